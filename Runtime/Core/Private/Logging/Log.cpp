@@ -1,0 +1,207 @@
+#include "Logging/Log.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+DEFINE_LOG_CATEGORY(LogCore);
+
+namespace
+{
+	struct FLogState
+	{
+		std::mutex Mutex;
+		std::vector<FLogCategory*> Categories;
+		std::vector<FLogCapture*> Captures;
+		bool bConsoleEnabled = true;
+	};
+
+	FLogState& GetLogState()
+	{
+		// Never destroyed: categories of libraries unloaded at exit unregister after static destruction.
+		static FLogState* State = new FLogState();
+		return *State;
+	}
+}
+
+const TCHAR* ELogVerbosity::ToString(Type Verbosity)
+{
+	switch (Verbosity)
+	{
+	case NoLogging: return TEXT("NoLogging");
+	case Fatal: return TEXT("Fatal");
+	case Error: return TEXT("Error");
+	case Warning: return TEXT("Warning");
+	case Display: return TEXT("Display");
+	case Log: return TEXT("Log");
+	case Verbose: return TEXT("Verbose");
+	case VeryVerbose: return TEXT("VeryVerbose");
+	}
+	return TEXT("Unknown");
+}
+
+FLogCategory::FLogCategory(const TCHAR* InName, ELogVerbosity::Type InDefaultVerbosity, ELogVerbosity::Type InCompileTimeVerbosity)
+	: Name(InName), DefaultVerbosity(InDefaultVerbosity), CompileTimeVerbosity(InCompileTimeVerbosity), Verbosity(InDefaultVerbosity)
+{
+	SetVerbosity(InDefaultVerbosity);
+	FLogState& State = GetLogState();
+	std::lock_guard Lock(State.Mutex);
+	State.Categories.push_back(this);
+}
+
+FLogCategory::~FLogCategory()
+{
+	FLogState& State = GetLogState();
+	std::lock_guard Lock(State.Mutex);
+	std::erase(State.Categories, this);
+}
+
+void FLogCategory::SetVerbosity(ELogVerbosity::Type NewVerbosity)
+{
+	Verbosity = NewVerbosity > CompileTimeVerbosity ? CompileTimeVerbosity : NewVerbosity;
+}
+
+FLogCategory* FLogCategory::Find(const FString& CategoryName)
+{
+	FLogState& State = GetLogState();
+	std::lock_guard Lock(State.Mutex);
+	for (FLogCategory* Category : State.Categories)
+	{
+		if (Category->GetCategoryName() == CategoryName)
+		{
+			return Category;
+		}
+	}
+	return nullptr;
+}
+
+FString FLog::FormatLine(const FLogMessage& Message)
+{
+	FString Line = Message.Category;
+	Line += TEXT(": ");
+	if (Message.Verbosity != ELogVerbosity::Display && Message.Verbosity != ELogVerbosity::Log)
+	{
+		Line += ELogVerbosity::ToString(Message.Verbosity);
+		Line += TEXT(": ");
+	}
+	for (const TCHAR C : Message.Text)
+	{
+		Line.AppendChar(C == u'\n' || C == u'\r' ? u' ' : C);
+	}
+	return Line;
+}
+
+void FLog::Write(const FLogCategory& Category, ELogVerbosity::Type Verbosity, const FString& Text)
+{
+	const FLogMessage Message{Category.GetCategoryName(), Verbosity, Text};
+	FLogState& State = GetLogState();
+	std::lock_guard Lock(State.Mutex);
+	for (FLogCapture* Capture : State.Captures)
+	{
+		Capture->Receive(Message);
+	}
+	if (State.bConsoleEnabled || Verbosity == ELogVerbosity::Fatal)
+	{
+		const std::string Line = FormatLine(Message).ToUtf8();
+		std::fprintf(stderr, "%s\n", Line.c_str());
+	}
+}
+
+void FLog::Fatal(const FLogCategory& Category, const FString& Text)
+{
+	Write(Category, ELogVerbosity::Fatal, Text);
+	std::fflush(stdout);
+	std::fflush(stderr);
+	std::abort();
+}
+
+void FLog::SetConsoleEnabled(bool bEnabled)
+{
+	FLogState& State = GetLogState();
+	std::lock_guard Lock(State.Mutex);
+	State.bConsoleEnabled = bEnabled;
+}
+
+struct FLogCapture::FState
+{
+	mutable std::mutex Mutex;
+	TArray<FLogMessage> Messages;
+};
+
+FLogCapture::FLogCapture(bool bSilenceConsole) : State(new FState()), bRestoreConsole(false)
+{
+	FLogState& Global = GetLogState();
+	std::lock_guard Lock(Global.Mutex);
+	Global.Captures.push_back(this);
+	if (bSilenceConsole && Global.bConsoleEnabled)
+	{
+		Global.bConsoleEnabled = false;
+		bRestoreConsole = true;
+	}
+}
+
+FLogCapture::~FLogCapture()
+{
+	{
+		FLogState& Global = GetLogState();
+		std::lock_guard Lock(Global.Mutex);
+		std::erase(Global.Captures, this);
+		if (bRestoreConsole)
+		{
+			Global.bConsoleEnabled = true;
+		}
+	}
+	delete State;
+}
+
+void FLogCapture::Receive(const FLogMessage& Message)
+{
+	std::lock_guard Lock(State->Mutex);
+	State->Messages.Add(Message);
+}
+
+TArray<FLogMessage> FLogCapture::GetMessages() const
+{
+	std::lock_guard Lock(State->Mutex);
+	return State->Messages;
+}
+
+TArray<FString> FLogCapture::GetTexts(const FString& Category, ELogVerbosity::Type Verbosity) const
+{
+	std::lock_guard Lock(State->Mutex);
+	TArray<FString> Texts;
+	for (const FLogMessage& Message : State->Messages)
+	{
+		if (Message.Category == Category && Message.Verbosity == Verbosity)
+		{
+			Texts.Add(Message.Text);
+		}
+	}
+	return Texts;
+}
+
+bool FLogCapture::Contains(const FString& Fragment) const
+{
+	std::lock_guard Lock(State->Mutex);
+	for (const FLogMessage& Message : State->Messages)
+	{
+		if (Message.Text.Contains(Fragment, ESearchCase::CaseSensitive))
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+void FLogCapture::Clear()
+{
+	std::lock_guard Lock(State->Mutex);
+	State->Messages.Reset();
+}
+
+void KxCheckFailed(const char* Expression, const char* File, int Line)
+{
+	FLog::Fatal(LogCore, FString::Printf(TEXT("Assertion failed: %hs [File:%hs] [Line: %d]"), Expression, File, Line));
+}

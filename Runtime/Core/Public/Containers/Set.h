@@ -1,0 +1,4 @@
+#pragma once
+
+// TSet lives beside TMap: both are slot tables.
+#include "Containers/Map.h"

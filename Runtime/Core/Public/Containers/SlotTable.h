@@ -1,0 +1,204 @@
+#pragma once
+
+// TSlotTable: the storage shared by TMap and TSet.
+//
+// Elements live in slots and are iterated in slot order. Removing an element
+// frees its slot; the next addition takes the most recently freed slot, else a
+// new slot at the end. So a map that never loses an element iterates in
+// insertion order, and a replaced value keeps its place.
+//
+// Lookup is by hash with chains threaded through the slots. Small tables (up to
+// a handful of elements) skip the bucket array and scan the hashes directly,
+// which keeps tiny maps (most JSON objects) to one allocation.
+
+#include "CoreTypes.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+template <typename ElementType, typename KeyFuncs>
+class TSlotTable
+{
+public:
+	using KeyType = typename KeyFuncs::KeyType;
+
+	int32 Num() const { return NumElements; }
+	bool IsEmpty() const { return NumElements == 0; }
+
+	// Index of the slot holding Key, or INDEX_NONE.
+	int32 FindSlot(const KeyType& Key) const
+	{
+		if (NumElements == 0)
+		{
+			return INDEX_NONE;
+		}
+		const uint32 Hash = KeyFuncs::GetKeyHash(Key);
+		if (Buckets.empty())
+		{
+			for (int32 Index = 0; Index < static_cast<int32>(Slots.size()); ++Index)
+			{
+				const FSlot& Slot = Slots[static_cast<size_t>(Index)];
+				if (Slot.Element && Slot.Hash == Hash && KeyFuncs::Matches(KeyFuncs::GetSetKey(*Slot.Element), Key))
+				{
+					return Index;
+				}
+			}
+			return INDEX_NONE;
+		}
+		for (int32 Index = Buckets[Hash & (Buckets.size() - 1)]; Index != INDEX_NONE; Index = Slots[static_cast<size_t>(Index)].NextInBucket)
+		{
+			const FSlot& Slot = Slots[static_cast<size_t>(Index)];
+			if (Slot.Hash == Hash && KeyFuncs::Matches(KeyFuncs::GetSetKey(*Slot.Element), Key))
+			{
+				return Index;
+			}
+		}
+		return INDEX_NONE;
+	}
+
+	// Stores a new element (whose key is known to be absent); returns its slot.
+	template <typename... ArgTypes>
+	int32 AddNew(uint32 Hash, ArgTypes&&... Args)
+	{
+		int32 Index;
+		if (!FreeSlots.empty())
+		{
+			Index = FreeSlots.back();
+			FreeSlots.pop_back();
+		}
+		else
+		{
+			Index = static_cast<int32>(Slots.size());
+			Slots.emplace_back();
+		}
+		FSlot& Slot = Slots[static_cast<size_t>(Index)];
+		Slot.Element.emplace(std::forward<ArgTypes>(Args)...);
+		Slot.Hash = Hash;
+		++NumElements;
+		if (!Buckets.empty())
+		{
+			LinkIntoBucket(Index);
+		}
+		else if (NumElements > LinearLimit)
+		{
+			Rehash();
+		}
+		return Index;
+	}
+
+	void RemoveSlot(int32 Index)
+	{
+		FSlot& Slot = Slots[static_cast<size_t>(Index)];
+		if (!Buckets.empty())
+		{
+			int32* Link = &Buckets[Slot.Hash & (Buckets.size() - 1)];
+			while (*Link != Index)
+			{
+				Link = &Slots[static_cast<size_t>(*Link)].NextInBucket;
+			}
+			*Link = Slot.NextInBucket;
+		}
+		Slot.Element.reset();
+		Slot.NextInBucket = INDEX_NONE;
+		FreeSlots.push_back(Index);
+		--NumElements;
+	}
+
+	void Empty()
+	{
+		Slots.clear();
+		FreeSlots.clear();
+		Buckets.clear();
+		NumElements = 0;
+	}
+
+	void Reserve(int32 Count) { Slots.reserve(static_cast<size_t>(Count)); }
+
+	ElementType& At(int32 Index) { return *Slots[static_cast<size_t>(Index)].Element; }
+	const ElementType& At(int32 Index) const { return *Slots[static_cast<size_t>(Index)].Element; }
+
+	// Iteration over occupied slots in slot order.
+	template <bool bConst>
+	class TIterator
+	{
+	public:
+		using TableType = std::conditional_t<bConst, const TSlotTable, TSlotTable>;
+		using Reference = std::conditional_t<bConst, const ElementType&, ElementType&>;
+
+		TIterator(TableType& InTable, size_t InIndex) : Table(&InTable), Index(InIndex) { SkipEmpty(); }
+		Reference operator*() const { return *Table->Slots[Index].Element; }
+		auto* operator->() const { return &*Table->Slots[Index].Element; }
+		TIterator& operator++()
+		{
+			++Index;
+			SkipEmpty();
+			return *this;
+		}
+		bool operator!=(const TIterator& Other) const { return Index != Other.Index; }
+		bool operator==(const TIterator& Other) const { return Index == Other.Index; }
+
+	private:
+		void SkipEmpty()
+		{
+			while (Index < Table->Slots.size() && !Table->Slots[Index].Element)
+			{
+				++Index;
+			}
+		}
+		TableType* Table;
+		size_t Index;
+	};
+
+	TIterator<false> begin() { return TIterator<false>(*this, 0); }
+	TIterator<false> end() { return TIterator<false>(*this, Slots.size()); }
+	TIterator<true> begin() const { return TIterator<true>(*this, 0); }
+	TIterator<true> end() const { return TIterator<true>(*this, Slots.size()); }
+
+private:
+	static constexpr int32 LinearLimit = 8;
+
+	struct FSlot
+	{
+		std::optional<ElementType> Element;
+		uint32 Hash = 0;
+		int32 NextInBucket = INDEX_NONE;
+	};
+
+	void LinkIntoBucket(int32 Index)
+	{
+		FSlot& Slot = Slots[static_cast<size_t>(Index)];
+		int32& Head = Buckets[Slot.Hash & (Buckets.size() - 1)];
+		Slot.NextInBucket = Head;
+		Head = Index;
+		if (static_cast<size_t>(NumElements) > Buckets.size())
+		{
+			Rehash();
+		}
+	}
+
+	void Rehash()
+	{
+		size_t BucketCount = 16;
+		while (BucketCount < static_cast<size_t>(NumElements) * 2)
+		{
+			BucketCount *= 2;
+		}
+		Buckets.assign(BucketCount, INDEX_NONE);
+		for (int32 Index = 0; Index < static_cast<int32>(Slots.size()); ++Index)
+		{
+			FSlot& Slot = Slots[static_cast<size_t>(Index)];
+			if (Slot.Element)
+			{
+				int32& Head = Buckets[Slot.Hash & (Buckets.size() - 1)];
+				Slot.NextInBucket = Head;
+				Head = Index;
+			}
+		}
+	}
+
+	std::vector<FSlot> Slots;
+	std::vector<int32> FreeSlots;
+	std::vector<int32> Buckets;
+	int32 NumElements = 0;
+};

@@ -1,0 +1,239 @@
+#pragma once
+
+// FString: the engine's UTF-16 string.
+//
+// Like the engine it stands in for, operator== and the hash of FString ignore
+// ASCII case, so maps, sets and TArray::Contains of FString ignore case too.
+// Use Equals(Other, ESearchCase::CaseSensitive) where case matters.
+
+#include "Containers/Array.h"
+#include "Containers/CString.h"
+#include "CoreTypes.h"
+
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace ESearchCase
+{
+	enum Type
+	{
+		CaseSensitive,
+		IgnoreCase,
+	};
+}
+
+namespace ESearchDir
+{
+	enum Type
+	{
+		FromStart,
+		FromEnd,
+	};
+}
+
+class FString;
+
+// One argument of FString::Printf, captured with its kind so formatting is type safe.
+struct FFormatArgument
+{
+	enum class EKind : uint8
+	{
+		Signed,
+		Unsigned,
+		Double,
+		WideString,
+		NarrowString,
+		Pointer,
+	};
+
+	EKind Kind;
+	uint8 Bytes = 8;
+	union
+	{
+		int64 SignedValue;
+		uint64 UnsignedValue;
+		double DoubleValue;
+		const TCHAR* WideValue;
+		const char* NarrowValue;
+		const void* PointerValue;
+	};
+
+	template <typename T>
+	FFormatArgument(T Value) requires(std::is_integral_v<T> && std::is_signed_v<T>)
+		: Kind(EKind::Signed), Bytes(sizeof(T)), SignedValue(Value) {}
+	template <typename T>
+	FFormatArgument(T Value) requires(std::is_integral_v<T> && !std::is_signed_v<T>)
+		: Kind(EKind::Unsigned), Bytes(sizeof(T)), UnsignedValue(Value) {}
+	template <typename T>
+	FFormatArgument(T Value) requires(std::is_enum_v<T>)
+		: Kind(EKind::Signed), Bytes(sizeof(T)), SignedValue(static_cast<int64>(Value)) {}
+	FFormatArgument(double Value) : Kind(EKind::Double), DoubleValue(Value) {}
+	FFormatArgument(float Value) : Kind(EKind::Double), DoubleValue(Value) {}
+	FFormatArgument(const TCHAR* Value) : Kind(EKind::WideString), WideValue(Value) {}
+	FFormatArgument(TCHAR* Value) : Kind(EKind::WideString), WideValue(Value) {}
+	FFormatArgument(const char* Value) : Kind(EKind::NarrowString), NarrowValue(Value) {}
+	FFormatArgument(const FString& Value);
+	FFormatArgument(const void* Value) : Kind(EKind::Pointer), PointerValue(Value) {}
+};
+
+class FString
+{
+public:
+	FString() = default;
+	FString(const TCHAR* Text) : Data(Text ? Text : u"") {}
+	// UTF-8 text; invalid sequences become U+FFFD.
+	FString(const char* Utf8Text);
+	FString(int32 Count, const TCHAR* Text) : Data(Text, static_cast<size_t>(Count)) {}
+	explicit FString(std::u16string Text) : Data(std::move(Text)) {}
+	explicit FString(std::u16string_view Text) : Data(Text) {}
+
+	static FString FromUtf8(const char* Bytes, int64 Count);
+	std::string ToUtf8() const;
+
+	const TCHAR* operator*() const { return Data.c_str(); }
+	int32 Len() const { return static_cast<int32>(Data.size()); }
+	bool IsEmpty() const { return Data.empty(); }
+	void Empty(int32 Slack = 0)
+	{
+		Data.clear();
+		if (Slack > 0)
+		{
+			Data.reserve(static_cast<size_t>(Slack));
+		}
+		else
+		{
+			Data.shrink_to_fit();
+		}
+	}
+	void Reset() { Data.clear(); }
+	void Reserve(int32 Count) { Data.reserve(static_cast<size_t>(Count)); }
+	bool IsValidIndex(int32 Index) const { return Index >= 0 && Index < Len(); }
+
+	TCHAR& operator[](int32 Index) { check(IsValidIndex(Index)); return Data[static_cast<size_t>(Index)]; }
+	TCHAR operator[](int32 Index) const { check(IsValidIndex(Index)); return Data[static_cast<size_t>(Index)]; }
+
+	FString& AppendChar(TCHAR C) { Data.push_back(C); return *this; }
+	FString& AppendChars(const TCHAR* Text, int32 Count) { Data.append(Text, static_cast<size_t>(Count)); return *this; }
+	FString& Append(const FString& Text) { Data.append(Text.Data); return *this; }
+	FString& Append(const TCHAR* Text) { if (Text) { Data.append(Text); } return *this; }
+	FString& operator+=(const FString& Text) { return Append(Text); }
+	FString& operator+=(const TCHAR* Text) { return Append(Text); }
+	FString& operator+=(TCHAR C) { return AppendChar(C); }
+
+	friend FString operator+(FString A, const FString& B) { return std::move(A.Append(B)); }
+	friend FString operator+(FString A, const TCHAR* B) { return std::move(A.Append(B)); }
+	friend FString operator+(const TCHAR* A, const FString& B) { return FString(A).Append(B); }
+
+	// Joins two path pieces with exactly one '/' between them.
+	friend FString operator/(const FString& A, const FString& B)
+	{
+		FString Result = A;
+		Result.PathAppend(*B, B.Len());
+		return Result;
+	}
+	friend FString operator/(const FString& A, const TCHAR* B)
+	{
+		FString Result = A;
+		Result.PathAppend(B, FCString::Strlen(B));
+		return Result;
+	}
+
+	// Case-insensitive, as in the engine.
+	friend bool operator==(const FString& A, const FString& B) { return A.Equals(B, ESearchCase::IgnoreCase); }
+	friend bool operator==(const FString& A, const TCHAR* B) { return FCString::Stricmp(*A, B ? B : u"") == 0; }
+	friend bool operator<(const FString& A, const FString& B) { return A.Compare(B, ESearchCase::IgnoreCase) < 0; }
+
+	bool Equals(const FString& Other, ESearchCase::Type SearchCase = ESearchCase::CaseSensitive) const;
+	int32 Compare(const FString& Other, ESearchCase::Type SearchCase = ESearchCase::CaseSensitive) const;
+
+	int32 Find(const TCHAR* SubString, ESearchCase::Type SearchCase = ESearchCase::IgnoreCase,
+		ESearchDir::Type SearchDir = ESearchDir::FromStart, int32 StartPosition = INDEX_NONE) const;
+	int32 Find(const FString& SubString, ESearchCase::Type SearchCase = ESearchCase::IgnoreCase,
+		ESearchDir::Type SearchDir = ESearchDir::FromStart, int32 StartPosition = INDEX_NONE) const
+	{
+		return Find(*SubString, SearchCase, SearchDir, StartPosition);
+	}
+	bool Contains(const TCHAR* SubString, ESearchCase::Type SearchCase = ESearchCase::IgnoreCase) const
+	{
+		return Find(SubString, SearchCase) != INDEX_NONE;
+	}
+	bool Contains(const FString& SubString, ESearchCase::Type SearchCase = ESearchCase::IgnoreCase) const
+	{
+		return Find(*SubString, SearchCase) != INDEX_NONE;
+	}
+	bool FindChar(TCHAR C, int32& OutIndex) const;
+	bool FindLastChar(TCHAR C, int32& OutIndex) const;
+	bool StartsWith(const FString& Prefix, ESearchCase::Type SearchCase = ESearchCase::IgnoreCase) const;
+	bool EndsWith(const FString& Suffix, ESearchCase::Type SearchCase = ESearchCase::IgnoreCase) const;
+
+	// Substrings; counts and positions are clamped to the string, never out of range.
+	FString Left(int32 Count) const;
+	FString LeftChop(int32 Count) const;
+	FString Right(int32 Count) const;
+	FString RightChop(int32 Count) const;
+	FString Mid(int32 Start, int32 Count = 0x7fffffff) const;
+
+	FString ToUpper() const;
+	FString ToLower() const;
+	FString TrimStart() const;
+	FString TrimEnd() const;
+	FString TrimStartAndEnd() const;
+
+	// Splits at each occurrence of Delimiter (compared exactly); with bCullEmpty
+	// the empty pieces are left out. Returns the number of pieces.
+	int32 ParseIntoArray(TArray<FString>& OutArray, const TCHAR* Delimiter, bool bCullEmpty = true) const;
+	// Splits at the first (or last) occurrence of InS; false when it is absent.
+	bool Split(const FString& InS, FString* OutLeft, FString* OutRight,
+		ESearchCase::Type SearchCase = ESearchCase::IgnoreCase, ESearchDir::Type SearchDir = ESearchDir::FromStart) const;
+	FString Replace(const TCHAR* From, const TCHAR* To, ESearchCase::Type SearchCase = ESearchCase::IgnoreCase) const;
+	int32 ReplaceInline(const TCHAR* From, const TCHAR* To, ESearchCase::Type SearchCase = ESearchCase::IgnoreCase);
+
+	// Appends a path piece, adding a '/' first unless this is empty or already
+	// ends with a separator. Appending an empty piece only ensures the trailing '/'.
+	void PathAppend(const TCHAR* Text, int32 Count);
+
+	// "true", "yes", "on" (any case) and non-zero numbers are true.
+	bool ToBool() const;
+	// Wildcard match with '*' (any run) and '?' (any one character).
+	bool MatchesWildcard(const FString& Wildcard, ESearchCase::Type SearchCase = ESearchCase::IgnoreCase) const;
+	// An optional sign, digits, at most one '.', and at least one digit.
+	bool IsNumeric() const;
+
+	static FString Chr(TCHAR C) { return FString(1, &C); }
+	static FString FromInt(int64 Value);
+
+	// printf-style formatting. %s takes TCHAR text (or an FString), %hs or a
+	// char* argument takes UTF-8 text; numbers follow the C rules.
+	template <typename... ArgTypes>
+	static FString Printf(const TCHAR* Format, const ArgTypes&... Args)
+	{
+		const FFormatArgument Arguments[] = {FFormatArgument(Args)..., FFormatArgument(0)};
+		return FormatImpl(Format, Arguments, static_cast<int32>(sizeof...(Args)));
+	}
+	static FString FormatImpl(const TCHAR* Format, const FFormatArgument* Arguments, int32 Count);
+
+	const std::u16string& GetStdString() const { return Data; }
+	std::u16string& GetStdString() { return Data; }
+	std::u16string_view View() const { return Data; }
+
+	auto begin() const { return Data.begin(); }
+	auto end() const { return Data.end(); }
+
+private:
+	std::u16string Data;
+};
+
+inline FFormatArgument::FFormatArgument(const FString& Value) : Kind(EKind::WideString), WideValue(*Value) {}
+
+// Case-insensitive hash, matching operator==.
+uint32 GetTypeHash(const FString& Text);
+uint32 HashIgnoreCase(const TCHAR* Text, int32 Count);
+
+// For test output.
+void PrintTo(const FString& Text, std::ostream* Stream);
+
+// Text of a string literal or any TCHAR buffer, for calls that take a view.
+using FStringView = std::u16string_view;
+template <typename CharType>
+using TStringView = std::basic_string_view<CharType>;

@@ -1,0 +1,179 @@
+#pragma once
+
+// Single-cast delegates (TDelegate) and multicast delegates (TMulticastDelegate).
+// A delegate remembers the object it was bound to, so a multicast delegate can
+// drop every binding of one object with RemoveAll (an object unbinding itself
+// before it dies).
+
+#include "CoreTypes.h"
+
+#include <atomic>
+#include <functional>
+#include <utility>
+#include <vector>
+
+class FDelegateHandle
+{
+public:
+	FDelegateHandle() = default;
+	static FDelegateHandle MakeNew()
+	{
+		static std::atomic<uint64> NextId{1};
+		FDelegateHandle Handle;
+		Handle.Id = NextId.fetch_add(1);
+		return Handle;
+	}
+	bool IsValid() const { return Id != 0; }
+	void Reset() { Id = 0; }
+	bool operator==(const FDelegateHandle& Other) const { return Id == Other.Id; }
+	bool operator!=(const FDelegateHandle& Other) const { return Id != Other.Id; }
+
+private:
+	uint64 Id = 0;
+};
+
+template <typename Signature>
+class TDelegate;
+
+template <typename RetType, typename... ParamTypes>
+class TDelegate<RetType(ParamTypes...)>
+{
+public:
+	TDelegate() = default;
+
+	static TDelegate CreateStatic(RetType (*Function)(ParamTypes...))
+	{
+		TDelegate Delegate;
+		Delegate.Function = Function;
+		return Delegate;
+	}
+	template <typename FunctorType>
+	static TDelegate CreateLambda(FunctorType&& Functor)
+	{
+		TDelegate Delegate;
+		Delegate.Function = std::forward<FunctorType>(Functor);
+		return Delegate;
+	}
+	template <typename UserClass>
+	static TDelegate CreateRaw(UserClass* Object, RetType (UserClass::*Method)(ParamTypes...))
+	{
+		TDelegate Delegate;
+		Delegate.Function = [Object, Method](ParamTypes... Params) -> RetType { return (Object->*Method)(std::forward<ParamTypes>(Params)...); };
+		Delegate.BoundObject = Object;
+		return Delegate;
+	}
+	template <typename UserClass>
+	static TDelegate CreateRaw(const UserClass* Object, RetType (UserClass::*Method)(ParamTypes...) const)
+	{
+		TDelegate Delegate;
+		Delegate.Function = [Object, Method](ParamTypes... Params) -> RetType { return (Object->*Method)(std::forward<ParamTypes>(Params)...); };
+		Delegate.BoundObject = Object;
+		return Delegate;
+	}
+
+	void BindStatic(RetType (*InFunction)(ParamTypes...)) { *this = CreateStatic(InFunction); }
+	template <typename FunctorType>
+	void BindLambda(FunctorType&& Functor) { *this = CreateLambda(std::forward<FunctorType>(Functor)); }
+	template <typename UserClass, typename MethodType>
+	void BindRaw(UserClass* Object, MethodType Method) { *this = CreateRaw(Object, Method); }
+
+	bool IsBound() const { return static_cast<bool>(Function); }
+	bool IsBoundToObject(const void* Object) const { return Object && BoundObject == Object; }
+	void Unbind()
+	{
+		Function = nullptr;
+		BoundObject = nullptr;
+	}
+
+	RetType Execute(ParamTypes... Params) const
+	{
+		check(IsBound());
+		return Function(std::forward<ParamTypes>(Params)...);
+	}
+	// Runs the delegate when bound; returns whether it ran.
+	bool ExecuteIfBound(ParamTypes... Params) const requires std::is_void_v<RetType>
+	{
+		if (!IsBound())
+		{
+			return false;
+		}
+		Function(std::forward<ParamTypes>(Params)...);
+		return true;
+	}
+
+private:
+	std::function<RetType(ParamTypes...)> Function;
+	const void* BoundObject = nullptr;
+};
+
+template <typename Signature>
+class TMulticastDelegate;
+
+template <typename... ParamTypes>
+class TMulticastDelegate<void(ParamTypes...)>
+{
+public:
+	using FDelegate = TDelegate<void(ParamTypes...)>;
+
+	FDelegateHandle Add(FDelegate Delegate)
+	{
+		if (!Delegate.IsBound())
+		{
+			return FDelegateHandle();
+		}
+		const FDelegateHandle Handle = FDelegateHandle::MakeNew();
+		Invocations.push_back({Handle, std::move(Delegate)});
+		return Handle;
+	}
+	FDelegateHandle AddStatic(void (*Function)(ParamTypes...)) { return Add(FDelegate::CreateStatic(Function)); }
+	template <typename FunctorType>
+	FDelegateHandle AddLambda(FunctorType&& Functor) { return Add(FDelegate::CreateLambda(std::forward<FunctorType>(Functor))); }
+	template <typename UserClass, typename MethodType>
+	FDelegateHandle AddRaw(UserClass* Object, MethodType Method) { return Add(FDelegate::CreateRaw(Object, Method)); }
+
+	bool Remove(FDelegateHandle Handle)
+	{
+		const auto Before = Invocations.size();
+		std::erase_if(Invocations, [&](const FEntry& Entry) { return Entry.Handle == Handle; });
+		return Invocations.size() != Before;
+	}
+	// Drops every binding made with CreateRaw/AddRaw on Object; returns how many.
+	int32 RemoveAll(const void* Object)
+	{
+		const auto Before = Invocations.size();
+		std::erase_if(Invocations, [&](const FEntry& Entry) { return Entry.Delegate.IsBoundToObject(Object); });
+		return static_cast<int32>(Before - Invocations.size());
+	}
+	void Clear() { Invocations.clear(); }
+	bool IsBound() const { return !Invocations.empty(); }
+	bool IsBoundToObject(const void* Object) const
+	{
+		for (const FEntry& Entry : Invocations)
+		{
+			if (Entry.Delegate.IsBoundToObject(Object))
+			{
+				return true;
+			}
+		}
+		return false;
+	}
+
+	// Calls every binding in the order they were added. Bindings added or removed
+	// by a listener take effect from the next broadcast.
+	void Broadcast(ParamTypes... Params) const
+	{
+		const std::vector<FEntry> Snapshot = Invocations;
+		for (const FEntry& Entry : Snapshot)
+		{
+			Entry.Delegate.Execute(Params...);
+		}
+	}
+
+private:
+	struct FEntry
+	{
+		FDelegateHandle Handle;
+		FDelegate Delegate;
+	};
+	std::vector<FEntry> Invocations;
+};

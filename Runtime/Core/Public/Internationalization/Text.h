@@ -1,0 +1,64 @@
+#pragma once
+
+// FText: user-visible text. This build has no translation tables, so a text
+// shows its source string; it keeps the namespace and key it was made with so
+// callers (and tests) can tell which message it is. Formatting fills ordered
+// placeholders "{0}", "{1}", ... and keeps the pattern's namespace and key.
+
+#include "Containers/String.h"
+#include "CoreTypes.h"
+#include "Names/Name.h"
+
+#include <initializer_list>
+
+class FText
+{
+public:
+	FText() = default;
+
+	static FText FromString(const FString& Text);
+	static FText FromName(const FName& Name) { return FromString(Name.ToString()); }
+	static FText AsCultureInvariant(const FString& Text) { return FromString(Text); }
+	static const FText& GetEmpty();
+
+	// Fills "{N}" with the N-th argument; placeholders without an argument stay as written.
+	static FText Format(const FText& Pattern, std::initializer_list<FText> Arguments);
+	template <typename... ArgTypes>
+	static FText Format(const FText& Pattern, const ArgTypes&... Arguments)
+	{
+		return Format(Pattern, {FText(Arguments)...});
+	}
+
+	const FString& ToString() const { return Display; }
+	bool IsEmpty() const { return Display.IsEmpty(); }
+	bool EqualTo(const FText& Other) const { return Display.Equals(Other.Display, ESearchCase::CaseSensitive); }
+
+	// Where the text comes from: for a localizable text, its namespace, key and
+	// source string (for a formatted text, those of the pattern). Empty for texts
+	// made from plain strings.
+	const FString& GetNamespace() const { return Namespace; }
+	const FString& GetKey() const { return Key; }
+	const FString& GetSourceString() const { return Source; }
+	bool IsFromLocalizableSource() const { return !Key.IsEmpty(); }
+
+private:
+	friend struct FInternationalization;
+
+	FString Display;
+	FString Namespace;
+	FString Key;
+	FString Source;
+};
+
+struct FInternationalization
+{
+	static FText ForUseOnlyByLocMacroAndGraphNodeTextLiterals_CreateText(const TCHAR* Text, const TCHAR* Namespace, const TCHAR* Key);
+};
+
+// A localizable text from a namespace, a key and a source string (narrow literals).
+#define NSLOCTEXT(InNamespace, InKey, InText) \
+	FInternationalization::ForUseOnlyByLocMacroAndGraphNodeTextLiterals_CreateText(TEXT(InText), TEXT(InNamespace), TEXT(InKey))
+// The same in the namespace named by the file's LOCTEXT_NAMESPACE.
+#define LOCTEXT(InKey, InText) NSLOCTEXT(LOCTEXT_NAMESPACE, InKey, InText)
+
+void PrintTo(const FText& Text, std::ostream* Stream);

@@ -1,0 +1,132 @@
+#pragma once
+
+// Logging by category and level.
+//
+//   DECLARE_LOG_CATEGORY_EXTERN(LogThing, Log, All);   // in a header
+//   DEFINE_LOG_CATEGORY(LogThing);                     // in one source file
+//   KX_LOG(LogThing, Warning, TEXT("Cannot open %s"), *Path);
+//
+// Each message is one line. Fatal flushes every sink and ends the process.
+// FLogCapture collects messages for tests.
+
+#include "Containers/String.h"
+#include "CoreTypes.h"
+
+#include <functional>
+
+namespace ELogVerbosity
+{
+	enum Type : uint8
+	{
+		NoLogging = 0,
+		Fatal,
+		Error,
+		Warning,
+		Display,
+		Log,
+		Verbose,
+		VeryVerbose,
+		All = VeryVerbose,
+	};
+
+	const TCHAR* ToString(Type Verbosity);
+}
+
+class FLogCategory
+{
+public:
+	FLogCategory(const TCHAR* InName, ELogVerbosity::Type InDefaultVerbosity, ELogVerbosity::Type InCompileTimeVerbosity);
+	~FLogCategory();
+	FLogCategory(const FLogCategory&) = delete;
+	FLogCategory& operator=(const FLogCategory&) = delete;
+
+	const FString& GetCategoryName() const { return Name; }
+	ELogVerbosity::Type GetVerbosity() const { return Verbosity; }
+	ELogVerbosity::Type GetDefaultVerbosity() const { return DefaultVerbosity; }
+	ELogVerbosity::Type GetCompileTimeVerbosity() const { return CompileTimeVerbosity; }
+	// Levels above the compile-time maximum stay off.
+	void SetVerbosity(ELogVerbosity::Type NewVerbosity);
+	bool IsSuppressed(ELogVerbosity::Type Level) const { return Level > Verbosity; }
+
+	// Finds a live category by name (ignoring case); null when none has that name.
+	static FLogCategory* Find(const FString& CategoryName);
+
+private:
+	FString Name;
+	ELogVerbosity::Type DefaultVerbosity;
+	ELogVerbosity::Type CompileTimeVerbosity;
+	ELogVerbosity::Type Verbosity;
+};
+
+#define DECLARE_LOG_CATEGORY_EXTERN(CategoryName, DefaultVerbosity, CompileTimeVerbosity)                         \
+	struct FLogCategory##CategoryName : public FLogCategory                                                       \
+	{                                                                                                             \
+		FLogCategory##CategoryName()                                                                              \
+			: FLogCategory(TEXT(#CategoryName), ELogVerbosity::DefaultVerbosity, ELogVerbosity::CompileTimeVerbosity) \
+		{                                                                                                         \
+		}                                                                                                         \
+	};                                                                                                            \
+	extern FLogCategory##CategoryName CategoryName
+
+#define DEFINE_LOG_CATEGORY(CategoryName) FLogCategory##CategoryName CategoryName
+
+struct FLogMessage
+{
+	FString Category;
+	ELogVerbosity::Type Verbosity;
+	FString Text;
+};
+
+struct FLog
+{
+	// Writes one message to every sink (no filtering; KX_LOG filters by level).
+	static void Write(const FLogCategory& Category, ELogVerbosity::Type Verbosity, const FString& Text);
+	// Writes the message, flushes and ends the process.
+	[[noreturn]] static void Fatal(const FLogCategory& Category, const FString& Text);
+	// The console line for a message: "Category: Level: text" ("Category: text"
+	// for Display and Log), line breaks inside the text shown as spaces.
+	static FString FormatLine(const FLogMessage& Message);
+	// Turns the console sink (standard error) on or off; on by default.
+	static void SetConsoleEnabled(bool bEnabled);
+};
+
+// Collects every message written while it exists (on any thread).
+class FLogCapture
+{
+public:
+	explicit FLogCapture(bool bSilenceConsole = true);
+	~FLogCapture();
+	FLogCapture(const FLogCapture&) = delete;
+	FLogCapture& operator=(const FLogCapture&) = delete;
+
+	TArray<FLogMessage> GetMessages() const;
+	// Messages of one category at one level.
+	TArray<FString> GetTexts(const FString& Category, ELogVerbosity::Type Verbosity) const;
+	// Whether any message's text contains Fragment (case-sensitive).
+	bool Contains(const FString& Fragment) const;
+	void Clear();
+
+	// Internal: called by FLog for each message.
+	void Receive(const FLogMessage& Message);
+
+private:
+	struct FState;
+	FState* State;
+	bool bRestoreConsole;
+};
+
+#define KX_LOG(CategoryName, VerbosityName, Format, ...)                                                     \
+	do                                                                                                       \
+	{                                                                                                        \
+		if constexpr (ELogVerbosity::VerbosityName == ELogVerbosity::Fatal)                                 \
+		{                                                                                                    \
+			FLog::Fatal(CategoryName, FString::Printf(Format __VA_OPT__(, ) __VA_ARGS__));                   \
+		}                                                                                                    \
+		else if (!(CategoryName).IsSuppressed(ELogVerbosity::VerbosityName))                                 \
+		{                                                                                                    \
+			FLog::Write(CategoryName, ELogVerbosity::VerbosityName, FString::Printf(Format __VA_OPT__(, ) __VA_ARGS__)); \
+		}                                                                                                    \
+	} while (0)
+
+// The engine's own catch-all category.
+DECLARE_LOG_CATEGORY_EXTERN(LogCore, Log, All);

@@ -1,0 +1,21 @@
+#pragma once
+
+// The interface every engine module object implements. The module manager
+// owns the object a module's entry point returns and destroys it with delete.
+
+class IModuleInterface
+{
+public:
+	virtual ~IModuleInterface() = default;
+
+	// Notification hooks.
+	virtual void StartupModule() {}
+	virtual void PreUnloadCallback() {}
+	virtual void PostLoadCallback() {}
+	virtual void ShutdownModule() {}
+
+	// Yes/no queries.
+	virtual bool SupportsDynamicReloading() { return true; }
+	virtual bool SupportsAutomaticShutdown() { return true; }
+	virtual bool IsGameModule() const { return false; }
+};

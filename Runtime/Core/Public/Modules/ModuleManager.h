@@ -1,0 +1,97 @@
+#pragma once
+
+// FModuleManager: finds, loads and keeps engine modules.
+//
+// A module named M is the shared library "libM.so", looked for in the
+// registered binaries directories (most recently added first) and then beside
+// the running program. It exports the unmangled entry point "InitializeModule",
+// returning its module object, and the build id it was compiled against
+// (KX_IMPLEMENT_MODULE_BUILD_ID). Modules can also be registered in-process,
+// which lets the host and tests produce every load result on demand.
+
+#include "Containers/Array.h"
+#include "Containers/Map.h"
+#include "Containers/String.h"
+#include "CoreTypes.h"
+#include "Modules/ModuleInterface.h"
+#include "Names/Name.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+enum class EModuleLoadResult : int32
+{
+	Success = 0,
+	FileNotFound = 1,
+	FileIncompatible = 2,
+	CouldNotBeLoadedByOS = 3,
+	FailedToInitialize = 4,
+};
+
+const TCHAR* LexToString(EModuleLoadResult Result);
+
+enum class ELoadModuleFlags : int32
+{
+	None = 0,
+	LogFailures = 1,
+};
+
+// Describes a module that lives in the running process instead of a library.
+struct FInProcessModule
+{
+	// Makes the module object; returning null reports FailedToInitialize.
+	std::function<IModuleInterface*()> Initialize;
+	// The build id the module claims; another id than the running build's
+	// reports FileIncompatible.
+	FString BuildId;
+	// False makes loading report CouldNotBeLoadedByOS.
+	bool bLoadable = true;
+};
+
+class FModuleManager
+{
+public:
+	static FModuleManager& Get();
+
+	// Loads the module (or returns the one already loaded) and reports why it
+	// could not be; null on failure.
+	IModuleInterface* LoadModuleWithFailureReason(FName ModuleName, EModuleLoadResult& OutFailureReason,
+		ELoadModuleFlags Flags = ELoadModuleFlags::None);
+	IModuleInterface* LoadModule(FName ModuleName);
+	// Maps the module's library without initialising it; true when it was mapped.
+	bool LoadModuleBinaryOnly(FName ModuleName);
+	bool IsModuleLoaded(FName ModuleName) const;
+	// Whether the module's library (or in-process registration) was built against
+	// the running build id. A module that cannot be found is not up to date.
+	bool IsModuleUpToDate(FName ModuleName) const;
+	// Shuts the module down and releases its object; the library stays mapped.
+	bool UnloadModule(FName ModuleName);
+
+	void AddBinariesDirectory(const TCHAR* Directory, bool bIsGameDirectory);
+	const TArray<FString>& GetBinariesDirectories() const;
+
+	void RegisterInProcessModule(FName ModuleName, FInProcessModule Module);
+
+	// The build id of the running engine.
+	static const TCHAR* GetBuildId();
+	// The file name a module's library has: "libM.so".
+	static FString GetModuleFilename(FName ModuleName);
+
+	FModuleManager();
+	~FModuleManager();
+
+private:
+	struct FModuleRecord;
+	FString FindModuleFile(FName ModuleName) const;
+
+	mutable std::recursive_mutex Mutex;
+	TMap<FName, std::shared_ptr<FModuleRecord>> Modules;
+	TMap<FName, FInProcessModule> InProcessModules;
+	TArray<FString> BinariesDirectories;
+	TArray<FString> GameBinariesDirectories;
+};
+
+// Put once in every module library: records the build id it was compiled against.
+#define KX_IMPLEMENT_MODULE_BUILD_ID() \
+	extern "C" __attribute__((visibility("default"))) const char* KxModuleBuildId() { return KX_BUILD_ID; }

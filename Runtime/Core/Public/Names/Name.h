@@ -1,0 +1,36 @@
+#pragma once
+
+// FName: an interned name. Names compare ignoring ASCII case and cost one
+// integer compare; the table keeps the first spelling it was given, which is
+// what ToString returns. The table is shared by all threads.
+
+#include "Containers/String.h"
+#include "CoreTypes.h"
+
+class FName
+{
+public:
+	// The empty name ("none").
+	FName() = default;
+	FName(const TCHAR* Text);
+	FName(const FString& Text);
+	FName(const char* Utf8Text) : FName(FString(Utf8Text)) {}
+
+	bool IsNone() const { return Index == 0; }
+	FString ToString() const;
+	uint32 GetComparisonIndex() const { return Index; }
+
+	bool operator==(const FName& Other) const { return Index == Other.Index; }
+	bool operator!=(const FName& Other) const { return Index != Other.Index; }
+	// Alphabetical order ignoring case, for sorting names for display.
+	bool LexicalLess(const FName& Other) const { return ToString().Compare(Other.ToString(), ESearchCase::IgnoreCase) < 0; }
+
+private:
+	uint32 Index = 0;
+};
+
+inline uint32 GetTypeHash(const FName& Name) { return Name.GetComparisonIndex() * 2654435761u; }
+
+extern const FName NAME_None;
+
+void PrintTo(const FName& Name, std::ostream* Stream);
