@@ -1,0 +1,93 @@
+#pragma once
+
+// FPluginManager: discovers installed plugins, decides which are enabled,
+// mounts them and loads their modules phase by phase.
+
+#include "Containers/Map.h"
+#include "Interfaces/IPluginManager.h"
+
+class FPlugin;
+
+class FPluginManager final : public IPluginManager
+{
+public:
+	// Discovers every plugin at once; none is enabled yet.
+	FPluginManager();
+	~FPluginManager() override;
+
+	void RescanPlugins() override;
+	bool AddToPluginsList(const FString& PluginFilename, FText* OutFailReason) override;
+	bool RemoveFromPluginsList(const FString& PluginFilename, FText* OutFailReason) override;
+	bool LoadModulesForEnabledPlugins(ELoadingPhase::Type LoadingPhase) override;
+	ELoadingPhase::Type GetLastFinishedLoadingPhase() const override { return LastFinishedLoadingPhase; }
+	FLoadingPhaseFinishedEvent& LoadingPhaseFinishedEvent() override { return LoadingPhaseFinishedEventDelegate; }
+	void CollectEnabledPluginLocalizationDirs(TArray<FString>& OutLocResPaths) override;
+	void SetMountPointAddedCallback(const FMountPointCallback& Callback) override { MountPointAddedCallback = Callback; }
+	void SetMountPointRemovedCallback(const FMountPointCallback& Callback) override { MountPointRemovedCallback = Callback; }
+	void SetContentMountedCallback(const FContentMountedCallback& Callback) override { ContentMountedCallback = Callback; }
+	bool ConfigureEnabledPlugins() override;
+	bool CheckModuleCompatibility(TArray<FString>& OutIncompatibleModules, TArray<FString>& OutIncompatibleEngineModules) override;
+	TSharedPtr<IDiscoveredPlugin> FindPluginByName(TStringView<char16_t> Name) override;
+	TSharedPtr<IDiscoveredPlugin> FindPluginByName(const char* Name) override;
+	TSharedPtr<IDiscoveredPlugin> FindPluginByPath(const FString& PluginPath) override;
+	TSharedPtr<IDiscoveredPlugin> FindPluginByReference(const FPluginReferenceDescriptor& Reference) override;
+	void FindPluginsInDirectory(const FString& Directory, TArray<FString>& OutDescriptorPaths) override;
+	TArray<TSharedRef<IDiscoveredPlugin>> ListEnabledPlugins() override;
+	TArray<TSharedRef<IDiscoveredPlugin>> ListEnabledContentPlugins() override;
+	TArray<TSharedRef<IDiscoveredPlugin>> ListEnabledMirelPlugins() override;
+	TArray<TSharedRef<IDiscoveredPlugin>> ListEnabledContentOrMirelPlugins() override;
+	TArray<TSharedRef<IDiscoveredPlugin>> ListAllPlugins() override;
+	bool AddExtraPluginDirectory(const FString& ExtraDiscoveryPath, bool bRefresh) override;
+	const TSet<FString>& GetExtraPluginDirectories() const override { return ExtraPluginDirectories; }
+	TArray<TSharedRef<IDiscoveredPlugin>> ListPluginsWithMountedPaks() override;
+	FPluginEvent& PluginCreatedEvent() override { return PluginCreatedEventDelegate; }
+	FPluginEvent& PluginMountedEvent() override { return PluginMountedEventDelegate; }
+	FPluginEvent& PluginDescriptorChangedEvent() override { return PluginDescriptorChangedEventDelegate; }
+	FPluginEvent& PluginUnmountedEvent() override { return PluginUnmountedEventDelegate; }
+	void MountCreatedPlugin(const FString& PluginName) override;
+	bool MountExplicitlyLoadedByName(const FString& PluginName) override;
+	bool MountExplicitlyLoadedByFile(const FString& PluginFileName) override;
+	bool MountExplicitlyLoadedByReference(const FPluginReferenceDescriptor& Reference) override;
+	bool UnmountExplicitlyLoaded(const FString& PluginName, FText* OutReason) override;
+	bool ListPluginDependenciesByName(const FString& PluginName, TArray<FPluginReferenceDescriptor>& OutDependencies) override;
+	bool ListPluginDependenciesByFile(const FString& PluginFileName, TArray<FPluginReferenceDescriptor>& OutDependencies) override;
+	bool ListPluginDependenciesByReference(const FPluginReferenceDescriptor& Reference, TArray<FPluginReferenceDescriptor>& OutDependencies) override;
+	FName OwningPluginNameForModule(FName ModuleName) override;
+	bool FindMirelPathOwner(const FString& Path, FName& OutPluginName, FString& OutRelativePath) override;
+	bool TargetPluginSetDiffers(const FProjectDescriptor* ProjectDescriptor, const FString& PlatformName,
+		EBuildConfiguration Configuration, EBuildTargetType TargetType, FText& OutReason) override;
+	bool MergeStagedPluginConfig(FConfigCacheIni& Config, const char16_t* EngineIniName, const char16_t* PlatformName,
+		const char16_t* StagedPluginsFile) override;
+	void SetPluginRootDirectories(const FString& First, const FString& Second) override
+	{
+		PluginRootDirectories[0] = First;
+		PluginRootDirectories[1] = Second;
+	}
+	void SetPreloadAllPluginBinaries() override { bPreloadAllPluginBinaries = true; }
+	bool GetPreloadAllPluginBinaries() const override { return bPreloadAllPluginBinaries; }
+
+private:
+	void DiscoverAllPlugins();
+
+	// Every discovered plugin by name (ignoring case); the versions found under
+	// a name, oldest first: the last one is the current version.
+	TMap<FString, TArray<TSharedRef<FPlugin>>> PluginVersionsByName;
+	// Discovered plugins that ConfigureEnabledPlugins has still to consider.
+	TSet<FString> UnconfiguredPluginNames;
+	// Plugins whose package files were mounted by the binary-configuration stage.
+	TArray<TSharedRef<FPlugin>> PluginsWithMountedPaks;
+	FMountPointCallback MountPointAddedCallback;
+	FMountPointCallback MountPointRemovedCallback;
+	FContentMountedCallback ContentMountedCallback;
+	bool bConfigurationSucceeded = false;
+	bool bEnableAllPluginsSwitch = false;
+	bool bPreloadAllPluginBinaries = false;
+	TSet<FString> ExtraPluginDirectories;
+	FPluginEvent PluginCreatedEventDelegate;
+	FPluginEvent PluginMountedEventDelegate;
+	FPluginEvent PluginDescriptorChangedEventDelegate;
+	FPluginEvent PluginUnmountedEventDelegate;
+	FLoadingPhaseFinishedEvent LoadingPhaseFinishedEventDelegate;
+	ELoadingPhase::Type LastFinishedLoadingPhase = ELoadingPhase::None;
+	FString PluginRootDirectories[2];
+};

@@ -1,0 +1,30 @@
+#include "ProjectsModule.h"
+
+#include "HAL/Memory.h"
+#include "Interfaces/ProjectsLog.h"
+#include "Modules/ModuleManager.h"
+
+#include <new>
+
+DEFINE_LOG_CATEGORY(LogLatentCommands);
+DEFINE_LOG_CATEGORY(LogPluginManager);
+DEFINE_LOG_CATEGORY(LogProjectManager);
+
+KX_IMPLEMENT_MODULE_BUILD_ID()
+
+void FProjectsModule::operator delete(void* Block)
+{
+	FMemory::Free(Block);
+}
+
+void FProjectsModule::operator delete(void* Block, std::size_t)
+{
+	FMemory::Free(Block);
+}
+
+// The module manager's entry point, exported under its plain name.
+extern "C" __attribute__((visibility("default"))) IModuleInterface* InitializeModule()
+{
+	void* Memory = FMemory::Malloc(sizeof(FProjectsModule), 16);
+	return new (Memory) FProjectsModule();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Modules/ModuleInterface.h"
+
+#include <cstddef>
+
+// The Projects module object. It holds nothing: everything the module does is
+// reached through the plugin and project manager singletons.
+class FProjectsModule final : public IModuleInterface
+{
+public:
+	// The module manager owns the object and deletes it; the memory came from FMemory.
+	static void operator delete(void* Block);
+	static void operator delete(void* Block, std::size_t Size);
+
+	void StartupModule() override {}
+	void PreUnloadCallback() override {}
+	void PostLoadCallback() override {}
+	void ShutdownModule() override {}
+
+	bool SupportsDynamicReloading() override { return true; }
+	bool SupportsAutomaticShutdown() override { return true; }
+	bool IsGameModule() const override { return false; }
+};
