@@ -1,0 +1,75 @@
+#include "Descriptors/CustomBuildSteps.h"
+
+#include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
+#include "Serialization/JsonSerializer.h"
+
+void FCustomBuildSteps::Read(const FJsonObject& Object, const FString& FieldName)
+{
+	const TSharedPtr<FJsonObject>* StepsObject = nullptr;
+	if (!Object.TryGetObjectField(FieldName, StepsObject) || StepsObject == nullptr || !StepsObject->IsValid())
+	{
+		return;
+	}
+	for (const auto& Field : (*StepsObject)->Values)
+	{
+		// A listed platform counts even when its value holds no commands.
+		TArray<FString>& Commands = CommandsByHostPlatform.FindOrAdd(Field.Key);
+		const TArray<TSharedPtr<FJsonValue>>* Values = nullptr;
+		if (!Field.Value.IsValid() || !Field.Value->TryGetArray(Values) || Values == nullptr)
+		{
+			continue;
+		}
+		for (const TSharedPtr<FJsonValue>& Value : *Values)
+		{
+			FString Command;
+			if (Value.IsValid() && Value->Type == EJson::String && Value->TryGetString(Command))
+			{
+				Commands.Add(Command);
+			}
+		}
+	}
+}
+
+void FCustomBuildSteps::Write(FPrettyJsonWriter& Writer, const FString& FieldName) const
+{
+	if (IsEmpty())
+	{
+		return;
+	}
+	FJsonObject Holder;
+	UpdateJson(Holder, FieldName);
+	FJsonSerializer::WriteNamedValue(Holder.TryGetField(FieldName), FieldName, Writer, false);
+}
+
+void FCustomBuildSteps::UpdateJson(FJsonObject& Object, const FString& FieldName) const
+{
+	if (IsEmpty())
+	{
+		Object.RemoveField(FieldName);
+		return;
+	}
+
+	TSharedPtr<FJsonObject> StepsObject;
+	const TSharedPtr<FJsonObject>* ExistingObject = nullptr;
+	if (Object.TryGetObjectField(FieldName, ExistingObject) && ExistingObject != nullptr && ExistingObject->IsValid())
+	{
+		StepsObject = *ExistingObject;
+	}
+	else
+	{
+		StepsObject = MakeShared<FJsonObject>();
+		Object.SetObjectField(FieldName, StepsObject);
+	}
+
+	for (const auto& Pair : CommandsByHostPlatform)
+	{
+		TArray<TSharedPtr<FJsonValue>> Values;
+		Values.Reserve(Pair.Value.Num());
+		for (const FString& Command : Pair.Value)
+		{
+			Values.Add(MakeShared<FJsonValueString>(Command));
+		}
+		StepsObject->SetArrayField(Pair.Key, Values);
+	}
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// FCustomBuildSteps: command lines to run before or after a build, per host
+// platform, as a plugin or project descriptor lists them under "PreBuildSteps"
+// or "PostBuildSteps". This module only keeps them; it never runs them.
+
+#include "Containers/Array.h"
+#include "Containers/Map.h"
+#include "Containers/String.h"
+#include "CoreTypes.h"
+#include "Serialization/JsonWriter.h"
+
+class FJsonObject;
+
+struct FCustomBuildSteps
+{
+	// Host platform name (compared ignoring case) to its commands, in the order
+	// the platforms were first added.
+	TMap<FString, TArray<FString>> CommandsByHostPlatform;
+
+	// True when no host platform is listed (a platform with no commands counts as listed).
+	bool IsEmpty() const { return CommandsByHostPlatform.IsEmpty(); }
+
+	// Adds the platforms and commands of the object under FieldName to the map
+	// (it never empties it). Non-string commands, non-array values and a key that
+	// holds no object are skipped without a message.
+	void Read(const FJsonObject& Object, const FString& FieldName);
+	// Writes FieldName with its object as one member of the object being
+	// written; nothing when the map is empty.
+	void Write(FPrettyJsonWriter& Writer, const FString& FieldName) const;
+	// Stores the map into the object under FieldName, updating an existing
+	// object in place (platforms the map lacks keep their commands); an empty
+	// map removes the key.
+	void UpdateJson(FJsonObject& Object, const FString& FieldName) const;
+};

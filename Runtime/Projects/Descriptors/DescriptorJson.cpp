@@ -1,0 +1,121 @@
+#include "Descriptors/DescriptorJson.h"
+
+#include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
+
+namespace
+{
+	// Reads Key (then LegacyKey) as a string array and parses each string into
+	// the list; see ReadTargetTypeList.
+	template <typename EnumType>
+	bool ReadEnumList(const FJsonObject& Object, const TCHAR* Key, const TCHAR* LegacyKey, TArray<EnumType>& OutList)
+	{
+		TArray<FString> Texts;
+		if (!DescriptorJson::ReadStringList(Object, Key, LegacyKey, Texts))
+		{
+			return false;
+		}
+		OutList.Reset();
+		for (const FString& Text : Texts)
+		{
+			EnumType Value;
+			if (LexTryParseString(Value, *Text))
+			{
+				OutList.Add(Value);
+			}
+		}
+		return true;
+	}
+
+	template <typename ItemType, typename ToTextType>
+	void SetListOrRemove(FJsonObject& Object, const TCHAR* Key, const TArray<ItemType>& List, ToTextType ToText)
+	{
+		if (List.IsEmpty())
+		{
+			Object.RemoveField(Key);
+			return;
+		}
+		TArray<TSharedPtr<FJsonValue>> Values;
+		Values.Reserve(List.Num());
+		for (const ItemType& Item : List)
+		{
+			Values.Add(MakeShared<FJsonValueString>(ToText(Item)));
+		}
+		Object.SetArrayField(Key, Values);
+	}
+}
+
+bool DescriptorJson::ReadStringValue(const FJsonObject& Object, const TCHAR* Key, FString& OutValue)
+{
+	const TSharedPtr<FJsonValue> Value = Object.TryGetField(Key);
+	return Value.IsValid() && Value->Type == EJson::String && Value->TryGetString(OutValue);
+}
+
+bool DescriptorJson::ReadBoolValue(const FJsonObject& Object, const TCHAR* Key, bool& OutValue)
+{
+	const TSharedPtr<FJsonValue> Value = Object.TryGetField(Key);
+	return Value.IsValid() && Value->Type == EJson::Boolean && Value->TryGetBool(OutValue);
+}
+
+bool DescriptorJson::ReadStringList(const FJsonObject& Object, const TCHAR* Key, const TCHAR* LegacyKey, TArray<FString>& OutList)
+{
+	// The legacy key is a fallback only: a current key that gives a list wins
+	// even when the legacy key is there too.
+	// Read into a scratch list so a key that does not give a list leaves the member alone.
+	TArray<FString> List;
+	if (!Object.TryGetStringArrayField(Key, List) && (LegacyKey == nullptr || !Object.TryGetStringArrayField(LegacyKey, List)))
+	{
+		return false;
+	}
+	OutList = std::move(List);
+	return true;
+}
+
+bool DescriptorJson::ReadTargetTypeList(const FJsonObject& Object, const TCHAR* Key, const TCHAR* LegacyKey, TArray<EBuildTargetType>& OutList)
+{
+	return ReadEnumList(Object, Key, LegacyKey, OutList);
+}
+
+bool DescriptorJson::ReadConfigurationList(const FJsonObject& Object, const TCHAR* Key, const TCHAR* LegacyKey, TArray<EBuildConfiguration>& OutList)
+{
+	return ReadEnumList(Object, Key, LegacyKey, OutList);
+}
+
+void DescriptorJson::SetStringListOrRemove(FJsonObject& Object, const TCHAR* Key, const TArray<FString>& List)
+{
+	SetListOrRemove(Object, Key, List, [](const FString& Item) { return Item; });
+}
+
+void DescriptorJson::SetTargetTypeListOrRemove(FJsonObject& Object, const TCHAR* Key, const TArray<EBuildTargetType>& List)
+{
+	SetListOrRemove(Object, Key, List, [](EBuildTargetType Item) { return FString(LexToString(Item)); });
+}
+
+void DescriptorJson::SetConfigurationListOrRemove(FJsonObject& Object, const TCHAR* Key, const TArray<EBuildConfiguration>& List)
+{
+	SetListOrRemove(Object, Key, List, [](EBuildConfiguration Item) { return FString(LexToString(Item)); });
+}
+
+void DescriptorJson::SetStringOrRemove(FJsonObject& Object, const TCHAR* Key, const FString& Value)
+{
+	if (Value.IsEmpty())
+	{
+		Object.RemoveField(Key);
+	}
+	else
+	{
+		Object.SetStringField(Key, Value);
+	}
+}
+
+void DescriptorJson::SetTrueOrRemove(FJsonObject& Object, const TCHAR* Key, bool bValue)
+{
+	if (bValue)
+	{
+		Object.SetBoolField(Key, true);
+	}
+	else
+	{
+		Object.RemoveField(Key);
+	}
+}

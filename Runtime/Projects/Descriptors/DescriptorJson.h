@@ -1,0 +1,107 @@
+#pragma once
+
+// The reading and writing rules every descriptor record shares: how a field of
+// a given kind is found, how a failure message is reported, how allow and deny
+// lists fall back to their legacy keys, and how lists of build targets and
+// build configurations are turned into text and back.
+
+#include "Containers/Array.h"
+#include "Containers/CString.h"
+#include "Containers/String.h"
+#include "CoreTypes.h"
+#include "Internationalization/Text.h"
+#include "Misc/BuildTypes.h"
+
+class FJsonObject;
+
+namespace DescriptorJson
+{
+	// One user-visible message of a record: its namespace, key and source text.
+	struct FMessage
+	{
+		const TCHAR* Namespace;
+		const TCHAR* Key;
+		const TCHAR* Text;
+
+		FText ToText() const
+		{
+			return FInternationalization::ForUseOnlyByLocMacroAndGraphNodeTextLiterals_CreateText(Text, Namespace, Key);
+		}
+	};
+
+	// Stores the message, its placeholders filled with Arguments, into
+	// OutFailureText when the caller wants it (no text is built otherwise).
+	// Returns false, so a reader can write `return Fail(...)`.
+	template <typename... ArgTypes>
+	bool Fail(FText* OutFailureText, const FMessage& Message, const ArgTypes&... Arguments)
+	{
+		if (OutFailureText)
+		{
+			if constexpr (sizeof...(Arguments) == 0)
+			{
+				*OutFailureText = Message.ToText();
+			}
+			else
+			{
+				*OutFailureText = FText::Format(Message.ToText(), Arguments...);
+			}
+		}
+		return false;
+	}
+
+	// True with the text when the field's value is a JSON string; other kinds
+	// (numbers, booleans, ...) do not count. The output is untouched otherwise.
+	bool ReadStringValue(const FJsonObject& Object, const TCHAR* Key, FString& OutValue);
+	// True with the value when the field's value is a JSON boolean; other kinds do not count.
+	bool ReadBoolValue(const FJsonObject& Object, const TCHAR* Key, bool& OutValue);
+
+	// Reads a list of strings from Key, or from LegacyKey (may be null) when Key
+	// yields no string array. Returns whether either key gave a list; the list is
+	// replaced then and untouched otherwise.
+	bool ReadStringList(const FJsonObject& Object, const TCHAR* Key, const TCHAR* LegacyKey, TArray<FString>& OutList);
+
+	// Reads a list of build targets or configurations the same way: once a key
+	// gives a string array the list is emptied and each string that parses is
+	// appended in order; strings that parse to nothing are skipped, and the key
+	// still counts as found.
+	bool ReadTargetTypeList(const FJsonObject& Object, const TCHAR* Key, const TCHAR* LegacyKey, TArray<EBuildTargetType>& OutList);
+	bool ReadConfigurationList(const FJsonObject& Object, const TCHAR* Key, const TCHAR* LegacyKey, TArray<EBuildConfiguration>& OutList);
+
+	// Writes the list under Key as an array of JSON strings, or removes Key when
+	// the list is empty.
+	void SetStringListOrRemove(FJsonObject& Object, const TCHAR* Key, const TArray<FString>& List);
+	void SetTargetTypeListOrRemove(FJsonObject& Object, const TCHAR* Key, const TArray<EBuildTargetType>& List);
+	void SetConfigurationListOrRemove(FJsonObject& Object, const TCHAR* Key, const TArray<EBuildConfiguration>& List);
+
+	// Writes Value under Key, or removes Key when Value is empty.
+	void SetStringOrRemove(FJsonObject& Object, const TCHAR* Key, const FString& Value);
+	// Writes true under Key when bValue is set, or removes Key.
+	void SetTrueOrRemove(FJsonObject& Object, const TCHAR* Key, bool bValue);
+
+	// The value of the enumeration (numbered 0 to Max - 1) whose name is the
+	// whole text, compared ignoring case; Max when none matches or Text is null.
+	template <typename EnumType>
+	EnumType ParseEnumName(const TCHAR* Text, EnumType Max, const TCHAR* (*ToString)(EnumType))
+	{
+		if (Text == nullptr)
+		{
+			return Max;
+		}
+		for (int32 Index = 0; Index < static_cast<int32>(Max); ++Index)
+		{
+			const EnumType Value = static_cast<EnumType>(Index);
+			if (FGenericPlatformStricmp::Stricmp(Text, ToString(Value)) == 0)
+			{
+				return Value;
+			}
+		}
+		return Max;
+	}
+
+	// The text an enumeration value is written with: its name, or "" when it
+	// has none (which a later read rejects).
+	inline FString EnumText(const TCHAR* Name)
+	{
+		return Name ? FString(Name) : FString();
+	}
+}

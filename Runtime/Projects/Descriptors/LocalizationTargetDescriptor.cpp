@@ -1,0 +1,180 @@
+#include "Descriptors/LocalizationTargetDescriptor.h"
+
+#include "Descriptors/BuildSettings.h"
+#include "Descriptors/DescriptorJson.h"
+#include "Descriptors/DescriptorUpdate.h"
+#include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
+#include "Serialization/JsonSerializer.h"
+
+using DescriptorJson::FMessage;
+
+namespace
+{
+	// Every message of this record (namespace "LocalizationDescriptor").
+	const FMessage TargetWithoutAName{TEXT("LocalizationDescriptor"), TEXT("TargetWithoutAName"),
+		TEXT("Found a 'Localization Target' entry with a missing 'Name' field")};
+	const FMessage TargetWithInvalidLoadingPolicy{TEXT("LocalizationDescriptor"), TEXT("TargetWithInvalidLoadingPolicy"),
+		TEXT("Localization Target entry '{0}' specified an unrecognized target LoadingPolicy '{1}'")};
+	const FMessage TargetWithInvalidTargetsArray{TEXT("LocalizationDescriptor"), TEXT("TargetWithInvalidTargetsArray"),
+		TEXT("The 'Localization Targets' array has invalid contents and was not able to be loaded.")};
+
+	FString GetTargetName(const FLocalizationTargetDescriptor& Target)
+	{
+		return Target.Name;
+	}
+
+	void UpdateTargetJson(const FLocalizationTargetDescriptor& Target, FJsonObject& Object)
+	{
+		Target.UpdateJson(Object);
+	}
+}
+
+ELocalizationTargetDescriptorLoadingPolicy::Type ELocalizationTargetDescriptorLoadingPolicy::FromString(const TCHAR* Text)
+{
+	return DescriptorJson::ParseEnumName<Type>(Text, Max, &ToString);
+}
+
+const TCHAR* ELocalizationTargetDescriptorLoadingPolicy::ToString(Type Value)
+{
+	switch (Value)
+	{
+	case Never: return TEXT("Never");
+	case Always: return TEXT("Always");
+	case Editor: return TEXT("Editor");
+	case Game: return TEXT("Game");
+	case PropertyNames: return TEXT("PropertyNames");
+	case ToolTips: return TEXT("ToolTips");
+	case Max: break;
+	}
+	return nullptr;
+}
+
+FLocalizationTargetDescriptor::FLocalizationTargetDescriptor(FString InName, ELocalizationTargetDescriptorLoadingPolicy::Type InLoadingPolicy)
+	: Name(std::move(InName))
+	, LoadingPolicy(InLoadingPolicy)
+{
+}
+
+bool FLocalizationTargetDescriptor::Read(const FJsonObject& Object, FText* OutFailureText)
+{
+	// Only a JSON string counts as a name.
+	if (!DescriptorJson::ReadStringValue(Object, TEXT("Name"), Name))
+	{
+		return DescriptorJson::Fail(OutFailureText, TargetWithoutAName);
+	}
+
+	// Optional: anything but a string leaves the policy the record was made with.
+	FString PolicyText;
+	if (DescriptorJson::ReadStringValue(Object, TEXT("LoadingPolicy"), PolicyText))
+	{
+		LoadingPolicy = ELocalizationTargetDescriptorLoadingPolicy::FromString(*PolicyText);
+		if (LoadingPolicy == ELocalizationTargetDescriptorLoadingPolicy::Max)
+		{
+			return DescriptorJson::Fail(OutFailureText, TargetWithInvalidLoadingPolicy, FText::FromString(Name), FText::FromString(PolicyText));
+		}
+	}
+	return true;
+}
+
+bool FLocalizationTargetDescriptor::Read(const FJsonObject& Object, FText& OutFailureText)
+{
+	return Read(Object, &OutFailureText);
+}
+
+bool FLocalizationTargetDescriptor::ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FLocalizationTargetDescriptor>& OutTargets,
+	FText* OutFailureText)
+{
+	const TArray<TSharedPtr<FJsonValue>>* Values = nullptr;
+	if (!Object.TryGetArrayField(Name, Values) || Values == nullptr)
+	{
+		return true;
+	}
+
+	// Every element is tried, so one bad entry does not hide the good ones.
+	bool bResult = true;
+	for (const TSharedPtr<FJsonValue>& Value : *Values)
+	{
+		const TSharedPtr<FJsonObject>* Entry = nullptr;
+		if (!Value.IsValid() || !Value->TryGetObject(Entry) || Entry == nullptr || !Entry->IsValid())
+		{
+			bResult = DescriptorJson::Fail(OutFailureText, TargetWithInvalidTargetsArray);
+			continue;
+		}
+		FLocalizationTargetDescriptor Target(FString(), ELocalizationTargetDescriptorLoadingPolicy::Never);
+		if (Target.Read(**Entry, OutFailureText))
+		{
+			OutTargets.Add(Target);
+		}
+		else
+		{
+			bResult = false;
+		}
+	}
+	return bResult;
+}
+
+bool FLocalizationTargetDescriptor::ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FLocalizationTargetDescriptor>& OutTargets,
+	FText& OutFailureText)
+{
+	return ReadArray(Object, Name, OutTargets, &OutFailureText);
+}
+
+void FLocalizationTargetDescriptor::UpdateJson(FJsonObject& Object) const
+{
+	Object.SetStringField(TEXT("Name"), Name);
+	// Written also for Never, so the file states the policy.
+	Object.SetStringField(TEXT("LoadingPolicy"), DescriptorJson::EnumText(ELocalizationTargetDescriptorLoadingPolicy::ToString(LoadingPolicy)));
+}
+
+void FLocalizationTargetDescriptor::Write(FPrettyJsonWriter& Writer) const
+{
+	const TSharedRef<FJsonObject> Object = MakeShared<FJsonObject>();
+	UpdateJson(*Object);
+	FJsonSerializer::WriteObject(Object, Writer, false);
+}
+
+void FLocalizationTargetDescriptor::WriteArray(FPrettyJsonWriter& Writer, const TCHAR* Name, const TArray<FLocalizationTargetDescriptor>& Targets)
+{
+	if (Targets.IsEmpty())
+	{
+		return;
+	}
+	Writer.BeginArray(Name);
+	for (const FLocalizationTargetDescriptor& Target : Targets)
+	{
+		Target.Write(Writer);
+	}
+	Writer.EndArray();
+}
+
+void FLocalizationTargetDescriptor::UpdateArray(FJsonObject& Object, const TCHAR* Name, const TArray<FLocalizationTargetDescriptor>& Targets)
+{
+	UpdateDescriptorArray<FLocalizationTargetDescriptor>(Object, Name, Targets,
+		TGetDescriptorName<FLocalizationTargetDescriptor>::CreateStatic(&GetTargetName),
+		FGetDescriptorJsonName::CreateStatic(&GetDescriptorEntryName),
+		TUpdateDescriptorJson<FLocalizationTargetDescriptor>::CreateStatic(&UpdateTargetJson));
+}
+
+bool FLocalizationTargetDescriptor::ShouldLoadLocalizationTarget() const
+{
+	using namespace ProjectsBuildSettings;
+
+	switch (LoadingPolicy)
+	{
+	case ELocalizationTargetDescriptorLoadingPolicy::Never:
+		return false;
+	case ELocalizationTargetDescriptorLoadingPolicy::Always:
+		return true;
+	case ELocalizationTargetDescriptorLoadingPolicy::Editor:
+	case ELocalizationTargetDescriptorLoadingPolicy::PropertyNames:
+	case ELocalizationTargetDescriptorLoadingPolicy::ToolTips:
+		return bWithEditor;
+	case ELocalizationTargetDescriptorLoadingPolicy::Game:
+		// Every target without the editor runs the game.
+		return !bWithEditor;
+	case ELocalizationTargetDescriptorLoadingPolicy::Max:
+		break;
+	}
+	return false;
+}

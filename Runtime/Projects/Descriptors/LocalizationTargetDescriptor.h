@@ -1,0 +1,73 @@
+#pragma once
+
+// FLocalizationTargetDescriptor: one localization target of a plugin, as
+// listed under "LocalizationTargets", and when its text is loaded.
+
+#include "Containers/Array.h"
+#include "Containers/String.h"
+#include "CoreTypes.h"
+#include "Internationalization/Text.h"
+#include "Serialization/JsonWriter.h"
+
+class FJsonObject;
+
+namespace ELocalizationTargetDescriptorLoadingPolicy
+{
+	// Numbered as stored; descriptor files name the values as text.
+	enum Type : int32
+	{
+		// Never loaded.
+		Never,
+		// Always loaded.
+		Always,
+		// Loaded only in the editor.
+		Editor,
+		// Loaded only in games.
+		Game,
+		// Loaded only where the editor shows localized property names.
+		PropertyNames,
+		// Loaded only where the editor shows localized tool tips.
+		ToolTips,
+		// The count of policies: not a policy, and what FromString gives for text that names none.
+		Max,
+	};
+
+	// The policy whose name is the whole text, compared ignoring case; Max when
+	// none is (also for a null pointer).
+	Type FromString(const TCHAR* Text);
+	// The policy's name; null for Max and any value outside the enumeration.
+	const TCHAR* ToString(Type Value);
+}
+
+struct FLocalizationTargetDescriptor
+{
+	FString Name;
+	ELocalizationTargetDescriptorLoadingPolicy::Type LoadingPolicy;
+
+	FLocalizationTargetDescriptor(FString InName = FString(),
+		ELocalizationTargetDescriptorLoadingPolicy::Type InLoadingPolicy = ELocalizationTargetDescriptorLoadingPolicy::Never);
+
+	// Fills the record from one entry, stopping at the first failure. Never logs.
+	bool Read(const FJsonObject& Object, FText* OutFailureText);
+	bool Read(const FJsonObject& Object, FText& OutFailureText);
+
+	// Appends the records read from the array under Name. An absent or
+	// non-array key succeeds without touching the output; bad elements make the
+	// result false but the good ones are still appended, and the message is that
+	// of the last bad element.
+	static bool ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FLocalizationTargetDescriptor>& OutTargets, FText* OutFailureText);
+	static bool ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FLocalizationTargetDescriptor>& OutTargets, FText& OutFailureText);
+
+	// Stores "Name" and "LoadingPolicy" into Object, keeping every other key.
+	void UpdateJson(FJsonObject& Object) const;
+	// Writes the record as one object value.
+	void Write(FPrettyJsonWriter& Writer) const;
+	// Writes the records as an array under Name; nothing at all for an empty list.
+	static void WriteArray(FPrettyJsonWriter& Writer, const TCHAR* Name, const TArray<FLocalizationTargetDescriptor>& Targets);
+	// Merges the records into the array under Name in place; an empty list removes the key.
+	static void UpdateArray(FJsonObject& Object, const TCHAR* Name, const TArray<FLocalizationTargetDescriptor>& Targets);
+
+	// Whether this build loads the target's text: in a build without the
+	// editor, for the policies Always and Game.
+	bool ShouldLoadLocalizationTarget() const;
+};

@@ -1,0 +1,373 @@
+#include "Descriptors/ModuleDescriptor.h"
+
+#include "Descriptors/BuildSettings.h"
+#include "Descriptors/DescriptorJson.h"
+#include "Descriptors/DescriptorUpdate.h"
+#include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
+#include "HAL/PlatformMisc.h"
+#include "Misc/App.h"
+#include "Misc/CoreGlobals.h"
+#include "Misc/SlowTask.h"
+#include "Serialization/JsonSerializer.h"
+
+using DescriptorJson::FMessage;
+
+namespace
+{
+	// Every message of this record (namespace "ModuleDescriptor").
+	const FMessage ModuleWithoutAName{TEXT("ModuleDescriptor"), TEXT("ModuleWithoutAName"),
+		TEXT("Found a 'Module' entry with a missing 'Name' field")};
+	const FMessage ModuleWithoutAType{TEXT("ModuleDescriptor"), TEXT("ModuleWithoutAType"),
+		TEXT("Found Module entry '{0}' with a missing 'Type' field")};
+	const FMessage ModuleWithInvalidType{TEXT("ModuleDescriptor"), TEXT("ModuleWithInvalidType"),
+		TEXT("Module entry '{0}' specified an unrecognized module Type '{1}'")};
+	const FMessage ModuleWithInvalidLoadingPhase{TEXT("ModuleDescriptor"), TEXT("ModuleWithInvalidLoadingPhase"),
+		TEXT("Module entry '{0}' specified an unrecognized module LoadingPhase '{1}'")};
+	// The text names 'Modules' whatever key the array was read from.
+	const FMessage ModuleWithInvalidModulesArray{TEXT("ModuleDescriptor"), TEXT("ModuleWithInvalidModulesArray"),
+		TEXT("The 'Modules' array has invalid contents and was not able to be loaded.")};
+
+	FString GetModuleName(const FModuleDescriptor& Module)
+	{
+		return Module.Name.ToString();
+	}
+
+	void UpdateModuleJson(const FModuleDescriptor& Module, FJsonObject& Object)
+	{
+		Module.UpdateJson(Object);
+	}
+}
+
+FModuleDescriptor::FModuleDescriptor(const FName InName, EHostType::Type InType, ELoadingPhase::Type InLoadingPhase)
+	: Name(InName)
+	, Type(InType)
+	, LoadingPhase(InLoadingPhase)
+{
+}
+
+bool FModuleDescriptor::Read(const FJsonObject& Object, FText* OutFailureText)
+{
+	// Only a JSON string counts as a name; an empty one gives the empty name.
+	FString NameText;
+	if (!DescriptorJson::ReadStringValue(Object, TEXT("Name"), NameText))
+	{
+		return DescriptorJson::Fail(OutFailureText, ModuleWithoutAName);
+	}
+	Name = FName(NameText);
+
+	FString TypeText;
+	if (!DescriptorJson::ReadStringValue(Object, TEXT("Type"), TypeText))
+	{
+		return DescriptorJson::Fail(OutFailureText, ModuleWithoutAType, FText::FromName(Name));
+	}
+	Type = EHostType::FromString(*TypeText);
+	if (Type == EHostType::Max)
+	{
+		return DescriptorJson::Fail(OutFailureText, ModuleWithInvalidType, FText::FromName(Name), FText::FromString(TypeText));
+	}
+
+	// Optional: anything but a string leaves the phase the record was made with.
+	FString LoadingPhaseText;
+	if (DescriptorJson::ReadStringValue(Object, TEXT("LoadingPhase"), LoadingPhaseText))
+	{
+		LoadingPhase = ELoadingPhase::FromString(*LoadingPhaseText);
+		if (LoadingPhase == ELoadingPhase::Max)
+		{
+			return DescriptorJson::Fail(OutFailureText, ModuleWithInvalidLoadingPhase, FText::FromName(Name),
+				FText::FromString(LoadingPhaseText));
+		}
+	}
+
+	DescriptorJson::ReadStringList(Object, TEXT("PlatformAllowList"), TEXT("WhitelistPlatforms"), PlatformAllowList);
+	DescriptorJson::ReadStringList(Object, TEXT("PlatformDenyList"), TEXT("BlacklistPlatforms"), PlatformDenyList);
+	DescriptorJson::ReadBoolValue(Object, TEXT("HasExplicitPlatforms"), HasExplicitPlatforms);
+	DescriptorJson::ReadTargetTypeList(Object, TEXT("TargetAllowList"), TEXT("WhitelistTargets"), TargetAllowList);
+	DescriptorJson::ReadTargetTypeList(Object, TEXT("TargetDenyList"), TEXT("BlacklistTargets"), TargetDenyList);
+	DescriptorJson::ReadConfigurationList(Object, TEXT("TargetConfigurationAllowList"), TEXT("WhitelistTargetConfigurations"),
+		TargetConfigurationAllowList);
+	DescriptorJson::ReadConfigurationList(Object, TEXT("TargetConfigurationDenyList"), TEXT("BlacklistTargetConfigurations"),
+		TargetConfigurationDenyList);
+	DescriptorJson::ReadStringList(Object, TEXT("ProgramAllowList"), TEXT("WhitelistPrograms"), ProgramAllowList);
+	DescriptorJson::ReadStringList(Object, TEXT("ProgramDenyList"), TEXT("BlacklistPrograms"), ProgramDenyList);
+	DescriptorJson::ReadStringList(Object, TEXT("AdditionalDependencies"), nullptr, AdditionalDependencies);
+	return true;
+}
+
+bool FModuleDescriptor::Read(const FJsonObject& Object, FText& OutFailureText)
+{
+	return Read(Object, &OutFailureText);
+}
+
+bool FModuleDescriptor::ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FModuleDescriptor>& OutModules, FText* OutFailureText)
+{
+	const TArray<TSharedPtr<FJsonValue>>* Values = nullptr;
+	if (!Object.TryGetArrayField(Name, Values) || Values == nullptr)
+	{
+		return true;
+	}
+
+	// Every element is tried, so one bad entry does not hide the good ones.
+	bool bResult = true;
+	for (const TSharedPtr<FJsonValue>& Value : *Values)
+	{
+		const TSharedPtr<FJsonObject>* Entry = nullptr;
+		if (!Value.IsValid() || !Value->TryGetObject(Entry) || Entry == nullptr || !Entry->IsValid())
+		{
+			bResult = DescriptorJson::Fail(OutFailureText, ModuleWithInvalidModulesArray);
+			continue;
+		}
+		FModuleDescriptor Module(NAME_None, EHostType::Runtime, ELoadingPhase::Default);
+		if (Module.Read(**Entry, OutFailureText))
+		{
+			OutModules.Add(Module);
+		}
+		else
+		{
+			bResult = false;
+		}
+	}
+	return bResult;
+}
+
+bool FModuleDescriptor::ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FModuleDescriptor>& OutModules, FText& OutFailureText)
+{
+	return ReadArray(Object, Name, OutModules, &OutFailureText);
+}
+
+void FModuleDescriptor::UpdateJson(FJsonObject& Object) const
+{
+	Object.SetStringField(TEXT("Name"), Name.ToString());
+	Object.SetStringField(TEXT("Type"), DescriptorJson::EnumText(EHostType::ToString(Type)));
+	// Written also for the default phase, so the file states it.
+	Object.SetStringField(TEXT("LoadingPhase"), DescriptorJson::EnumText(ELoadingPhase::ToString(LoadingPhase)));
+	DescriptorJson::SetStringListOrRemove(Object, TEXT("PlatformAllowList"), PlatformAllowList);
+	DescriptorJson::SetStringListOrRemove(Object, TEXT("PlatformDenyList"), PlatformDenyList);
+	DescriptorJson::SetTargetTypeListOrRemove(Object, TEXT("TargetAllowList"), TargetAllowList);
+	DescriptorJson::SetTargetTypeListOrRemove(Object, TEXT("TargetDenyList"), TargetDenyList);
+	DescriptorJson::SetConfigurationListOrRemove(Object, TEXT("TargetConfigurationAllowList"), TargetConfigurationAllowList);
+	DescriptorJson::SetConfigurationListOrRemove(Object, TEXT("TargetConfigurationDenyList"), TargetConfigurationDenyList);
+	DescriptorJson::SetStringListOrRemove(Object, TEXT("ProgramAllowList"), ProgramAllowList);
+	DescriptorJson::SetStringListOrRemove(Object, TEXT("ProgramDenyList"), ProgramDenyList);
+	DescriptorJson::SetStringListOrRemove(Object, TEXT("AdditionalDependencies"), AdditionalDependencies);
+	DescriptorJson::SetTrueOrRemove(Object, TEXT("HasExplicitPlatforms"), HasExplicitPlatforms);
+
+	// The lists above now stand under their current keys only.
+	Object.RemoveField(TEXT("WhitelistPlatforms"));
+	Object.RemoveField(TEXT("BlacklistPlatforms"));
+	Object.RemoveField(TEXT("WhitelistTargets"));
+	Object.RemoveField(TEXT("BlacklistTargets"));
+	Object.RemoveField(TEXT("WhitelistTargetConfigurations"));
+	Object.RemoveField(TEXT("BlacklistTargetConfigurations"));
+	Object.RemoveField(TEXT("WhitelistPrograms"));
+	Object.RemoveField(TEXT("BlacklistPrograms"));
+}
+
+void FModuleDescriptor::Write(FPrettyJsonWriter& Writer) const
+{
+	const TSharedRef<FJsonObject> Object = MakeShared<FJsonObject>();
+	UpdateJson(*Object);
+	FJsonSerializer::WriteObject(Object, Writer, false);
+}
+
+void FModuleDescriptor::WriteArray(FPrettyJsonWriter& Writer, const TCHAR* Name, const TArray<FModuleDescriptor>& Modules)
+{
+	if (Modules.IsEmpty())
+	{
+		return;
+	}
+	Writer.BeginArray(Name);
+	for (const FModuleDescriptor& Module : Modules)
+	{
+		Module.Write(Writer);
+	}
+	Writer.EndArray();
+}
+
+void FModuleDescriptor::UpdateArray(FJsonObject& Object, const TCHAR* Name, const TArray<FModuleDescriptor>& Modules)
+{
+	UpdateDescriptorArray<FModuleDescriptor>(Object, Name, Modules,
+		TGetDescriptorName<FModuleDescriptor>::CreateStatic(&GetModuleName),
+		FGetDescriptorJsonName::CreateStatic(&GetDescriptorEntryName),
+		TUpdateDescriptorJson<FModuleDescriptor>::CreateStatic(&UpdateModuleJson));
+}
+
+bool FModuleDescriptor::IsCompiledInConfiguration(const FString& Platform, EBuildConfiguration Configuration, const FString& TargetName,
+	EBuildTargetType TargetType, bool bBuildDeveloperTools, bool bBuildRequiresCookedData) const
+{
+	// Platform lists compare ignoring case (FString equality); the enumerations by value.
+	if ((HasExplicitPlatforms || !PlatformAllowList.IsEmpty()) && !PlatformAllowList.Contains(Platform))
+	{
+		return false;
+	}
+	if (PlatformDenyList.Contains(Platform))
+	{
+		return false;
+	}
+	if (!TargetAllowList.IsEmpty() && !TargetAllowList.Contains(TargetType))
+	{
+		return false;
+	}
+	if (TargetDenyList.Contains(TargetType))
+	{
+		return false;
+	}
+	if (!TargetConfigurationAllowList.IsEmpty() && !TargetConfigurationAllowList.Contains(Configuration))
+	{
+		return false;
+	}
+	if (TargetConfigurationDenyList.Contains(Configuration))
+	{
+		return false;
+	}
+
+	// A program that lists itself takes the module whatever its host type.
+	if (TargetType == EBuildTargetType::Program)
+	{
+		if (!ProgramAllowList.IsEmpty())
+		{
+			return ProgramAllowList.Contains(TargetName);
+		}
+		if (ProgramDenyList.Contains(TargetName))
+		{
+			return false;
+		}
+	}
+
+	const bool bIsEditor = TargetType == EBuildTargetType::Editor;
+	const bool bIsProgram = TargetType == EBuildTargetType::Program;
+	switch (Type)
+	{
+	case EHostType::Runtime:
+	case EHostType::RuntimeNoCommandlet:
+		return !bIsProgram;
+	case EHostType::RuntimeAndProgram:
+		return true;
+	case EHostType::CookedOnly:
+		return bBuildRequiresCookedData;
+	case EHostType::UncookedOnly:
+		return !bBuildRequiresCookedData;
+	case EHostType::Developer:
+		return bIsEditor || bIsProgram;
+	case EHostType::DeveloperTool:
+		return bBuildDeveloperTools;
+	case EHostType::Editor:
+	case EHostType::EditorNoCommandlet:
+		return bIsEditor;
+	case EHostType::EditorAndProgram:
+		return bIsEditor || bIsProgram;
+	case EHostType::Program:
+		return bIsProgram;
+	case EHostType::ServerOnly:
+		return TargetType != EBuildTargetType::Client && !bIsProgram;
+	case EHostType::ClientOnly:
+	case EHostType::ClientOnlyNoCommandlet:
+		return TargetType != EBuildTargetType::Server && !bIsProgram;
+	case EHostType::Max:
+		break;
+	}
+	return false;
+}
+
+bool FModuleDescriptor::IsCompiledInCurrentConfiguration() const
+{
+	return IsCompiledInConfiguration(FGenericPlatformMisc::GetKBTPlatform(), FApp::GetBuildConfiguration(), ProjectsBuildSettings::TargetName,
+		FApp::GetBuildTargetType(), ProjectsBuildSettings::bBuildDeveloperTools, ProjectsBuildSettings::bRequiresCookedData);
+}
+
+bool FModuleDescriptor::IsLoadedInCurrentConfiguration() const
+{
+	using namespace ProjectsBuildSettings;
+
+	if (!IsCompiledInCurrentConfiguration())
+	{
+		return false;
+	}
+
+	if (FApp::GetBuildTargetType() == EBuildTargetType::Program)
+	{
+		if (!ProgramAllowList.IsEmpty())
+		{
+			return ProgramAllowList.Contains(FString(TargetName));
+		}
+		if (ProgramDenyList.Contains(FString(TargetName)))
+		{
+			return false;
+		}
+	}
+
+	// The kind of process is fixed by the build; only the commandlet flag varies at run time.
+	switch (Type)
+	{
+	case EHostType::Runtime:
+		return !bIsProgram;
+	case EHostType::RuntimeNoCommandlet:
+		return !bIsProgram && !IsRunningCommandlet();
+	case EHostType::RuntimeAndProgram:
+		return true;
+	case EHostType::CookedOnly:
+		return bRequiresCookedData;
+	case EHostType::UncookedOnly:
+		return !bRequiresCookedData;
+	case EHostType::Developer:
+		return bBuildDeveloperTools && (bWithEditor || bIsProgram);
+	case EHostType::DeveloperTool:
+		return bBuildDeveloperTools;
+	case EHostType::Editor:
+		return bWithEditor;
+	case EHostType::EditorNoCommandlet:
+		return bWithEditor && !IsRunningCommandlet();
+	case EHostType::EditorAndProgram:
+		return bWithEditor || bIsProgram;
+	case EHostType::Program:
+		return bIsProgram;
+	case EHostType::ServerOnly:
+		return !bIsClientOnly;
+	case EHostType::ClientOnly:
+		return !bIsServerOnly;
+	case EHostType::ClientOnlyNoCommandlet:
+		return !bIsServerOnly && !IsRunningCommandlet();
+	case EHostType::Max:
+		break;
+	}
+	return false;
+}
+
+void FModuleDescriptor::LoadModulesForPhase(ELoadingPhase::Type Phase, const TArray<FModuleDescriptor>& Modules,
+	TMap<FName, EModuleLoadResult>& ModuleLoadErrors)
+{
+	FSlowTask SlowTask(static_cast<float>(Modules.Num()), FText(), true, GWarn);
+	SlowTask.Initialize();
+	for (const FModuleDescriptor& Module : Modules)
+	{
+		// One frame per module, also for those skipped, so progress is even.
+		SlowTask.EnterProgressFrame(1.0f, FText());
+
+		FModuleManager& ModuleManager = FModuleManager::Get();
+		if (ModuleManager.IsModuleLoaded(Module.Name) || Module.LoadingPhase != Phase || !Module.IsLoadedInCurrentConfiguration())
+		{
+			continue;
+		}
+
+		EModuleLoadResult FailureReason = EModuleLoadResult::Success;
+		if (ModuleManager.LoadModuleWithFailureReason(Module.Name, FailureReason, ELoadModuleFlags::None) == nullptr)
+		{
+			ModuleLoadErrors.Add(Module.Name, FailureReason);
+		}
+	}
+	SlowTask.Destroy();
+}
+
+bool FModuleDescriptor::CheckModuleCompatibility(const TArray<FModuleDescriptor>& Modules, TArray<FString>& OutIncompatibleFiles)
+{
+	bool bResult = true;
+	for (const FModuleDescriptor& Module : Modules)
+	{
+		if (Module.IsCompiledInCurrentConfiguration() && !FModuleManager::Get().IsModuleUpToDate(Module.Name))
+		{
+			OutIncompatibleFiles.Add(Module.Name.ToString());
+			bResult = false;
+		}
+	}
+	return bResult;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// FModuleDescriptor: one code module of a plugin or a project, as listed under
+// "Modules" in its descriptor file, with the rules that decide whether the
+// module is built and loaded.
+
+#include "Containers/Array.h"
+#include "Containers/Map.h"
+#include "Containers/String.h"
+#include "CoreTypes.h"
+#include "Descriptors/HostType.h"
+#include "Descriptors/LoadingPhase.h"
+#include "Internationalization/Text.h"
+#include "Misc/BuildTypes.h"
+#include "Modules/ModuleManager.h"
+#include "Names/Name.h"
+#include "Serialization/JsonWriter.h"
+
+class FJsonObject;
+
+struct FModuleDescriptor
+{
+	FName Name;
+	EHostType::Type Type;
+	ELoadingPhase::Type LoadingPhase;
+	// Platforms the module is limited to, and excluded from (names compare ignoring case).
+	TArray<FString> PlatformAllowList;
+	TArray<FString> PlatformDenyList;
+	TArray<EBuildTargetType> TargetAllowList;
+	TArray<EBuildTargetType> TargetDenyList;
+	TArray<EBuildConfiguration> TargetConfigurationAllowList;
+	TArray<EBuildConfiguration> TargetConfigurationDenyList;
+	// Program targets the module is limited to, and excluded from (by target name).
+	TArray<FString> ProgramAllowList;
+	TArray<FString> ProgramDenyList;
+	// Extra module names it depends on; kept and written back, not used here.
+	TArray<FString> AdditionalDependencies;
+	// When true, an empty platform allow list admits no platform.
+	bool HasExplicitPlatforms = false;
+
+	FModuleDescriptor(const FName InName = NAME_None, EHostType::Type InType = EHostType::Runtime,
+		ELoadingPhase::Type InLoadingPhase = ELoadingPhase::Default);
+
+	// Fills the record from one "Modules" entry, stopping at the first failure
+	// (members read before it keep their new values). Never logs.
+	bool Read(const FJsonObject& Object, FText* OutFailureText);
+	bool Read(const FJsonObject& Object, FText& OutFailureText);
+
+	// Appends the records read from the array under Name. An absent or
+	// non-array key succeeds without touching the output; bad elements make the
+	// result false but the good ones are still appended, and the message is that
+	// of the last bad element.
+	static bool ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FModuleDescriptor>& OutModules, FText* OutFailureText);
+	static bool ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FModuleDescriptor>& OutModules, FText& OutFailureText);
+
+	// Stores the record into Object: sets the keys it owns, removes those of
+	// empty members and the legacy keys, keeps every other key.
+	void UpdateJson(FJsonObject& Object) const;
+	// Writes the record as one object value.
+	void Write(FPrettyJsonWriter& Writer) const;
+	// Writes the records as an array under Name; nothing at all for an empty list.
+	static void WriteArray(FPrettyJsonWriter& Writer, const TCHAR* Name, const TArray<FModuleDescriptor>& Modules);
+	// Merges the records into the array under Name in place; an empty list removes the key.
+	static void UpdateArray(FJsonObject& Object, const TCHAR* Name, const TArray<FModuleDescriptor>& Modules);
+
+	// Whether the module is built for the platform, configuration and target.
+	bool IsCompiledInConfiguration(const FString& Platform, EBuildConfiguration Configuration, const FString& TargetName,
+		EBuildTargetType TargetType, bool bBuildDeveloperTools, bool bBuildRequiresCookedData) const;
+	// Whether the module is built for the running process.
+	bool IsCompiledInCurrentConfiguration() const;
+	// Whether the module is loaded in the running process.
+	bool IsLoadedInCurrentConfiguration() const;
+
+	// Loads each module of the list that belongs to Phase, is not loaded yet and
+	// is loaded in this process, reporting one progress frame per module.
+	// Failures are added to ModuleLoadErrors (never emptied here).
+	static void LoadModulesForPhase(ELoadingPhase::Type Phase, const TArray<FModuleDescriptor>& Modules,
+		TMap<FName, EModuleLoadResult>& ModuleLoadErrors);
+	// False when a module built for this process is not up to date; the names of
+	// such modules are appended to OutIncompatibleFiles.
+	static bool CheckModuleCompatibility(const TArray<FModuleDescriptor>& Modules, TArray<FString>& OutIncompatibleFiles);
+};

@@ -1,0 +1,243 @@
+#include "Descriptors/PluginReferenceDescriptor.h"
+
+#include "Descriptors/DescriptorJson.h"
+#include "Descriptors/DescriptorUpdate.h"
+#include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
+#include "Serialization/JsonSerializer.h"
+
+using DescriptorJson::FMessage;
+
+namespace
+{
+	// Every message of this record (namespace "PluginDescriptor").
+	const FMessage PluginReferenceWithoutName{TEXT("PluginDescriptor"), TEXT("PluginReferenceWithoutName"),
+		TEXT("Plugin references must have a 'Name' field")};
+	const FMessage PluginReferenceWithoutEnabled{TEXT("PluginDescriptor"), TEXT("PluginReferenceWithoutEnabled"),
+		TEXT("Plugin references must have an 'Enabled' field")};
+	const FMessage PluginReferenceDisabledWithVersion{TEXT("PluginDescriptor"), TEXT("PluginReferenceDisabledWithVersion"),
+		TEXT("Plugin references cannot be used to disable explicit versions. Remove the 'Version' field when 'Enabled' is false.")};
+
+	FString GetReferenceName(const FPluginReferenceDescriptor& Reference)
+	{
+		return Reference.Name;
+	}
+
+	void UpdateReferenceJson(const FPluginReferenceDescriptor& Reference, FJsonObject& Object)
+	{
+		Reference.UpdateJson(Object);
+	}
+}
+
+FPluginReferenceDescriptor::FPluginReferenceDescriptor(const FString& InName, bool bInEnabled)
+	: Name(InName)
+	, Enabled(bInEnabled)
+{
+}
+
+bool FPluginReferenceDescriptor::Read(const FJsonObject& Object, FText* OutFailureText, const TSharedPtr<FJsonObject>& ObjectPtr)
+{
+	// Unlike the other records, a reference reads every field before it
+	// reports, and its fields accept the document model's conversions (a
+	// number under "Name" reads as its text).
+	bool bResult = true;
+	if (!Object.TryGetStringField(TEXT("Name"), Name))
+	{
+		bResult = DescriptorJson::Fail(OutFailureText, PluginReferenceWithoutName);
+	}
+	// A missing "Enabled" replaces the message of a missing "Name".
+	if (!Object.TryGetBoolField(TEXT("Enabled"), Enabled))
+	{
+		bResult = DescriptorJson::Fail(OutFailureText, PluginReferenceWithoutEnabled);
+	}
+
+	Object.TryGetBoolField(TEXT("Optional"), Optional);
+	Object.TryGetStringField(TEXT("Description"), Description);
+	Object.TryGetStringField(TEXT("MarketplaceURL"), MarketplaceURL);
+	DescriptorJson::ReadStringList(Object, TEXT("PlatformAllowList"), TEXT("WhitelistPlatforms"), PlatformAllowList);
+	DescriptorJson::ReadStringList(Object, TEXT("PlatformDenyList"), TEXT("BlacklistPlatforms"), PlatformDenyList);
+	DescriptorJson::ReadConfigurationList(Object, TEXT("TargetConfigurationAllowList"), TEXT("WhitelistTargetConfigurations"),
+		TargetConfigurationAllowList);
+	DescriptorJson::ReadConfigurationList(Object, TEXT("TargetConfigurationDenyList"), TEXT("BlacklistTargetConfigurations"),
+		TargetConfigurationDenyList);
+	DescriptorJson::ReadTargetTypeList(Object, TEXT("TargetAllowList"), TEXT("WhitelistTargets"), TargetAllowList);
+	DescriptorJson::ReadTargetTypeList(Object, TEXT("TargetDenyList"), TEXT("BlacklistTargets"), TargetDenyList);
+	DescriptorJson::ReadStringList(Object, TEXT("SupportedTargetPlatforms"), nullptr, SupportedTargetPlatforms);
+	Object.TryGetBoolField(TEXT("HasExplicitPlatforms"), HasExplicitPlatforms);
+
+	int32 RequestedVersion = 0;
+	if (Object.TryGetNumberField(TEXT("Version"), RequestedVersion))
+	{
+		Version = RequestedVersion;
+		// A version only makes sense for a plugin being enabled. An earlier
+		// failure keeps its message: it names the more basic fault.
+		if (!Enabled)
+		{
+			if (bResult)
+			{
+				DescriptorJson::Fail(OutFailureText, PluginReferenceDisabledWithVersion);
+			}
+			bResult = false;
+		}
+	}
+	return bResult;
+}
+
+bool FPluginReferenceDescriptor::Read(const FJsonObject& Object, FText& OutFailureText, const TSharedPtr<FJsonObject>& ObjectPtr)
+{
+	return Read(Object, &OutFailureText, ObjectPtr);
+}
+
+bool FPluginReferenceDescriptor::Read(const TSharedRef<FJsonObject>& Object, FText* OutFailureText)
+{
+	return Read(*Object, OutFailureText, Object.ToSharedPtr());
+}
+
+bool FPluginReferenceDescriptor::Read(const TSharedRef<FJsonObject>& Object, FText& OutFailureText)
+{
+	return Read(Object, &OutFailureText);
+}
+
+bool FPluginReferenceDescriptor::ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FPluginReferenceDescriptor>& OutPlugins,
+	FText* OutFailureText)
+{
+	const TArray<TSharedPtr<FJsonValue>>* Values = nullptr;
+	if (!Object.TryGetArrayField(Name, Values) || Values == nullptr)
+	{
+		return true;
+	}
+	for (const TSharedPtr<FJsonValue>& Value : *Values)
+	{
+		// Elements that are not objects are skipped without a message.
+		const TSharedPtr<FJsonObject>* Entry = nullptr;
+		if (!Value.IsValid() || !Value->TryGetObject(Entry) || Entry == nullptr || !Entry->IsValid())
+		{
+			continue;
+		}
+		FPluginReferenceDescriptor Reference(FString(), false);
+		if (!Reference.Read(**Entry, OutFailureText, *Entry))
+		{
+			return false;
+		}
+		OutPlugins.Add(Reference);
+	}
+	return true;
+}
+
+bool FPluginReferenceDescriptor::ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FPluginReferenceDescriptor>& OutPlugins,
+	FText& OutFailureText)
+{
+	return ReadArray(Object, Name, OutPlugins, &OutFailureText);
+}
+
+void FPluginReferenceDescriptor::UpdateJson(FJsonObject& Object) const
+{
+	Object.SetStringField(TEXT("Name"), Name);
+	Object.SetBoolField(TEXT("Enabled"), Enabled);
+	// Optional and Version mean nothing for a reference that disables its plugin.
+	DescriptorJson::SetTrueOrRemove(Object, TEXT("Optional"), Enabled && Optional);
+	DescriptorJson::SetStringOrRemove(Object, TEXT("Description"), Description);
+	DescriptorJson::SetStringOrRemove(Object, TEXT("MarketplaceURL"), MarketplaceURL);
+	DescriptorJson::SetStringListOrRemove(Object, TEXT("PlatformAllowList"), PlatformAllowList);
+	DescriptorJson::SetStringListOrRemove(Object, TEXT("PlatformDenyList"), PlatformDenyList);
+	DescriptorJson::SetConfigurationListOrRemove(Object, TEXT("TargetConfigurationAllowList"), TargetConfigurationAllowList);
+	DescriptorJson::SetConfigurationListOrRemove(Object, TEXT("TargetConfigurationDenyList"), TargetConfigurationDenyList);
+	DescriptorJson::SetTargetTypeListOrRemove(Object, TEXT("TargetAllowList"), TargetAllowList);
+	DescriptorJson::SetTargetTypeListOrRemove(Object, TEXT("TargetDenyList"), TargetDenyList);
+	DescriptorJson::SetStringListOrRemove(Object, TEXT("SupportedTargetPlatforms"), SupportedTargetPlatforms);
+	DescriptorJson::SetTrueOrRemove(Object, TEXT("HasExplicitPlatforms"), HasExplicitPlatforms);
+	if (Enabled && Version.IsSet())
+	{
+		Object.SetNumberField(TEXT("Version"), static_cast<double>(Version.GetValue()));
+	}
+	else
+	{
+		Object.RemoveField(TEXT("Version"));
+	}
+
+	// The lists above now stand under their current keys only.
+	Object.RemoveField(TEXT("WhitelistPlatforms"));
+	Object.RemoveField(TEXT("BlacklistPlatforms"));
+	Object.RemoveField(TEXT("WhitelistTargetConfigurations"));
+	Object.RemoveField(TEXT("BlacklistTargetConfigurations"));
+	Object.RemoveField(TEXT("WhitelistTargets"));
+	Object.RemoveField(TEXT("BlacklistTargets"));
+}
+
+void FPluginReferenceDescriptor::Write(FPrettyJsonWriter& Writer) const
+{
+	const TSharedRef<FJsonObject> Object = MakeShared<FJsonObject>();
+	UpdateJson(*Object);
+	FJsonSerializer::WriteObject(Object, Writer, false);
+}
+
+void FPluginReferenceDescriptor::WriteArray(FPrettyJsonWriter& Writer, const TCHAR* Name, const TArray<FPluginReferenceDescriptor>& Plugins)
+{
+	if (Plugins.IsEmpty())
+	{
+		return;
+	}
+	Writer.BeginArray(Name);
+	for (const FPluginReferenceDescriptor& Reference : Plugins)
+	{
+		Reference.Write(Writer);
+	}
+	Writer.EndArray();
+}
+
+void FPluginReferenceDescriptor::UpdateArray(FJsonObject& Object, const TCHAR* Name, const TArray<FPluginReferenceDescriptor>& Plugins)
+{
+	UpdateDescriptorArray<FPluginReferenceDescriptor>(Object, Name, Plugins,
+		TGetDescriptorName<FPluginReferenceDescriptor>::CreateStatic(&GetReferenceName),
+		FGetDescriptorJsonName::CreateStatic(&GetDescriptorEntryName),
+		TUpdateDescriptorJson<FPluginReferenceDescriptor>::CreateStatic(&UpdateReferenceJson));
+}
+
+bool FPluginReferenceDescriptor::IsEnabledForPlatform(const FString& Platform) const
+{
+	if (!Enabled)
+	{
+		return false;
+	}
+	// Platform names compare ignoring case (FString equality).
+	if ((HasExplicitPlatforms || !PlatformAllowList.IsEmpty()) && !PlatformAllowList.Contains(Platform))
+	{
+		return false;
+	}
+	return !PlatformDenyList.Contains(Platform);
+}
+
+bool FPluginReferenceDescriptor::IsEnabledForTargetConfiguration(EBuildConfiguration Configuration) const
+{
+	if (!Enabled)
+	{
+		return false;
+	}
+	if (!TargetConfigurationAllowList.IsEmpty() && !TargetConfigurationAllowList.Contains(Configuration))
+	{
+		return false;
+	}
+	return !TargetConfigurationDenyList.Contains(Configuration);
+}
+
+bool FPluginReferenceDescriptor::IsEnabledForTarget(EBuildTargetType TargetType) const
+{
+	if (!Enabled)
+	{
+		return false;
+	}
+	if (!TargetAllowList.IsEmpty() && !TargetAllowList.Contains(TargetType))
+	{
+		return false;
+	}
+	return !TargetDenyList.Contains(TargetType);
+}
+
+bool FPluginReferenceDescriptor::IsSupportedTargetPlatform(const FString& Platform) const
+{
+	if (HasExplicitPlatforms)
+	{
+		return SupportedTargetPlatforms.Contains(Platform);
+	}
+	return SupportedTargetPlatforms.IsEmpty() || SupportedTargetPlatforms.Contains(Platform);
+}
