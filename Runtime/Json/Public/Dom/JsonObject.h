@@ -51,5 +51,6 @@ public:
 	void SetBoolField(const FString& FieldName, bool Value);
 	void SetNumberField(const FString& FieldName, double Value);
 	void SetArrayField(const FString& FieldName, const TArray<TSharedPtr<FJsonValue>>& Array);
+	// A null object is stored as a null value.
 	void SetObjectField(const FString& FieldName, const TSharedPtr<FJsonObject>& Object);
 };

@@ -6,10 +6,16 @@
 //   - a string read as an integer gives its leading decimal digits (0 when none)
 //     and always succeeds; read as a double it succeeds only when numeric;
 //     read as a boolean it follows FString::ToBool;
-//   - a number reads as a string without forced fraction digits, and as true
-//     when non-zero;
+//   - a number reads as a string without forced fraction digits (the shortest
+//     text that reads back as the same double: 3 gives "3", 0.1 gives "0.1"),
+//     and as true when non-zero;
 //   - a boolean reads as 1 or 0 and as "true" or "false";
 //   - null, arrays and objects read as none of these.
+// Integer reads out of a string saturate at the bounds of the integer type;
+// integer reads out of a double fail when the rounded value is out of range.
+//
+// Destroying a tree never recurses, however deep it is: array and object
+// values hand their uniquely owned containers to a local work list.
 
 #include "Containers/Array.h"
 #include "Containers/String.h"
@@ -17,6 +23,7 @@
 #include "Templates/SharedPointer.h"
 
 class FJsonObject;
+struct FJsonValueTeardown;
 
 class FJsonValue
 {
@@ -99,7 +106,9 @@ protected:
 	double Value;
 };
 
-// A number kept as the text it was written with.
+// A number kept as the text it was written with. It reads as a double when the
+// text is a decimal number (as strtod reads it, with nothing left over); a text
+// of plain decimal digits reads as a 64-bit integer exactly.
 class FJsonValueNumberString : public FJsonValue
 {
 public:
@@ -107,6 +116,8 @@ public:
 
 	using FJsonValue::TryGetNumber;
 	bool TryGetNumber(double& OutNumber) const override;
+	bool TryGetNumber(int64& OutNumber) const override;
+	bool TryGetNumber(uint64& OutNumber) const override;
 	bool TryGetBool(bool& OutBool) const override;
 	bool TryGetString(FString& OutString) const override { OutString = Value; return true; }
 
@@ -132,10 +143,12 @@ class FJsonValueArray : public FJsonValue
 {
 public:
 	explicit FJsonValueArray(TArray<TSharedPtr<FJsonValue>> InValue) : Value(std::move(InValue)) { Type = EJson::Array; }
+	~FJsonValueArray() override;
 
 	bool TryGetArray(const TArray<TSharedPtr<FJsonValue>>*& OutArray) const override { OutArray = &Value; return true; }
 
 protected:
+	friend struct FJsonValueTeardown;
 	TArray<TSharedPtr<FJsonValue>> Value;
 };
 
@@ -143,10 +156,21 @@ class FJsonValueObject : public FJsonValue
 {
 public:
 	explicit FJsonValueObject(TSharedPtr<FJsonObject> InValue) : Value(std::move(InValue)) { Type = EJson::Object; }
+	~FJsonValueObject() override;
 
-	bool TryGetObject(const TSharedPtr<FJsonObject>*& OutObject) const override { OutObject = &Value; return true; }
+	// An object value made without an object reads as no object.
+	bool TryGetObject(const TSharedPtr<FJsonObject>*& OutObject) const override
+	{
+		if (!Value)
+		{
+			return false;
+		}
+		OutObject = &Value;
+		return true;
+	}
 
 protected:
+	friend struct FJsonValueTeardown;
 	TSharedPtr<FJsonObject> Value;
 };
 

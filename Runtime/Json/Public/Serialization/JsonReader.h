@@ -1,7 +1,10 @@
 #pragma once
 
 // Tokenizing JSON reader: one event per ReadNextEvent call. Errors are
-// recorded once, as a message followed by " Line: L Ch: C".
+// recorded once, as a message followed by " Line: L Ch: C", where L counts
+// line feeds from 1 and C the characters consumed on that line. A closing
+// bracket of the other kind than the open container ("[}" or "{]") is the
+// error "Mismatched closing bracket.". Nesting depth is limited only by memory.
 
 #include "Containers/Array.h"
 #include "Containers/String.h"
@@ -32,7 +35,7 @@ public:
 	const FString& GetErrorText() const { return ErrorText; }
 
 protected:
-	TJsonReader() = default;
+	TJsonReader();
 	void SetSource(FJsonCharSource* InStream) { Stream = InStream; }
 
 private:
@@ -45,6 +48,7 @@ private:
 	bool ReadNumberToken(TCHAR FirstChar);
 	bool ReadStringToken();
 	bool ReadChar(TCHAR& OutChar);
+	bool ReadCharKeepColumn(TCHAR& OutChar);
 	void StepBack();
 	bool AtEnd() const;
 	void RecordError(const TCHAR* Message);
@@ -68,6 +72,8 @@ class FJsonStringReader : public TJsonReader<TCHAR>
 public:
 	explicit FJsonStringReader(const FString& Text);
 	~FJsonStringReader() override;
+	FJsonStringReader(const FJsonStringReader&) = delete;
+	FJsonStringReader& operator=(const FJsonStringReader&) = delete;
 
 private:
 	FString SourceText;

@@ -4,7 +4,8 @@
 // line, a named object's brace on its own line, no final line feed.
 //
 // Misuse (a member outside an object, an unbalanced end) is a programming
-// error and fails a check.
+// error and fails a check. Doubles are written with "%.17g", so every finite
+// double reads back exactly; 32-bit integers are written in decimal.
 
 #include "Containers/Array.h"
 #include "Containers/String.h"
@@ -57,8 +58,14 @@ private:
 	void WriteCommaIfNeeded();
 	void WriteLineAndIndent();
 	void WriteQuotedString(const TCHAR* Text, int32 Length);
+	// Comma, line, indentation and the quoted name of a member, then ": ".
+	void WriteMemberPrefix(const FString& Identifier);
 	void WriteIdentifier(const FString& Identifier);
 	void WriteScalarElementPrefix();
+	void WriteContainerElementPrefix();
+	void WriteAscii(const char* Text, int32 Length);
+	void WriteDouble(double Value);
+	void WriteInteger(int64 Value);
 
 	TArray<EJson> Stack;
 	EJsonToken LastToken = EJsonToken::None;

@@ -1,0 +1,522 @@
+// Value kinds of the document model: conversions between them, deep equality,
+// and the non-recursive teardown of deep trees.
+
+#include "Dom/JsonValue.h"
+
+#include "Dom/JsonObject.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace
+{
+	// Rounds half away from zero and narrows; fails when the rounded value does
+	// not fit the integer type (or the double is not finite).
+	template <typename IntType>
+	bool DoubleToInteger(double Value, IntType& OutNumber)
+	{
+		if (!std::isfinite(Value))
+		{
+			return false;
+		}
+		const double Rounded = std::round(Value);
+		// Both bounds are powers of two (or zero), so they are exact doubles.
+		constexpr double Lowest = static_cast<double>(std::numeric_limits<IntType>::min());
+		constexpr double PastHighest = static_cast<double>(std::numeric_limits<IntType>::max() / 2 + 1) * 2.0;
+		if (Rounded < Lowest || Rounded >= PastHighest)
+		{
+			return false;
+		}
+		OutNumber = static_cast<IntType>(Rounded);
+		return true;
+	}
+
+	// The leading decimal digits of a text after optional blanks and a sign, the
+	// way FCString::Atoi64 reads them, but saturated at the bounds of IntType
+	// instead of wrapping: "99999999999" read as int32 gives 2147483647.
+	template <typename IntType>
+	IntType LeadingDigitsToInteger(const FString& Text)
+	{
+		const TCHAR* Cursor = *Text;
+		while (*Cursor == u' ' || *Cursor == u'\t')
+		{
+			++Cursor;
+		}
+		bool bNegative = false;
+		if (*Cursor == u'-' || *Cursor == u'+')
+		{
+			bNegative = *Cursor == u'-';
+			++Cursor;
+		}
+		constexpr uint64 MaxMagnitude = std::numeric_limits<uint64>::max();
+		uint64 Magnitude = 0;
+		bool bOverflow = false;
+		for (; FChar::IsDigit(*Cursor); ++Cursor)
+		{
+			const uint64 Digit = static_cast<uint64>(*Cursor - u'0');
+			if (Magnitude > (MaxMagnitude - Digit) / 10)
+			{
+				bOverflow = true;
+			}
+			else
+			{
+				Magnitude = Magnitude * 10 + Digit;
+			}
+		}
+		if (bNegative)
+		{
+			if constexpr (std::is_unsigned_v<IntType>)
+			{
+				return 0;
+			}
+			else
+			{
+				const uint64 LowestMagnitude = static_cast<uint64>(std::numeric_limits<IntType>::max()) + 1;
+				if (bOverflow || Magnitude >= LowestMagnitude)
+				{
+					return std::numeric_limits<IntType>::min();
+				}
+				return static_cast<IntType>(-static_cast<int64>(Magnitude));
+			}
+		}
+		if (bOverflow || Magnitude > static_cast<uint64>(std::numeric_limits<IntType>::max()))
+		{
+			return std::numeric_limits<IntType>::max();
+		}
+		return static_cast<IntType>(Magnitude);
+	}
+
+	// A whole text that is a decimal number, as strtod reads it (no blanks, no
+	// hexadecimal, no words such as inf).
+	bool ParseWholeDouble(const FString& Text, double& OutNumber)
+	{
+		if (Text.IsEmpty())
+		{
+			return false;
+		}
+		std::string Narrow;
+		Narrow.reserve(static_cast<size_t>(Text.Len()));
+		for (const TCHAR C : Text)
+		{
+			const bool bNumberChar = FChar::IsDigit(C) || C == u'+' || C == u'-' || C == u'.' || C == u'e' || C == u'E';
+			if (!bNumberChar)
+			{
+				return false;
+			}
+			Narrow.push_back(static_cast<char>(C));
+		}
+		char* End = nullptr;
+		const double Value = std::strtod(Narrow.c_str(), &End);
+		if (End != Narrow.c_str() + Narrow.size())
+		{
+			return false;
+		}
+		OutNumber = Value;
+		return true;
+	}
+
+	// A text of an optional minus and decimal digits only, read exactly; false
+	// for any other text or a value out of range.
+	template <typename IntType>
+	bool ParseWholeInteger(const FString& Text, bool& bOutIsIntegerText, IntType& OutNumber)
+	{
+		bOutIsIntegerText = false;
+		const std::u16string& Data = Text.GetStdString();
+		size_t Index = 0;
+		const bool bNegative = !Data.empty() && Data[0] == u'-';
+		Index = bNegative ? 1 : 0;
+		if (Index == Data.size())
+		{
+			return false;
+		}
+		uint64 Magnitude = 0;
+		bool bOverflow = false;
+		for (; Index < Data.size(); ++Index)
+		{
+			if (!FChar::IsDigit(Data[Index]))
+			{
+				return false;
+			}
+			const uint64 Digit = static_cast<uint64>(Data[Index] - u'0');
+			if (Magnitude > (std::numeric_limits<uint64>::max() - Digit) / 10)
+			{
+				bOverflow = true;
+			}
+			Magnitude = Magnitude * 10 + Digit;
+		}
+		bOutIsIntegerText = true;
+		if (bOverflow)
+		{
+			return false;
+		}
+		if (bNegative)
+		{
+			if (Magnitude == 0)
+			{
+				OutNumber = 0;
+				return true;
+			}
+			if constexpr (std::is_unsigned_v<IntType>)
+			{
+				return false;
+			}
+			else
+			{
+				if (Magnitude > static_cast<uint64>(std::numeric_limits<IntType>::max()) + 1)
+				{
+					return false;
+				}
+				OutNumber = static_cast<IntType>(0 - Magnitude);
+				return true;
+			}
+		}
+		if (Magnitude > static_cast<uint64>(std::numeric_limits<IntType>::max()))
+		{
+			return false;
+		}
+		OutNumber = static_cast<IntType>(Magnitude);
+		return true;
+	}
+
+	const TArray<TSharedPtr<FJsonValue>>& EmptyArray()
+	{
+		static const TArray<TSharedPtr<FJsonValue>> Empty;
+		return Empty;
+	}
+
+	const TSharedPtr<FJsonObject>& NullObject()
+	{
+		static const TSharedPtr<FJsonObject> Null;
+		return Null;
+	}
+
+	// A missing value compares (and prints) as null.
+	EJson KindOf(const FJsonValue* Value)
+	{
+		return Value ? Value->Type : EJson::Null;
+	}
+}
+
+// Takes the uniquely owned containers out of a tree before they are destroyed,
+// so each one dies with no children left and no destructor chain forms. A
+// container still shared with someone else is only released; whoever drops it
+// last runs this same teardown for it.
+struct FJsonValueTeardown
+{
+	using FValueList = TArray<TSharedPtr<FJsonValue>>;
+
+	static bool IsUniqueContainer(const TSharedPtr<FJsonValue>& Value)
+	{
+		return Value && (Value->Type == EJson::Array || Value->Type == EJson::Object) && Value.GetSharedReferenceCount() == 1;
+	}
+
+	static void TakeUniqueContainers(FValueList& Children, FValueList& Work)
+	{
+		for (TSharedPtr<FJsonValue>& Child : Children)
+		{
+			if (IsUniqueContainer(Child))
+			{
+				Work.Add(std::move(Child));
+			}
+		}
+	}
+
+	static void TakeUniqueContainers(FJsonObject& Object, FValueList& Work)
+	{
+		for (auto& Pair : Object.Values)
+		{
+			if (IsUniqueContainer(Pair.Value))
+			{
+				Work.Add(std::move(Pair.Value));
+			}
+		}
+	}
+
+	// Empties one node that is about to be destroyed, moving its uniquely owned
+	// container children to Work.
+	static void Strip(FJsonValue& Node, FValueList& Work)
+	{
+		if (FJsonValueArray* Array = dynamic_cast<FJsonValueArray*>(&Node))
+		{
+			TakeUniqueContainers(Array->Value, Work);
+			Array->Value.Empty();
+		}
+		else if (FJsonValueObject* ObjectValue = dynamic_cast<FJsonValueObject*>(&Node))
+		{
+			if (ObjectValue->Value && ObjectValue->Value.GetSharedReferenceCount() == 1)
+			{
+				TakeUniqueContainers(*ObjectValue->Value, Work);
+				ObjectValue->Value->Values.Empty();
+			}
+		}
+	}
+
+	static void Drain(FValueList& Work)
+	{
+		while (!Work.IsEmpty())
+		{
+			TSharedPtr<FJsonValue> Node = Work.Pop();
+			Strip(*Node, Work);
+			// Node is destroyed here, with nothing left below it.
+		}
+	}
+};
+
+FJsonValueArray::~FJsonValueArray()
+{
+	FJsonValueTeardown::FValueList Work;
+	FJsonValueTeardown::TakeUniqueContainers(Value, Work);
+	FJsonValueTeardown::Drain(Work);
+}
+
+FJsonValueObject::~FJsonValueObject()
+{
+	if (!Value || Value.GetSharedReferenceCount() != 1)
+	{
+		return;
+	}
+	FJsonValueTeardown::FValueList Work;
+	FJsonValueTeardown::TakeUniqueContainers(*Value, Work);
+	FJsonValueTeardown::Drain(Work);
+}
+
+FString FJsonValue::AsString() const
+{
+	FString Result;
+	if (!TryGetString(Result))
+	{
+		Result.Reset();
+	}
+	return Result;
+}
+
+double FJsonValue::AsNumber() const
+{
+	double Result = 0.0;
+	return TryGetNumber(Result) ? Result : 0.0;
+}
+
+bool FJsonValue::AsBool() const
+{
+	bool Result = false;
+	return TryGetBool(Result) && Result;
+}
+
+const TArray<TSharedPtr<FJsonValue>>& FJsonValue::AsArray() const
+{
+	const TArray<TSharedPtr<FJsonValue>>* Result = nullptr;
+	return TryGetArray(Result) && Result ? *Result : EmptyArray();
+}
+
+const TSharedPtr<FJsonObject>& FJsonValue::AsObject() const
+{
+	const TSharedPtr<FJsonObject>* Result = nullptr;
+	return TryGetObject(Result) && Result ? *Result : NullObject();
+}
+
+bool FJsonValue::TryGetNumber(float& OutNumber) const
+{
+	double Value = 0.0;
+	if (!TryGetNumber(Value))
+	{
+		return false;
+	}
+	if (std::isfinite(Value) && std::fabs(Value) > static_cast<double>(std::numeric_limits<float>::max()))
+	{
+		return false;
+	}
+	OutNumber = static_cast<float>(Value);
+	return true;
+}
+
+#define KX_JSON_NUMBER_VIA_DOUBLE(IntType)                     \
+	bool FJsonValue::TryGetNumber(IntType& OutNumber) const    \
+	{                                                          \
+		double Value = 0.0;                                    \
+		return TryGetNumber(Value) && DoubleToInteger(Value, OutNumber); \
+	}
+
+KX_JSON_NUMBER_VIA_DOUBLE(int8)
+KX_JSON_NUMBER_VIA_DOUBLE(int16)
+KX_JSON_NUMBER_VIA_DOUBLE(int32)
+KX_JSON_NUMBER_VIA_DOUBLE(int64)
+KX_JSON_NUMBER_VIA_DOUBLE(uint8)
+KX_JSON_NUMBER_VIA_DOUBLE(uint16)
+KX_JSON_NUMBER_VIA_DOUBLE(uint32)
+KX_JSON_NUMBER_VIA_DOUBLE(uint64)
+#undef KX_JSON_NUMBER_VIA_DOUBLE
+
+bool FJsonValueString::TryGetNumber(double& OutNumber) const
+{
+	if (!Value.IsNumeric())
+	{
+		return false;
+	}
+	OutNumber = FCString::Atod(*Value);
+	return true;
+}
+
+#define KX_JSON_STRING_TO_INTEGER(IntType)                           \
+	bool FJsonValueString::TryGetNumber(IntType& OutNumber) const    \
+	{                                                                \
+		OutNumber = LeadingDigitsToInteger<IntType>(Value);          \
+		return true;                                                 \
+	}
+
+KX_JSON_STRING_TO_INTEGER(int8)
+KX_JSON_STRING_TO_INTEGER(int16)
+KX_JSON_STRING_TO_INTEGER(int32)
+KX_JSON_STRING_TO_INTEGER(int64)
+KX_JSON_STRING_TO_INTEGER(uint8)
+KX_JSON_STRING_TO_INTEGER(uint16)
+KX_JSON_STRING_TO_INTEGER(uint32)
+KX_JSON_STRING_TO_INTEGER(uint64)
+#undef KX_JSON_STRING_TO_INTEGER
+
+bool FJsonValueNumber::TryGetString(FString& OutString) const
+{
+	// The shortest text that reads back as the same double, without forced
+	// fraction digits: 3 gives "3", 1.5 gives "1.5", 0.1 gives "0.1".
+	char Text[64];
+	const std::to_chars_result Result = std::to_chars(Text, Text + sizeof(Text), Value);
+	std::u16string& Out = OutString.GetStdString();
+	Out.clear();
+	for (const char* Cursor = Text; Cursor < Result.ptr; ++Cursor)
+	{
+		Out.push_back(static_cast<TCHAR>(*Cursor));
+	}
+	return true;
+}
+
+bool FJsonValueNumberString::TryGetNumber(double& OutNumber) const
+{
+	return ParseWholeDouble(Value, OutNumber);
+}
+
+bool FJsonValueNumberString::TryGetNumber(int64& OutNumber) const
+{
+	bool bIsIntegerText = false;
+	int64 Exact = 0;
+	if (ParseWholeInteger(Value, bIsIntegerText, Exact))
+	{
+		OutNumber = Exact;
+		return true;
+	}
+	return !bIsIntegerText && FJsonValue::TryGetNumber(OutNumber);
+}
+
+bool FJsonValueNumberString::TryGetNumber(uint64& OutNumber) const
+{
+	bool bIsIntegerText = false;
+	uint64 Exact = 0;
+	if (ParseWholeInteger(Value, bIsIntegerText, Exact))
+	{
+		OutNumber = Exact;
+		return true;
+	}
+	return !bIsIntegerText && FJsonValue::TryGetNumber(OutNumber);
+}
+
+bool FJsonValueNumberString::TryGetBool(bool& OutBool) const
+{
+	double Number = 0.0;
+	if (!ParseWholeDouble(Value, Number))
+	{
+		return false;
+	}
+	OutBool = Number != 0.0;
+	return true;
+}
+
+bool FJsonValue::CompareEqual(const FJsonValue& Lhs, const FJsonValue& Rhs)
+{
+	// Pairs still to compare; a work list instead of recursion keeps deep trees
+	// off the call stack.
+	TArray<std::pair<const FJsonValue*, const FJsonValue*>> Pending;
+	Pending.Emplace(&Lhs, &Rhs);
+	while (!Pending.IsEmpty())
+	{
+		const auto [Left, Right] = Pending.Pop();
+		if (Left == Right)
+		{
+			continue;
+		}
+		const EJson Kind = KindOf(Left);
+		if (Kind != KindOf(Right))
+		{
+			return false;
+		}
+		switch (Kind)
+		{
+		case EJson::None:
+		case EJson::Null:
+			break;
+		case EJson::String:
+			if (!Left->AsString().Equals(Right->AsString(), ESearchCase::CaseSensitive))
+			{
+				return false;
+			}
+			break;
+		case EJson::Number:
+			if (Left->AsNumber() != Right->AsNumber())
+			{
+				return false;
+			}
+			break;
+		case EJson::Boolean:
+			if (Left->AsBool() != Right->AsBool())
+			{
+				return false;
+			}
+			break;
+		case EJson::Array:
+		{
+			const TArray<TSharedPtr<FJsonValue>>& LeftItems = Left->AsArray();
+			const TArray<TSharedPtr<FJsonValue>>& RightItems = Right->AsArray();
+			if (LeftItems.Num() != RightItems.Num())
+			{
+				return false;
+			}
+			for (int32 Index = LeftItems.Num() - 1; Index >= 0; --Index)
+			{
+				Pending.Emplace(LeftItems[Index].Get(), RightItems[Index].Get());
+			}
+			break;
+		}
+		case EJson::Object:
+		{
+			// An object value without an object counts as an empty object.
+			const TSharedPtr<FJsonObject>& LeftObject = Left->AsObject();
+			const TSharedPtr<FJsonObject>& RightObject = Right->AsObject();
+			const int32 LeftCount = LeftObject ? LeftObject->Values.Num() : 0;
+			const int32 RightCount = RightObject ? RightObject->Values.Num() : 0;
+			if (LeftCount != RightCount)
+			{
+				return false;
+			}
+			if (LeftCount == 0 || LeftObject == RightObject)
+			{
+				break;
+			}
+			for (const auto& Pair : LeftObject->Values)
+			{
+				const TSharedPtr<FJsonValue>* Match = RightObject->Values.Find(Pair.Key);
+				if (!Match)
+				{
+					return false;
+				}
+				Pending.Emplace(Pair.Value.Get(), Match->Get());
+			}
+			break;
+		}
+		default:
+			return false;
+		}
+	}
+	return true;
+}

@@ -1,0 +1,5 @@
+// The Json library's log category.
+
+#include "JsonGlobals.h"
+
+DEFINE_LOG_CATEGORY(LogJson);
