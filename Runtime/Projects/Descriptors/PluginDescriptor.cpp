@@ -1,0 +1,384 @@
+#include "Descriptors/PluginDescriptor.h"
+
+#include "Descriptors/DescriptorJson.h"
+#include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
+#include "HAL/FileManager.h"
+#include "Misc/FileHelper.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
+#include "Serialization/JsonWriter.h"
+
+#define LOCTEXT_NAMESPACE "PluginDescriptor"
+
+namespace
+{
+	bool LoadDescriptorText(const FString& FileName, FString& OutText, FText* OutFailReason)
+	{
+		if (!FFileHelper::LoadFileToString(OutText, *FileName))
+		{
+			if (OutFailReason)
+			{
+				*OutFailReason = FText::Format(LOCTEXT("FailedToLoadDescriptorFile", "Failed to open descriptor file '{0}'"),
+					FText::FromString(FileName));
+			}
+			return false;
+		}
+		return true;
+	}
+
+	TSharedPtr<FJsonObject> ReadDescriptorText(const FString& Text, FText* OutFailReason)
+	{
+		TSharedPtr<FJsonObject> Object;
+		const TSharedRef<TJsonReader<TCHAR>> Reader = MakeShared<FJsonStringReader>(Text);
+		if (!FJsonSerializer::ReadObject(Reader, Object) || !Object.IsValid())
+		{
+			if (OutFailReason)
+			{
+				*OutFailReason = FText::Format(LOCTEXT("FailedToReadDescriptorFile", "Failed to read file. {0}"),
+					FText::FromString(Reader->GetErrorText()));
+			}
+			return nullptr;
+		}
+		return Object;
+	}
+
+	bool SaveDescriptorText(const FString& FileName, const FString& Text, FText* OutFailReason)
+	{
+		if (!FFileHelper::SaveStringToFile(Text, *FileName, FFileHelper::EEncodingOptions::AutoDetect, &IFileManager::Get(), 0))
+		{
+			if (OutFailReason)
+			{
+				*OutFailReason = FText::Format(
+					LOCTEXT("FailedToWriteDescriptorFile", "Failed to write plugin descriptor file '{0}'. Perhaps the file is Read-Only?"),
+					FText::FromString(FileName));
+			}
+			return false;
+		}
+		return true;
+	}
+
+	// Sets the member to true when the flag is set, and leaves it alone otherwise.
+	void SetTrueIfSet(FJsonObject& Object, const TCHAR* Name, bool bValue)
+	{
+		if (bValue)
+		{
+			Object.SetBoolField(Name, true);
+		}
+	}
+}
+
+const FString& FPluginDescriptor::GetFileExtension()
+{
+	static const FString Extension(TEXT(".kplugin"));
+	return Extension;
+}
+
+bool FPluginDescriptor::Load(const FString& FileName, FText* OutFailReason)
+{
+	FString Text;
+	if (!LoadDescriptorText(FileName, Text, OutFailReason))
+	{
+		return false;
+	}
+	const TSharedPtr<FJsonObject> Object = ReadDescriptorText(Text, OutFailReason);
+	if (!Object.IsValid())
+	{
+		return false;
+	}
+	return Read(*Object, OutFailReason);
+}
+
+bool FPluginDescriptor::Load(const FString& FileName, FText& OutFailReason)
+{
+	return Load(FileName, &OutFailReason);
+}
+
+bool FPluginDescriptor::Read(const FString& Text, FText* OutFailReason)
+{
+	const TSharedPtr<FJsonObject> Object = ReadDescriptorText(Text, OutFailReason);
+	if (!Object.IsValid())
+	{
+		return false;
+	}
+	return Read(*Object, OutFailReason);
+}
+
+bool FPluginDescriptor::Read(const FString& Text, FText& OutFailReason)
+{
+	return Read(Text, &OutFailReason);
+}
+
+bool FPluginDescriptor::Read(const FJsonObject& Object, FText* OutFailReason)
+{
+	// The file format version: "FileVersion", or the older "PluginFileVersion".
+	int32 FileVersionNumber = 0;
+	if (!Object.TryGetNumberField(TEXT("FileVersion"), FileVersionNumber)
+		&& !Object.TryGetNumberField(TEXT("PluginFileVersion"), FileVersionNumber))
+	{
+		if (OutFailReason)
+		{
+			*OutFailReason = LOCTEXT("InvalidProjectFileVersion", "File does not have a valid 'FileVersion' number.");
+		}
+		return false;
+	}
+
+	// Versions are kept in 8 bits; only the low byte of the number counts.
+	const uint8 FileVersion = static_cast<uint8>(static_cast<uint32>(FileVersionNumber) & 0xFFu);
+	if (FileVersion < 1 || FileVersion > LatestPluginFileVersion)
+	{
+		if (OutFailReason)
+		{
+			*OutFailReason = FText::Format(
+				LOCTEXT("ProjectFileVersionTooLarge",
+					"File appears to be in a newer version ({0}) of the file format that we can load (max version: {1})."),
+				FText::FromString(FString::Printf(TEXT("%d"), static_cast<int32>(FileVersion))),
+				FText::FromString(FString::Printf(TEXT("%d"), LatestPluginFileVersion)));
+		}
+		return false;
+	}
+
+	Object.TryGetNumberField(TEXT("Version"), Version);
+	Object.TryGetStringField(TEXT("VersionName"), VersionName);
+	Object.TryGetStringField(TEXT("FriendlyName"), FriendlyName);
+	Object.TryGetStringField(TEXT("Description"), Description);
+
+	if (!Object.TryGetStringField(TEXT("Category"), Category))
+	{
+		Object.TryGetStringField(TEXT("CategoryPath"), Category);
+	}
+	// Some files quote the category inside the JSON string; drop one pair.
+	if (Category.Len() >= 2 && Category[0] == TEXT('"') && Category[Category.Len() - 1] == TEXT('"'))
+	{
+		Category = Category.Mid(1, Category.Len() - 2);
+	}
+
+	Object.TryGetStringField(TEXT("CreatedBy"), CreatedBy);
+	Object.TryGetStringField(TEXT("CreatedByURL"), CreatedByURL);
+	Object.TryGetStringField(TEXT("DocsURL"), DocsURL);
+	Object.TryGetStringField(TEXT("MarketplaceURL"), MarketplaceURL);
+	Object.TryGetStringField(TEXT("SupportURL"), SupportURL);
+	Object.TryGetStringField(TEXT("EngineVersion"), EngineVersion);
+	Object.TryGetStringField(TEXT("EditorCustomVirtualPath"), EditorCustomVirtualPath);
+	Object.TryGetStringArrayField(TEXT("SupportedTargetPlatforms"), SupportedTargetPlatforms);
+	Object.TryGetStringArrayField(TEXT("SupportedPrograms"), SupportedPrograms);
+	Object.TryGetBoolField(TEXT("bIsPluginExtension"), bIsPluginExtension);
+
+	if (!FModuleDescriptor::ReadArray(Object, TEXT("Modules"), Modules, OutFailReason))
+	{
+		return false;
+	}
+	if (!FLocalizationTargetDescriptor::ReadArray(Object, TEXT("LocalizationTargets"), LocalizationTargets, OutFailReason))
+	{
+		return false;
+	}
+
+	Object.TryGetStringField(TEXT("MirelPath"), MirelPath);
+
+	// The scope is read only from a JSON string; any other kind is ignored.
+	const TSharedPtr<FJsonValue> MirelScopeValue = Object.TryGetField(TEXT("MirelScope"));
+	if (MirelScopeValue.IsValid() && MirelScopeValue->Type == EJson::String)
+	{
+		FString MirelScopeText;
+		MirelScopeValue->TryGetString(MirelScopeText);
+		const TOptional<EMirelScope::Type> Scope = EMirelScope::FromString(*MirelScopeText);
+		if (!Scope.IsSet())
+		{
+			if (OutFailReason)
+			{
+				const FText ScopeText = FText::FromString(MirelScopeText);
+				*OutFailReason = FText::Format(
+					LOCTEXT("PluginWithInvalidMirelScope", "Plugin entry 'MirelScope' specified an unrecognized value '{1}'"),
+					ScopeText, ScopeText);
+			}
+			return false;
+		}
+		MirelScope = Scope.GetValue();
+	}
+
+	Object.TryGetBoolField(TEXT("EnableMirelAssetReflection"), bEnableMirelAssetReflection);
+
+	bool bEnabledByDefault = false;
+	if (Object.TryGetBoolField(TEXT("EnabledByDefault"), bEnabledByDefault))
+	{
+		EnabledByDefault = bEnabledByDefault ? EPluginDefaultEnable::Enabled : EPluginDefaultEnable::Disabled;
+	}
+
+	Object.TryGetBoolField(TEXT("CanContainContent"), bCanContainContent);
+	Object.TryGetBoolField(TEXT("CanContainMirel"), bCanContainMirel);
+	Object.TryGetBoolField(TEXT("NoCode"), bNoCode);
+	Object.TryGetBoolField(TEXT("IsBetaVersion"), bIsBetaVersion);
+	Object.TryGetBoolField(TEXT("IsExperimentalVersion"), bIsExperimentalVersion);
+	Object.TryGetBoolField(TEXT("Installed"), bInstalled);
+	Object.TryGetBoolField(TEXT("RequiresBuildPlatform"), bRequiresBuildPlatform);
+	Object.TryGetBoolField(TEXT("Hidden"), bIsHidden);
+	Object.TryGetBoolField(TEXT("Sealed"), bIsSealed);
+	Object.TryGetBoolField(TEXT("ExplicitlyLoaded"), bExplicitlyLoaded);
+	Object.TryGetBoolField(TEXT("HasExplicitPlatforms"), bHasExplicitPlatforms);
+
+	// The old flag for the header tool becomes an entry of the supported programs.
+	bool bCanBeUsedWithHeaderTool = false;
+	if (Object.TryGetBoolField(TEXT("CanBeUsedWithKarvexHeaderTool"), bCanBeUsedWithHeaderTool) && bCanBeUsedWithHeaderTool)
+	{
+		SupportedPrograms.Add(TEXT("KarvexHeaderTool"));
+	}
+
+	PreBuildSteps.Read(Object, TEXT("PreBuildSteps"));
+	PostBuildSteps.Read(Object, TEXT("PostBuildSteps"));
+
+	if (!FPluginReferenceDescriptor::ReadArray(Object, TEXT("Plugins"), Plugins, OutFailReason))
+	{
+		return false;
+	}
+
+	Object.TryGetStringArrayField(TEXT("DisallowedPlugins"), DisallowedPlugins);
+	return true;
+}
+
+bool FPluginDescriptor::Read(const FJsonObject& Object, FText& OutFailReason)
+{
+	return Read(Object, &OutFailReason);
+}
+
+bool FPluginDescriptor::Save(const FString& FileName, FText* OutFailReason) const
+{
+	FString Text;
+	Write(Text);
+	return SaveDescriptorText(FileName, Text, OutFailReason);
+}
+
+bool FPluginDescriptor::Save(const FString& FileName, FText& OutFailReason) const
+{
+	return Save(FileName, &OutFailReason);
+}
+
+void FPluginDescriptor::Write(FString& OutText) const
+{
+	const TSharedRef<FPrettyJsonStringWriter> Writer = CreateStringWriter(&OutText, 0);
+	Write(*Writer);
+	// Finishing again copies the same complete text once more.
+	Writer->FinishWriter();
+}
+
+void FPluginDescriptor::Write(FPrettyJsonWriter& Writer) const
+{
+	const TSharedRef<FJsonObject> Object = MakeShared<FJsonObject>();
+	UpdateJson(*Object);
+	FJsonSerializer::WriteObject(Object, Writer);
+}
+
+void FPluginDescriptor::UpdateJson(FJsonObject& JsonObject) const
+{
+	JsonObject.SetNumberField(TEXT("FileVersion"), static_cast<double>(LatestPluginFileVersion));
+	JsonObject.SetNumberField(TEXT("Version"), static_cast<double>(Version));
+	JsonObject.SetStringField(TEXT("VersionName"), VersionName);
+	JsonObject.SetStringField(TEXT("FriendlyName"), FriendlyName);
+	JsonObject.SetStringField(TEXT("Description"), Description);
+	JsonObject.SetStringField(TEXT("Category"), Category);
+	JsonObject.SetStringField(TEXT("CreatedBy"), CreatedBy);
+	JsonObject.SetStringField(TEXT("CreatedByURL"), CreatedByURL);
+	JsonObject.SetStringField(TEXT("DocsURL"), DocsURL);
+	JsonObject.SetStringField(TEXT("MarketplaceURL"), MarketplaceURL);
+	JsonObject.SetStringField(TEXT("SupportURL"), SupportURL);
+
+	DescriptorJson::SetStringOrRemove(JsonObject, TEXT("EngineVersion"), EngineVersion);
+	DescriptorJson::SetStringOrRemove(JsonObject, TEXT("EditorCustomVirtualPath"), EditorCustomVirtualPath);
+
+	if (!MirelPath.IsEmpty())
+	{
+		JsonObject.SetStringField(TEXT("MirelPath"), MirelPath);
+	}
+	if (MirelScope != EMirelScope::User)
+	{
+		JsonObject.SetStringField(TEXT("MirelScope"), EMirelScope::ToString(MirelScope));
+	}
+	SetTrueIfSet(JsonObject, TEXT("EnableMirelAssetReflection"), bEnableMirelAssetReflection);
+
+	if (EnabledByDefault == EPluginDefaultEnable::Unset)
+	{
+		JsonObject.RemoveField(TEXT("EnabledByDefault"));
+	}
+	else
+	{
+		JsonObject.SetBoolField(TEXT("EnabledByDefault"), EnabledByDefault == EPluginDefaultEnable::Enabled);
+	}
+
+	JsonObject.SetBoolField(TEXT("CanContainContent"), bCanContainContent);
+	SetTrueIfSet(JsonObject, TEXT("CanContainMirel"), bCanContainMirel);
+	SetTrueIfSet(JsonObject, TEXT("NoCode"), bNoCode);
+	JsonObject.SetBoolField(TEXT("IsBetaVersion"), bIsBetaVersion);
+	JsonObject.SetBoolField(TEXT("IsExperimentalVersion"), bIsExperimentalVersion);
+	JsonObject.SetBoolField(TEXT("Installed"), bInstalled);
+
+	DescriptorJson::SetStringListOrRemove(JsonObject, TEXT("SupportedTargetPlatforms"), SupportedTargetPlatforms);
+	DescriptorJson::SetStringListOrRemove(JsonObject, TEXT("SupportedPrograms"), SupportedPrograms);
+	DescriptorJson::SetTrueOrRemove(JsonObject, TEXT("bIsPluginExtension"), bIsPluginExtension);
+
+	FModuleDescriptor::UpdateArray(JsonObject, TEXT("Modules"), Modules);
+	FLocalizationTargetDescriptor::UpdateArray(JsonObject, TEXT("LocalizationTargets"), LocalizationTargets);
+
+	DescriptorJson::SetTrueOrRemove(JsonObject, TEXT("RequiresBuildPlatform"), bRequiresBuildPlatform);
+	DescriptorJson::SetTrueOrRemove(JsonObject, TEXT("Hidden"), bIsHidden);
+	DescriptorJson::SetTrueOrRemove(JsonObject, TEXT("Sealed"), bIsSealed);
+	DescriptorJson::SetTrueOrRemove(JsonObject, TEXT("ExplicitlyLoaded"), bExplicitlyLoaded);
+	DescriptorJson::SetTrueOrRemove(JsonObject, TEXT("HasExplicitPlatforms"), bHasExplicitPlatforms);
+
+	PreBuildSteps.UpdateJson(JsonObject, TEXT("PreBuildSteps"));
+	PostBuildSteps.UpdateJson(JsonObject, TEXT("PostBuildSteps"));
+
+	FPluginReferenceDescriptor::UpdateArray(JsonObject, TEXT("Plugins"), Plugins);
+
+	DescriptorJson::SetStringListOrRemove(JsonObject, TEXT("DisallowedPlugins"), DisallowedPlugins);
+}
+
+bool FPluginDescriptor::UpdatePluginFile(const FString& FileName, FText* OutFailReason) const
+{
+	if (!IFileManager::Get().FileExists(*FileName))
+	{
+		return Save(FileName, OutFailReason);
+	}
+
+	FString Text;
+	if (!LoadDescriptorText(FileName, Text, OutFailReason))
+	{
+		return false;
+	}
+	const TSharedPtr<FJsonObject> Object = ReadDescriptorText(Text, OutFailReason);
+	if (!Object.IsValid())
+	{
+		return false;
+	}
+
+	UpdateJson(*Object);
+
+	{
+		const TSharedRef<FPrettyJsonStringWriter> Writer = CreateStringWriter(&Text, 0);
+		if (!FJsonSerializer::WriteObject(Object.ToSharedRef(), Writer))
+		{
+			if (OutFailReason)
+			{
+				*OutFailReason = LOCTEXT("FailedToWriteDescriptor", "Failed to write plugin descriptor content");
+			}
+			return false;
+		}
+	}
+
+	return SaveDescriptorText(FileName, Text, OutFailReason);
+}
+
+bool FPluginDescriptor::UpdatePluginFile(const FString& FileName, FText& OutFailReason) const
+{
+	return UpdatePluginFile(FileName, &OutFailReason);
+}
+
+bool FPluginDescriptor::SupportsTargetPlatform(const FString& Platform) const
+{
+	// FString equality ignores case.
+	if (bHasExplicitPlatforms)
+	{
+		return SupportedTargetPlatforms.Contains(Platform);
+	}
+	return SupportedTargetPlatforms.Num() == 0 || SupportedTargetPlatforms.Contains(Platform);
+}
+
+#undef LOCTEXT_NAMESPACE
