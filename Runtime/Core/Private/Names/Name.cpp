@@ -50,8 +50,10 @@ namespace
 
 	FNameTable& GetNameTable()
 	{
-		static FNameTable Table;
-		return Table;
+		// Never destroyed: names are read by objects torn down at exit (module
+		// objects, managers of other libraries) in no fixed order.
+		static FNameTable* Table = new FNameTable();
+		return *Table;
 	}
 }
 

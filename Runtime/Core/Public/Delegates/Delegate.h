@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -115,6 +116,20 @@ class TMulticastDelegate<void(ParamTypes...)>
 public:
 	using FDelegate = TDelegate<void(ParamTypes...)>;
 
+	TMulticastDelegate() = default;
+	// Copies get bindings of their own: removing from a copy leaves the original alone.
+	TMulticastDelegate(const TMulticastDelegate& Other) { CopyFrom(Other); }
+	TMulticastDelegate& operator=(const TMulticastDelegate& Other)
+	{
+		if (this != &Other)
+		{
+			CopyFrom(Other);
+		}
+		return *this;
+	}
+	TMulticastDelegate(TMulticastDelegate&&) = default;
+	TMulticastDelegate& operator=(TMulticastDelegate&&) = default;
+
 	FDelegateHandle Add(FDelegate Delegate)
 	{
 		if (!Delegate.IsBound())
@@ -122,7 +137,7 @@ public:
 			return FDelegateHandle();
 		}
 		const FDelegateHandle Handle = FDelegateHandle::MakeNew();
-		Invocations.push_back({Handle, std::move(Delegate)});
+		Invocations.push_back(std::make_shared<FEntry>(Handle, std::move(Delegate)));
 		return Handle;
 	}
 	FDelegateHandle AddStatic(void (*Function)(ParamTypes...)) { return Add(FDelegate::CreateStatic(Function)); }
@@ -133,24 +148,23 @@ public:
 
 	bool Remove(FDelegateHandle Handle)
 	{
-		const auto Before = Invocations.size();
-		std::erase_if(Invocations, [&](const FEntry& Entry) { return Entry.Handle == Handle; });
-		return Invocations.size() != Before;
+		return RemoveWhere([&](const FEntry& Entry) { return Entry.Handle == Handle; }) > 0;
 	}
 	// Drops every binding made with CreateRaw/AddRaw on Object; returns how many.
 	int32 RemoveAll(const void* Object)
 	{
-		const auto Before = Invocations.size();
-		std::erase_if(Invocations, [&](const FEntry& Entry) { return Entry.Delegate.IsBoundToObject(Object); });
-		return static_cast<int32>(Before - Invocations.size());
+		return RemoveWhere([&](const FEntry& Entry) { return Entry.Delegate.IsBoundToObject(Object); });
 	}
-	void Clear() { Invocations.clear(); }
+	void Clear()
+	{
+		RemoveWhere([](const FEntry&) { return true; });
+	}
 	bool IsBound() const { return !Invocations.empty(); }
 	bool IsBoundToObject(const void* Object) const
 	{
-		for (const FEntry& Entry : Invocations)
+		for (const std::shared_ptr<FEntry>& Entry : Invocations)
 		{
-			if (Entry.Delegate.IsBoundToObject(Object))
+			if (Entry->Delegate.IsBoundToObject(Object))
 			{
 				return true;
 			}
@@ -158,22 +172,58 @@ public:
 		return false;
 	}
 
-	// Calls every binding in the order they were added. Bindings added or removed
-	// by a listener take effect from the next broadcast.
+	// Calls every binding in the order they were added. A binding added by a
+	// listener is first called by the next broadcast; a binding removed by a
+	// listener is not called again, not even later in the same broadcast (its
+	// object may be gone).
 	void Broadcast(ParamTypes... Params) const
 	{
-		const std::vector<FEntry> Snapshot = Invocations;
-		for (const FEntry& Entry : Snapshot)
+		const std::vector<std::shared_ptr<FEntry>> Snapshot = Invocations;
+		for (const std::shared_ptr<FEntry>& Entry : Snapshot)
 		{
-			Entry.Delegate.Execute(Params...);
+			if (!Entry->bRemoved)
+			{
+				Entry->Delegate.Execute(Params...);
+			}
 		}
 	}
 
 private:
 	struct FEntry
 	{
+		FEntry(FDelegateHandle InHandle, FDelegate InDelegate) : Handle(InHandle), Delegate(std::move(InDelegate)) {}
 		FDelegateHandle Handle;
 		FDelegate Delegate;
+		// Set on removal; a broadcast in progress holds the entry and skips it.
+		bool bRemoved = false;
 	};
-	std::vector<FEntry> Invocations;
+
+	template <typename Predicate>
+	int32 RemoveWhere(Predicate Pred)
+	{
+		int32 Removed = 0;
+		std::erase_if(Invocations, [&](const std::shared_ptr<FEntry>& Entry) {
+			if (!Pred(*Entry))
+			{
+				return false;
+			}
+			Entry->bRemoved = true;
+			++Removed;
+			return true;
+		});
+		return Removed;
+	}
+
+	void CopyFrom(const TMulticastDelegate& Other)
+	{
+		std::vector<std::shared_ptr<FEntry>> Copies;
+		Copies.reserve(Other.Invocations.size());
+		for (const std::shared_ptr<FEntry>& Entry : Other.Invocations)
+		{
+			Copies.push_back(std::make_shared<FEntry>(Entry->Handle, Entry->Delegate));
+		}
+		Invocations = std::move(Copies);
+	}
+
+	std::vector<std::shared_ptr<FEntry>> Invocations;
 };

@@ -10,6 +10,7 @@
 // which lets the host and tests produce every load result on demand.
 
 #include "Containers/Array.h"
+#include "Logging/Log.h"
 #include "Containers/Map.h"
 #include "Containers/String.h"
 #include "CoreTypes.h"
@@ -19,6 +20,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+
+DECLARE_LOG_CATEGORY_EXTERN(LogModuleManager, Log, All);
 
 enum class EModuleLoadResult : int32
 {
@@ -43,8 +46,9 @@ struct FInProcessModule
 	// Makes the module object; returning null reports FailedToInitialize.
 	std::function<IModuleInterface*()> Initialize;
 	// The build id the module claims; another id than the running build's
-	// reports FileIncompatible.
-	FString BuildId;
+	// reports FileIncompatible. Defaults to the build the registering code was
+	// compiled against.
+	FString BuildId = FString(TEXT(KX_BUILD_ID));
 	// False makes loading report CouldNotBeLoadedByOS.
 	bool bLoadable = true;
 };
@@ -84,12 +88,20 @@ public:
 private:
 	struct FModuleRecord;
 	FString FindModuleFile(FName ModuleName) const;
+	// Finds and maps the module's library (once); null when that fails.
+	std::shared_ptr<FModuleRecord> MapLibrary(FName ModuleName, EModuleLoadResult& OutResult, FString& OutError);
+	IModuleInterface* LoadModuleLocked(FName ModuleName, EModuleLoadResult& OutResult, FString& OutReason);
+	// Shuts down and deletes every loaded module, newest first.
+	void ShutdownAllModules();
+	static void ShutdownModulesAtExit();
 
 	mutable std::recursive_mutex Mutex;
 	TMap<FName, std::shared_ptr<FModuleRecord>> Modules;
 	TMap<FName, FInProcessModule> InProcessModules;
 	TArray<FString> BinariesDirectories;
 	TArray<FString> GameBinariesDirectories;
+	// Names of the initialised modules, oldest first.
+	TArray<FName> LoadOrder;
 };
 
 // Put once in every module library: records the build id it was compiled against.

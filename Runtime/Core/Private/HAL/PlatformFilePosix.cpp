@@ -1,0 +1,491 @@
+// The physical platform file: the one place that calls the POSIX file API.
+
+#include "HAL/PlatformFile.h"
+
+#include "Misc/Paths.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+	std::string ToNative(const TCHAR* Path)
+	{
+		return Path ? FString(Path).ToUtf8() : std::string();
+	}
+
+	bool StatPath(const std::string& Path, struct stat& Out)
+	{
+		return !Path.empty() && stat(Path.c_str(), &Out) == 0;
+	}
+
+	// Closes a descriptor on scope exit unless released.
+	struct FScopedFd
+	{
+		int Fd = -1;
+		explicit FScopedFd(int InFd) : Fd(InFd) {}
+		~FScopedFd()
+		{
+			if (Fd >= 0)
+			{
+				close(Fd);
+			}
+		}
+		FScopedFd(const FScopedFd&) = delete;
+		FScopedFd& operator=(const FScopedFd&) = delete;
+	};
+
+	bool WriteAll(int Fd, const uint8* Data, int64 Size)
+	{
+		int64 Done = 0;
+		while (Done < Size)
+		{
+			// Bounded chunks keep each call well inside what write() accepts.
+			const size_t Chunk = static_cast<size_t>(std::min<int64>(Size - Done, 1 << 30));
+			const ssize_t Written = write(Fd, Data + Done, Chunk);
+			if (Written < 0)
+			{
+				if (errno == EINTR)
+				{
+					continue;
+				}
+				return false;
+			}
+			if (Written == 0)
+			{
+				errno = EIO;
+				return false;
+			}
+			Done += Written;
+		}
+		return true;
+	}
+
+	bool ReadAll(int Fd, int64 SizeHint, TArray<uint8>& OutBytes)
+	{
+		// Reads until end of file rather than trusting the size from stat, which
+		// is 0 for many special files and stale when the file is growing.
+		std::vector<uint8> Buffer;
+		Buffer.resize(static_cast<size_t>(std::max<int64>(SizeHint, 0)) + 1);
+		size_t Filled = 0;
+		while (true)
+		{
+			if (Filled == Buffer.size())
+			{
+				if (Buffer.size() > static_cast<size_t>(INT32_MAX))
+				{
+					return false;
+				}
+				Buffer.resize(Buffer.size() * 2);
+			}
+			const ssize_t Read = read(Fd, Buffer.data() + Filled, Buffer.size() - Filled);
+			if (Read < 0)
+			{
+				if (errno == EINTR)
+				{
+					continue;
+				}
+				return false;
+			}
+			if (Read == 0)
+			{
+				break;
+			}
+			Filled += static_cast<size_t>(Read);
+		}
+		if (Filled > static_cast<size_t>(INT32_MAX))
+		{
+			return false;
+		}
+		Buffer.resize(Filled);
+		OutBytes = TArray<uint8>(std::move(Buffer));
+		return true;
+	}
+
+	// Follows symbolic links so that a save replaces the file a link points to
+	// instead of the link itself. Gives the path to write, which may not exist.
+	std::string ResolveLinks(std::string Path)
+	{
+		for (int32 Hop = 0; Hop < 40; ++Hop)
+		{
+			struct stat Info;
+			if (lstat(Path.c_str(), &Info) != 0 || !S_ISLNK(Info.st_mode))
+			{
+				return Path;
+			}
+			std::vector<char> Target(PATH_MAX + 1);
+			const ssize_t Length = readlink(Path.c_str(), Target.data(), Target.size() - 1);
+			if (Length < 0)
+			{
+				return Path;
+			}
+			std::string Next(Target.data(), static_cast<size_t>(Length));
+			if (!Next.empty() && Next[0] != '/')
+			{
+				const size_t Slash = Path.rfind('/');
+				Next = (Slash == std::string::npos ? std::string() : Path.substr(0, Slash + 1)) + Next;
+			}
+			Path = std::move(Next);
+		}
+		return Path;
+	}
+
+	bool HasNoWriteBit(const struct stat& Info)
+	{
+		return (Info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+	}
+
+	// A name beside the target that no one else uses: hidden, marked as
+	// temporary, and unique per process, call and random draw.
+	std::string MakeTemporaryName(const std::string& Directory, const std::string& BaseName)
+	{
+		static std::atomic<uint64> Counter{0};
+		thread_local std::mt19937_64 Random{std::random_device{}()};
+		// Keep the name within the usual 255-byte limit of a file name.
+		const std::string Stem = BaseName.substr(0, 180);
+		char Suffix[96];
+		std::snprintf(Suffix, sizeof(Suffix), ".%ld.%llu.%016llx.tmp", static_cast<long>(getpid()),
+			static_cast<unsigned long long>(Counter.fetch_add(1)), static_cast<unsigned long long>(Random()));
+		return Directory + "." + Stem + Suffix;
+	}
+
+	class FPhysicalPlatformFile final : public IPlatformFile
+	{
+	public:
+		using IPlatformFile::IterateDirectory;
+		using IPlatformFile::IterateDirectoryRecursively;
+
+		const TCHAR* GetName() const override { return TEXT("PhysicalFile"); }
+
+		bool FileExists(const TCHAR* Filename) override
+		{
+			struct stat Info;
+			return StatPath(ToNative(Filename), Info) && S_ISREG(Info.st_mode);
+		}
+
+		bool DirectoryExists(const TCHAR* Directory) override
+		{
+			struct stat Info;
+			return StatPath(ToNative(Directory), Info) && S_ISDIR(Info.st_mode);
+		}
+
+		int64 FileSize(const TCHAR* Filename) override
+		{
+			struct stat Info;
+			return StatPath(ToNative(Filename), Info) && S_ISREG(Info.st_mode) ? static_cast<int64>(Info.st_size) : -1;
+		}
+
+		bool IsReadOnly(const TCHAR* Filename) override
+		{
+			const std::string Path = ToNative(Filename);
+			struct stat Info;
+			if (!StatPath(Path, Info))
+			{
+				return false;
+			}
+			// The super-user passes access() for any file, so the permission bits
+			// are checked as well: a file nobody may write counts as read-only.
+			return access(Path.c_str(), W_OK) != 0 || HasNoWriteBit(Info);
+		}
+
+		bool IterateDirectory(const TCHAR* Directory, FDirectoryVisitor& Visitor) override
+		{
+			const std::string Native = ToNative(Directory);
+			if (Native.empty())
+			{
+				return false;
+			}
+			DIR* Handle = opendir(Native.c_str());
+			if (!Handle)
+			{
+				return false;
+			}
+			std::vector<FString> Names;
+			while (dirent* Entry = readdir(Handle))
+			{
+				if (std::strcmp(Entry->d_name, ".") == 0 || std::strcmp(Entry->d_name, "..") == 0)
+				{
+					continue;
+				}
+				Names.emplace_back(Entry->d_name);
+			}
+			// The kinds are read with the directory still open, relative to it.
+			const int DirFd = dirfd(Handle);
+			std::sort(Names.begin(), Names.end(), [](const FString& A, const FString& B) { return A.GetStdString() < B.GetStdString(); });
+			struct FKind
+			{
+				FString Path;
+				bool bIsDirectory;
+			};
+			std::vector<FKind> Entries;
+			Entries.reserve(Names.size());
+			const FString Prefix(Directory);
+			for (const FString& Name : Names)
+			{
+				struct stat Info;
+				if (fstatat(DirFd, Name.ToUtf8().c_str(), &Info, 0) != 0)
+				{
+					continue; // A dangling link or an entry removed meanwhile.
+				}
+				Entries.push_back({FPaths::Combine(Prefix, Name), S_ISDIR(Info.st_mode)});
+			}
+			closedir(Handle);
+			// The visitor runs after the directory is closed, so it may change it.
+			for (const FKind& Entry : Entries)
+			{
+				if (!Visitor.Visit(*Entry.Path, Entry.bIsDirectory))
+				{
+					return false;
+				}
+			}
+			return true;
+		}
+
+		bool CreateDirectory(const TCHAR* Directory) override
+		{
+			const std::string Path = ToNative(Directory);
+			if (Path.empty())
+			{
+				return false;
+			}
+			if (mkdir(Path.c_str(), 0777) == 0)
+			{
+				return true;
+			}
+			struct stat Info;
+			return errno == EEXIST && StatPath(Path, Info) && S_ISDIR(Info.st_mode);
+		}
+
+		bool DeleteFile(const TCHAR* Filename) override
+		{
+			const std::string Path = ToNative(Filename);
+			struct stat Info;
+			if (Path.empty() || lstat(Path.c_str(), &Info) != 0 || S_ISDIR(Info.st_mode))
+			{
+				return false;
+			}
+			return unlink(Path.c_str()) == 0;
+		}
+
+		bool DeleteDirectory(const TCHAR* Directory) override
+		{
+			const std::string Path = ToNative(Directory);
+			return !Path.empty() && rmdir(Path.c_str()) == 0;
+		}
+
+		bool DeleteDirectoryRecursively(const TCHAR* Directory) override
+		{
+			const std::string Path = ToNative(Directory);
+			struct stat Info;
+			if (Path.empty() || lstat(Path.c_str(), &Info) != 0 || !S_ISDIR(Info.st_mode))
+			{
+				return false;
+			}
+			// Depth first without following links: a link inside the tree is
+			// removed, what it points to is left alone.
+			const int Result = nftw(
+				Path.c_str(),
+				[](const char* Entry, const struct stat*, int Type, struct FTW*) -> int {
+					return (Type == FTW_DP ? rmdir(Entry) : unlink(Entry)) == 0 ? 0 : -1;
+				},
+				64, FTW_DEPTH | FTW_PHYS);
+			return Result == 0;
+		}
+
+		bool MoveFile(const TCHAR* To, const TCHAR* From) override
+		{
+			const std::string Target = ToNative(To);
+			const std::string Source = ToNative(From);
+			if (Target.empty() || Source.empty())
+			{
+				return false;
+			}
+			if (rename(Source.c_str(), Target.c_str()) == 0)
+			{
+				return true;
+			}
+			if (errno != EXDEV)
+			{
+				return false;
+			}
+			// Across file systems: copy (atomically), then remove the source.
+			TArray<uint8> Bytes;
+			if (!ReadFile(From, Bytes) || !WriteFile(To, Bytes.GetData(), Bytes.Num(), FILEWRITE_EvenIfReadOnly))
+			{
+				return false;
+			}
+			return unlink(Source.c_str()) == 0;
+		}
+
+		bool ReadFile(const TCHAR* Filename, TArray<uint8>& OutBytes) override
+		{
+			OutBytes.Reset();
+			const std::string Path = ToNative(Filename);
+			if (Path.empty())
+			{
+				return false;
+			}
+			FScopedFd File(open(Path.c_str(), O_RDONLY | O_CLOEXEC));
+			struct stat Info;
+			if (File.Fd < 0 || fstat(File.Fd, &Info) != 0 || S_ISDIR(Info.st_mode))
+			{
+				return false;
+			}
+			if (!ReadAll(File.Fd, static_cast<int64>(Info.st_size), OutBytes))
+			{
+				OutBytes.Reset();
+				return false;
+			}
+			return true;
+		}
+
+		bool WriteFile(const TCHAR* Filename, const uint8* Data, int64 Size, uint32 Flags) override
+		{
+			if (Size < 0 || (Size > 0 && !Data))
+			{
+				return false;
+			}
+			const std::string Requested = ToNative(Filename);
+			if (Requested.empty())
+			{
+				return false;
+			}
+			const std::string Target = ResolveLinks(Requested);
+
+			struct stat Existing;
+			const bool bExists = stat(Target.c_str(), &Existing) == 0;
+			if (bExists)
+			{
+				if (!S_ISREG(Existing.st_mode) || (Flags & FILEWRITE_NoReplaceExisting))
+				{
+					return false;
+				}
+				if (!(Flags & FILEWRITE_EvenIfReadOnly) && (access(Target.c_str(), W_OK) != 0 || HasNoWriteBit(Existing)))
+				{
+					return false;
+				}
+			}
+			else if (errno != ENOENT)
+			{
+				return false;
+			}
+
+			std::vector<uint8> Combined;
+			if ((Flags & FILEWRITE_Append) && bExists)
+			{
+				TArray<uint8> Old;
+				if (!ReadFile(*FString(Target.c_str()), Old))
+				{
+					return false;
+				}
+				Combined.assign(Old.GetData(), Old.GetData() + Old.Num());
+				Combined.insert(Combined.end(), Data, Data + Size);
+				Data = Combined.data();
+				Size = static_cast<int64>(Combined.size());
+			}
+
+			const size_t Slash = Target.rfind('/');
+			const std::string Directory = Slash == std::string::npos ? std::string() : Target.substr(0, Slash + 1);
+			const std::string BaseName = Slash == std::string::npos ? Target : Target.substr(Slash + 1);
+
+			// An existing file's bits are restored below; until then the temporary
+			// file is private. A new file gets 0644 less the umask at creation.
+			const mode_t CreateMode = bExists ? 0600 : 0644;
+			std::string Temporary;
+			int Fd = -1;
+			for (int32 Attempt = 0; Attempt < 16 && Fd < 0; ++Attempt)
+			{
+				Temporary = MakeTemporaryName(Directory, BaseName);
+				Fd = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, CreateMode);
+				if (Fd < 0 && errno != EEXIST)
+				{
+					return false;
+				}
+			}
+			if (Fd < 0)
+			{
+				return false;
+			}
+
+			bool bOk = true;
+			if (bExists)
+			{
+				// The super-user replacing someone else's file hands it back to its
+				// owner (best effort); ownership first, as chown may clear mode bits.
+				if (geteuid() == 0)
+				{
+					(void)fchown(Fd, Existing.st_uid, Existing.st_gid);
+				}
+				bOk = fchmod(Fd, Existing.st_mode & 07777) == 0;
+			}
+			bOk = bOk && WriteAll(Fd, Data, Size);
+			bOk = bOk && fsync(Fd) == 0;
+			bOk = close(Fd) == 0 && bOk;
+
+			if (bOk)
+			{
+				if (Flags & FILEWRITE_NoReplaceExisting)
+				{
+					// link() refuses an existing name, which makes "create only if
+					// absent" atomic too.
+					bOk = link(Temporary.c_str(), Target.c_str()) == 0;
+					unlink(Temporary.c_str());
+					Temporary.clear();
+				}
+				else
+				{
+					bOk = rename(Temporary.c_str(), Target.c_str()) == 0;
+					if (bOk)
+					{
+						Temporary.clear();
+					}
+				}
+			}
+			if (!Temporary.empty())
+			{
+				unlink(Temporary.c_str());
+				return false;
+			}
+			if (bOk)
+			{
+				// Make the rename itself durable (best effort).
+				FScopedFd DirFd(open(Directory.empty() ? "." : Directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+				if (DirFd.Fd >= 0)
+				{
+					(void)fsync(DirFd.Fd);
+				}
+			}
+			return bOk;
+		}
+
+		FString GetDirectoryIdentity(const TCHAR* Directory) override
+		{
+			struct stat Info;
+			if (!StatPath(ToNative(Directory), Info))
+			{
+				return IPlatformFile::GetDirectoryIdentity(Directory);
+			}
+			return FString::Printf(TEXT("inode:%llu:%llu"), static_cast<unsigned long long>(Info.st_dev),
+				static_cast<unsigned long long>(Info.st_ino));
+		}
+	};
+}
+
+IPlatformFile& IPlatformFile::GetPlatformPhysical()
+{
+	// Never destroyed: the platform file outlives every object that uses it.
+	static FPhysicalPlatformFile* Physical = new FPhysicalPlatformFile();
+	return *Physical;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+// FScopedBootTiming: names a piece of start-up work for the length of a scope.
+// When LogCore shows Verbose messages, the elapsed time is logged as
+// "BootTiming: <name> took <ms> ms" when the scope ends. It never changes
+// what the work does.
+
+#include "Containers/String.h"
+#include "CoreTypes.h"
+#include "Misc/TrackedActivity.h"
+
+#include <chrono>
+
+class FScopedBootTiming
+{
+public:
+	explicit FScopedBootTiming(const char* InName);
+	explicit FScopedBootTiming(const TCHAR* InName);
+	explicit FScopedBootTiming(const FString& InName);
+	~FScopedBootTiming();
+	FScopedBootTiming(const FScopedBootTiming&) = delete;
+	FScopedBootTiming& operator=(const FScopedBootTiming&) = delete;
+
+	const FString& GetName() const { return Name; }
+
+private:
+	FString Name;
+	std::chrono::steady_clock::time_point Start;
+};
+
+#define KX_BOOT_TIMING_JOIN_INNER(A, B) A##B
+#define KX_BOOT_TIMING_JOIN(A, B) KX_BOOT_TIMING_JOIN_INNER(A, B)
+// Times the rest of the enclosing scope under Name.
+#define SCOPED_BOOT_TIMING(Name) FScopedBootTiming KX_BOOT_TIMING_JOIN(BootTimingScope_, __LINE__)(Name)
