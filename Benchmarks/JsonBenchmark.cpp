@@ -1,0 +1,400 @@
+// JSON reading and writing throughput on descriptor-shaped documents, our
+// reader and pretty writer side by side with RapidJSON's UTF-16 DOM and
+// PrettyWriter over the same UTF-16 text.
+//
+// Throughput is MB/s (10^6 bytes a second) of the corpus's UTF-16 text, two
+// bytes a code unit, for reading and writing alike, so both libraries are
+// measured on the same amount of work. After the runs a summary prints both
+// figures, their ratio and whether the targets hold: reading at least half as
+// fast as RapidJSON's DOM, writing at least as fast as its PrettyWriter.
+// Before the runs the program checks that both libraries read every document,
+// that our written text reads back as the same tree (as RapidJSON sees it),
+// and counts operator new calls per document read and written.
+
+#include "AllocationCounter.h"
+#include "DescriptorGenerator.h"
+
+#include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
+#include "Serialization/JsonWriter.h"
+
+#include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+	using FRapidEncoding = rapidjson::UTF16<char16_t>;
+	using FRapidDocument = rapidjson::GenericDocument<FRapidEncoding>;
+	using FRapidValue = rapidjson::GenericValue<FRapidEncoding>;
+	using FRapidBuffer = rapidjson::GenericStringBuffer<FRapidEncoding>;
+	using FRapidPrettyWriter = rapidjson::PrettyWriter<FRapidBuffer, FRapidEncoding, FRapidEncoding>;
+	constexpr unsigned RapidParseFlags = rapidjson::kParseDefaultFlags;
+
+	const FDescriptorCorpus& GetCorpus()
+	{
+		static const FDescriptorCorpus Corpus = GenerateDescriptorCorpus();
+		return Corpus;
+	}
+
+	bool ReadOurs(const FString& Text, TSharedPtr<FJsonObject>& OutObject)
+	{
+		const TSharedRef<TJsonReader<TCHAR>> Reader = MakeShared<FJsonStringReader>(Text);
+		return FJsonSerializer::ReadObject(Reader, OutObject);
+	}
+
+	FString WriteOurs(const TSharedPtr<FJsonObject>& Object)
+	{
+		FString Text;
+		const TSharedRef<FPrettyJsonStringWriter> Writer = CreateStringWriter(&Text);
+		FJsonSerializer::WriteObject(Object.ToSharedRef(), *Writer, true);
+		return Text;
+	}
+
+	void WriteRapid(const FRapidDocument& Document, FRapidBuffer& Buffer)
+	{
+		FRapidPrettyWriter Writer(Buffer);
+		Writer.SetIndent(u'\t', 1);
+		Document.Accept(Writer);
+	}
+
+	// The documents read once, for the writing benchmarks.
+	const std::vector<TSharedPtr<FJsonObject>>& GetOurDocuments()
+	{
+		static const std::vector<TSharedPtr<FJsonObject>> Documents = []
+		{
+			std::vector<TSharedPtr<FJsonObject>> Result;
+			for (const FString& Text : GetCorpus().Texts)
+			{
+				TSharedPtr<FJsonObject> Object;
+				ReadOurs(Text, Object);
+				Result.push_back(Object);
+			}
+			return Result;
+		}();
+		return Documents;
+	}
+
+	const std::vector<std::unique_ptr<FRapidDocument>>& GetRapidDocuments()
+	{
+		static const std::vector<std::unique_ptr<FRapidDocument>> Documents = []
+		{
+			std::vector<std::unique_ptr<FRapidDocument>> Result;
+			for (const FString& Text : GetCorpus().Texts)
+			{
+				auto Document = std::make_unique<FRapidDocument>();
+				Document->Parse<RapidParseFlags>(*Text);
+				Result.push_back(std::move(Document));
+			}
+			return Result;
+		}();
+		return Documents;
+	}
+
+	void BM_Read_Ours(benchmark::State& State)
+	{
+		const FDescriptorCorpus& Corpus = GetCorpus();
+		for (auto _ : State)
+		{
+			for (const FString& Text : Corpus.Texts)
+			{
+				TSharedPtr<FJsonObject> Object;
+				const bool bRead = ReadOurs(Text, Object);
+				benchmark::DoNotOptimize(bRead);
+				benchmark::DoNotOptimize(Object);
+			}
+		}
+		State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * Corpus.TotalBytes());
+	}
+
+	void BM_Read_RapidJson(benchmark::State& State)
+	{
+		const FDescriptorCorpus& Corpus = GetCorpus();
+		for (auto _ : State)
+		{
+			for (const FString& Text : Corpus.Texts)
+			{
+				FRapidDocument Document;
+				Document.Parse<RapidParseFlags>(*Text);
+				benchmark::DoNotOptimize(Document.HasParseError());
+				benchmark::ClobberMemory();
+			}
+		}
+		State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * Corpus.TotalBytes());
+	}
+
+	void BM_Write_Ours(benchmark::State& State)
+	{
+		const std::vector<TSharedPtr<FJsonObject>>& Documents = GetOurDocuments();
+		for (auto _ : State)
+		{
+			for (const TSharedPtr<FJsonObject>& Object : Documents)
+			{
+				FString Text;
+				const TSharedRef<FPrettyJsonStringWriter> Writer = CreateStringWriter(&Text);
+				const bool bWritten = FJsonSerializer::WriteObject(Object.ToSharedRef(), *Writer, true);
+				benchmark::DoNotOptimize(bWritten);
+				benchmark::DoNotOptimize(*Text);
+			}
+		}
+		State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * GetCorpus().TotalBytes());
+	}
+
+	void BM_Write_RapidJson(benchmark::State& State)
+	{
+		const std::vector<std::unique_ptr<FRapidDocument>>& Documents = GetRapidDocuments();
+		for (auto _ : State)
+		{
+			for (const std::unique_ptr<FRapidDocument>& Document : Documents)
+			{
+				FRapidBuffer Buffer;
+				WriteRapid(*Document, Buffer);
+				benchmark::DoNotOptimize(Buffer.GetString());
+			}
+		}
+		State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * GetCorpus().TotalBytes());
+	}
+
+	BENCHMARK(BM_Read_Ours)->Unit(benchmark::kMillisecond);
+	BENCHMARK(BM_Read_RapidJson)->Unit(benchmark::kMillisecond);
+	BENCHMARK(BM_Write_Ours)->Unit(benchmark::kMillisecond);
+	BENCHMARK(BM_Write_RapidJson)->Unit(benchmark::kMillisecond);
+
+	// Keeps the console output and remembers each benchmark's throughput: the
+	// median aggregate when repetitions were asked for, else the median of the
+	// plain runs.
+	class FSummaryReporter : public benchmark::ConsoleReporter
+	{
+	public:
+		void ReportRuns(const std::vector<Run>& Runs) override
+		{
+			ConsoleReporter::ReportRuns(Runs);
+			for (const Run& Result : Runs)
+			{
+				if (Result.error_occurred)
+				{
+					continue;
+				}
+				const auto Rate = Result.counters.find("bytes_per_second");
+				if (Rate == Result.counters.end())
+				{
+					continue;
+				}
+				const std::string Name = Result.run_name.function_name;
+				if (Result.run_type == Run::RT_Aggregate)
+				{
+					if (Result.aggregate_name == "median")
+					{
+						Medians[Name] = Rate->second.value;
+					}
+				}
+				else
+				{
+					Samples[Name].push_back(Rate->second.value);
+				}
+			}
+		}
+
+		// Bytes a second, or 0 when the benchmark did not run.
+		double Throughput(const std::string& Name) const
+		{
+			if (const auto Median = Medians.find(Name); Median != Medians.end())
+			{
+				return Median->second;
+			}
+			const auto Found = Samples.find(Name);
+			if (Found == Samples.end() || Found->second.empty())
+			{
+				return 0.0;
+			}
+			std::vector<double> Values = Found->second;
+			std::sort(Values.begin(), Values.end());
+			return Values[Values.size() / 2];
+		}
+
+	private:
+		std::map<std::string, double> Medians;
+		std::map<std::string, std::vector<double>> Samples;
+	};
+
+	size_t CountRapidValues(const FRapidValue& Value)
+	{
+		size_t Count = 1;
+		if (Value.IsObject())
+		{
+			for (auto Member = Value.MemberBegin(); Member != Value.MemberEnd(); ++Member)
+			{
+				Count += CountRapidValues(Member->value);
+			}
+		}
+		else if (Value.IsArray())
+		{
+			for (const FRapidValue& Item : Value.GetArray())
+			{
+				Count += CountRapidValues(Item);
+			}
+		}
+		return Count;
+	}
+
+	// Both libraries read every document, and our reader and writer keep each
+	// document as RapidJSON reads it: source and our rewritten text give equal
+	// RapidJSON trees. Returns false (after saying why) on the first failure.
+	bool VerifyCorpus()
+	{
+		const FDescriptorCorpus& Corpus = GetCorpus();
+		for (int32 Index = 0; Index < Corpus.Texts.Num(); ++Index)
+		{
+			const FString& Text = Corpus.Texts[Index];
+			TSharedPtr<FJsonObject> Object;
+			const TSharedRef<TJsonReader<TCHAR>> Reader = MakeShared<FJsonStringReader>(Text);
+			if (!FJsonSerializer::ReadObject(Reader, Object))
+			{
+				std::fprintf(stderr, "document %d: our reader failed: %s\n", Index, Reader->GetErrorText().ToUtf8().c_str());
+				return false;
+			}
+			FRapidDocument Source;
+			Source.Parse<RapidParseFlags>(*Text);
+			if (Source.HasParseError())
+			{
+				std::fprintf(stderr, "document %d: RapidJSON failed at offset %zu\n", Index, Source.GetErrorOffset());
+				return false;
+			}
+			const FString Written = WriteOurs(Object);
+			FRapidDocument Rewritten;
+			Rewritten.Parse<RapidParseFlags>(*Written);
+			if (Rewritten.HasParseError() || !(Rewritten == Source))
+			{
+				std::fprintf(stderr, "document %d: our written text does not read back as the source document\n", Index);
+				return false;
+			}
+			TSharedPtr<FJsonObject> Reread;
+			if (!ReadOurs(Written, Reread) || !FJsonValue::CompareEqual(FJsonValueObject(Object), FJsonValueObject(Reread)))
+			{
+				std::fprintf(stderr, "document %d: our written text does not read back as our document\n", Index);
+				return false;
+			}
+		}
+		return true;
+	}
+
+	struct FAllocationFigures
+	{
+		double ReadPerDocument = 0.0;
+		uint64_t ReadMaxPerDocument = 0;
+		double WritePerDocument = 0.0;
+		double ValuesPerDocument = 0.0;
+	};
+
+	FAllocationFigures CountAllocations()
+	{
+		const FDescriptorCorpus& Corpus = GetCorpus();
+		FAllocationFigures Figures;
+		uint64_t ReadTotal = 0;
+		size_t Values = 0;
+		for (const FString& Text : Corpus.Texts)
+		{
+			uint64_t Count;
+			{
+				FAllocationCountScope Scope;
+				TSharedPtr<FJsonObject> Object;
+				ReadOurs(Text, Object);
+				Object.Reset();
+				Count = Scope.Count();
+			}
+			ReadTotal += Count;
+			Figures.ReadMaxPerDocument = std::max(Figures.ReadMaxPerDocument, Count);
+		}
+		for (const std::unique_ptr<FRapidDocument>& Document : GetRapidDocuments())
+		{
+			Values += CountRapidValues(*Document);
+		}
+		uint64_t WriteTotal = 0;
+		for (const TSharedPtr<FJsonObject>& Object : GetOurDocuments())
+		{
+			FAllocationCountScope Scope;
+			const FString Text = WriteOurs(Object);
+			WriteTotal += Scope.Count();
+		}
+		const double Documents = static_cast<double>(Corpus.Texts.Num());
+		Figures.ReadPerDocument = static_cast<double>(ReadTotal) / Documents;
+		Figures.WritePerDocument = static_cast<double>(WriteTotal) / Documents;
+		Figures.ValuesPerDocument = static_cast<double>(Values) / Documents;
+		return Figures;
+	}
+
+	std::string CpuModel()
+	{
+		std::ifstream CpuInfo("/proc/cpuinfo");
+		std::string Line;
+		while (std::getline(CpuInfo, Line))
+		{
+			if (Line.rfind("model name", 0) == 0)
+			{
+				const size_t Colon = Line.find(':');
+				return Colon == std::string::npos ? Line : Line.substr(Colon + 2);
+			}
+		}
+		return "unknown";
+	}
+
+	void PrintSummary(const FSummaryReporter& Reporter, const FAllocationFigures& Allocations)
+	{
+		const FDescriptorCorpus& Corpus = GetCorpus();
+		const double Mega = 1e6;
+		const double ReadOurs = Reporter.Throughput("BM_Read_Ours") / Mega;
+		const double ReadRapid = Reporter.Throughput("BM_Read_RapidJson") / Mega;
+		const double WriteOurs = Reporter.Throughput("BM_Write_Ours") / Mega;
+		const double WriteRapid = Reporter.Throughput("BM_Write_RapidJson") / Mega;
+		const auto Ratio = [](double Ours, double Theirs) { return Theirs > 0.0 ? Ours / Theirs : 0.0; };
+		const double Characters = static_cast<double>(Corpus.TotalUnits) / Corpus.Texts.Num();
+
+		std::printf("\n== JSON summary ==\n");
+		std::printf("machine: %u hardware threads, %s; benchmarks run on one thread\n", std::thread::hardware_concurrency(), CpuModel().c_str());
+		std::printf("corpus: %d documents (%d plugin, %d project), %.3f MB of UTF-16 text, %d to %d characters a document (mean %.0f)\n",
+			Corpus.Texts.Num(), Corpus.NumPlugins, Corpus.NumProjects, Corpus.TotalBytes() / Mega, Corpus.MinUnits, Corpus.MaxUnits, Characters);
+		std::printf("RapidJSON: GenericDocument<UTF16<char16_t>> with kParseDefaultFlags (kParseInsituFlag off); "
+					"PrettyWriter over GenericStringBuffer<UTF16<char16_t>>, SetIndent('\\t', 1)\n\n");
+		std::printf("%-8s %12s %16s %8s %10s  %s\n", "", "ours MB/s", "RapidJSON MB/s", "ratio", "target", "");
+		const double ReadRatio = Ratio(ReadOurs, ReadRapid);
+		const double WriteRatio = Ratio(WriteOurs, WriteRapid);
+		std::printf("%-8s %12.1f %16.1f %8.2f %10s  %s\n", "read", ReadOurs, ReadRapid, ReadRatio, ">= 0.50", ReadRatio >= 0.5 ? "met" : "NOT MET");
+		std::printf("%-8s %12.1f %16.1f %8.2f %10s  %s\n", "write", WriteOurs, WriteRapid, WriteRatio, ">= 1.00", WriteRatio >= 1.0 ? "met" : "NOT MET");
+		std::printf("\nallocations (operator new calls) per document: read %.1f (max %llu; %.3f per value, %.4f per character), write %.1f\n",
+			Allocations.ReadPerDocument, static_cast<unsigned long long>(Allocations.ReadMaxPerDocument),
+			Allocations.ReadPerDocument / Allocations.ValuesPerDocument, Allocations.ReadPerDocument / Characters, Allocations.WritePerDocument);
+		std::printf("values per document: %.1f\n", Allocations.ValuesPerDocument);
+	}
+}
+
+int main(int argc, char** argv)
+{
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+	{
+		return 1;
+	}
+	if (!VerifyCorpus())
+	{
+		return 1;
+	}
+	const FAllocationFigures Allocations = CountAllocations();
+
+	FSummaryReporter Reporter;
+	benchmark::RunSpecifiedBenchmarks(&Reporter);
+	benchmark::Shutdown();
+	PrintSummary(Reporter, Allocations);
+	return 0;
+}
