@@ -1,0 +1,333 @@
+// The pretty writer's exact layout, escapes and number texts, and writing trees
+// through the serializer.
+
+#include "Serialization/JsonSerializer.h"
+
+#include "../JsonTestHelpers.h"
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+	// Runs the operations on a fresh string writer and returns the finished text.
+	std::u16string WriteWith(const std::function<void(FPrettyJsonWriter&)>& Operations, int32 IndentLevel = 0)
+	{
+		FString Text;
+		const TSharedRef<FPrettyJsonStringWriter> Writer = CreateStringWriter(&Text, IndentLevel);
+		Operations(*Writer);
+		EXPECT_TRUE(Writer->FinishWriter());
+		return Text.GetStdString();
+	}
+
+	struct FLayoutCase
+	{
+		const char* Description;
+		std::function<void(FPrettyJsonWriter&)> Operations;
+		std::u16string Text;
+	};
+}
+
+TEST(JsonWriterTest, LayoutTable)
+{
+	const FLayoutCase Cases[] = {
+		{"fresh project descriptor",
+			[](FPrettyJsonWriter& W)
+			{
+				W.BeginObject();
+				W.WriteMember(TEXT("FileVersion"), 3);
+				W.WriteMember(TEXT("EngineAssociation"), FString());
+				W.WriteMember(TEXT("Category"), TEXT(""));
+				W.WriteMember(TEXT("Description"), FString());
+				W.EndObject();
+			},
+			u"{\n\t\"FileVersion\": 3,\n\t\"EngineAssociation\": \"\",\n\t\"Category\": \"\",\n\t\"Description\": \"\"\n}"},
+		{"empty root object spans two lines", [](FPrettyJsonWriter& W) { W.BeginObject(); W.EndObject(); }, u"{\n}"},
+		{"member holding an empty object",
+			[](FPrettyJsonWriter& W)
+			{
+				W.BeginObject();
+				W.BeginObject(TEXT("Nested"));
+				W.EndObject();
+				W.EndObject();
+			},
+			u"{\n\t\"Nested\":\n\t{\n\t}\n}"},
+		{"member objects two deep",
+			[](FPrettyJsonWriter& W)
+			{
+				W.BeginObject();
+				W.BeginObject(TEXT("A"));
+				W.BeginObject(TEXT("B"));
+				W.WriteMember(TEXT("C"), true);
+				W.EndObject();
+				W.WriteMemberNull(TEXT("D"));
+				W.EndObject();
+				W.EndObject();
+			},
+			u"{\n\t\"A\":\n\t{\n\t\t\"B\":\n\t\t{\n\t\t\t\"C\": true\n\t\t},\n\t\t\"D\": null\n\t}\n}"},
+		{"array member of strings",
+			[](FPrettyJsonWriter& W)
+			{
+				W.BeginObject();
+				W.BeginArray(TEXT("Names"));
+				W.WriteElement(TEXT("a"));
+				W.WriteElement(FString(TEXT("b")));
+				W.EndArray();
+				W.EndObject();
+			},
+			u"{\n\t\"Names\": [\n\t\t\"a\",\n\t\t\"b\"\n\t]\n}"},
+		{"empty array member",
+			[](FPrettyJsonWriter& W)
+			{
+				W.BeginObject();
+				W.BeginArray(TEXT("Names"));
+				W.EndArray();
+				W.WriteMember(TEXT("After"), false);
+				W.EndObject();
+			},
+			u"{\n\t\"Names\": [],\n\t\"After\": false\n}"},
+		{"array member of numbers",
+			[](FPrettyJsonWriter& W)
+			{
+				W.BeginObject();
+				W.BeginArray(TEXT("Numbers"));
+				W.WriteElement(1.0);
+				W.WriteElement(2.0);
+				W.EndArray();
+				W.EndObject();
+			},
+			u"{\n\t\"Numbers\": [ 1, 2 ]\n}"},
+		{"array of every element kind",
+			[](FPrettyJsonWriter& W)
+			{
+				W.BeginObject();
+				W.BeginArray(TEXT("M"));
+				W.WriteElement(1.0);
+				W.WriteElement(TEXT("a"));
+				W.WriteElement(true);
+				W.BeginObject();
+				W.WriteMember(TEXT("k"), 0.5);
+				W.EndObject();
+				W.BeginArray();
+				W.EndArray();
+				W.WriteElementNull();
+				W.WriteElement(false);
+				W.EndArray();
+				W.EndObject();
+			},
+			u"{\n\t\"M\": [ 1,\n\t\t\"a\",\n\t\ttrue,\n\t\t{\n\t\t\t\"k\": 0.5\n\t\t},\n\t\t[],\n\t\tnull, false ]\n}"},
+		{"array ending with an object",
+			[](FPrettyJsonWriter& W)
+			{
+				W.BeginObject();
+				W.BeginArray(TEXT("Modules"));
+				W.BeginObject();
+				W.WriteMember(TEXT("Name"), TEXT("Core"));
+				W.EndObject();
+				W.BeginObject();
+				W.EndObject();
+				W.EndArray();
+				W.EndObject();
+			},
+			u"{\n\t\"Modules\": [\n\t\t{\n\t\t\t\"Name\": \"Core\"\n\t\t},\n\t\t{\n\t\t}\n\t]\n}"},
+		{"root array of scalars", [](FPrettyJsonWriter& W)
+			{
+				W.BeginArray();
+				W.WriteElement(1.0);
+				W.WriteElementNull();
+				W.EndArray();
+			},
+			u"[ 1, null ]"},
+		{"nested arrays", [](FPrettyJsonWriter& W)
+			{
+				W.BeginArray();
+				W.BeginArray();
+				W.WriteElement(1.0);
+				W.EndArray();
+				W.BeginArray();
+				W.WriteElement(TEXT("x"));
+				W.EndArray();
+				W.EndArray();
+			},
+			u"[\n\t[ 1 ],\n\t[\n\t\t\"x\"\n\t]\n]"},
+		{"two root objects in a row", [](FPrettyJsonWriter& W)
+			{
+				W.BeginObject();
+				W.EndObject();
+				W.BeginObject();
+				W.EndObject();
+			},
+			u"{\n},\n{\n}"},
+		{"escapes", [](FPrettyJsonWriter& W)
+			{
+				W.BeginObject();
+				W.WriteMember(TEXT("Description"), TEXT("tab\t quote\" \u0001 \u00e9 / back\\slash\b\f\n\r\u001f\u007f\xD800"));
+				W.WriteMember(TEXT("na\"me"), 1);
+				W.EndObject();
+			},
+			u"{\n\t\"Description\": \"tab\\t quote\\\" \\u0001 \u00e9 / back\\\\slash\\b\\f\\n\\r\\u001f\u007f\xD800\",\n\t\"na\\\"me\": 1\n}"},
+		{"32-bit integers", [](FPrettyJsonWriter& W)
+			{
+				W.BeginObject();
+				W.WriteMember(TEXT("Min"), std::numeric_limits<int32>::min());
+				W.WriteMember(TEXT("Zero"), 0);
+				W.EndObject();
+			},
+			u"{\n\t\"Min\": -2147483648,\n\t\"Zero\": 0\n}"},
+	};
+	for (const FLayoutCase& Case : Cases)
+	{
+		EXPECT_EQ(FString(WriteWith(Case.Operations)).ToUtf8(), FString(Case.Text).ToUtf8()) << Case.Description;
+	}
+}
+
+TEST(JsonWriterTest, InitialIndentLevelShiftsEveryLine)
+{
+	const std::u16string Text = WriteWith(
+		[](FPrettyJsonWriter& W)
+		{
+			W.BeginObject();
+			W.WriteMember(TEXT("A"), 1);
+			W.EndObject();
+		},
+		1);
+	EXPECT_EQ(FString(Text).ToUtf8(), "{\n\t\t\"A\": 1\n\t}");
+}
+
+TEST(JsonWriterTest, RootScalarHasNothingBeforeIt)
+{
+	FString Text;
+	const TSharedRef<FPrettyJsonStringWriter> Writer = CreateStringWriter(&Text);
+	Writer->WriteElement(TEXT("alone"));
+	Writer->FinishWriter();
+	EXPECT_EQ(Text.ToUtf8(), "\"alone\"");
+}
+
+TEST(JsonWriterTest, DoublesAreWrittenLikePrintfWithSeventeenDigits)
+{
+	const double Values[] = {0.1, 3.0, 1.5, -0.0, 1e21, 1e300, 5e-324, 2.2250738585072014e-308, 123456789.0,
+		1.7976931348623157e308, -2.0 / 3.0, 1e-7, 100000000000000000.0, std::numeric_limits<double>::infinity()};
+	for (const double Value : Values)
+	{
+		char Expected[64];
+		std::snprintf(Expected, sizeof(Expected), "%.17g", Value);
+		const std::u16string Text = WriteWith(
+			[Value](FPrettyJsonWriter& W)
+			{
+				W.BeginArray();
+				W.WriteElement(Value);
+				W.EndArray();
+			});
+		EXPECT_EQ(FString(Text).ToUtf8(), std::string("[ ") + Expected + " ]");
+	}
+
+	FJsonObject Object;
+	Object.SetNumberField(TEXT("Value"), 0.1);
+	EXPECT_EQ(JsonTest::Write(MakeShared<FJsonObject>(Object)).ToUtf8(), "{\n\t\"Value\": 0.10000000000000001\n}");
+}
+
+TEST(JsonWriterTest, FinishWriterTellsWhetherTheDocumentIsComplete)
+{
+	FString Text = TEXT("untouched");
+	const TSharedRef<FPrettyJsonStringWriter> Writer = CreateStringWriter(&Text);
+	EXPECT_TRUE(Writer->FinishWriter());
+	EXPECT_EQ(Text.ToUtf8(), "");
+
+	Writer->BeginObject();
+	Writer->WriteMember(TEXT("A"), true);
+	Text = TEXT("untouched");
+	EXPECT_FALSE(Writer->FinishWriter());
+	EXPECT_EQ(Text.ToUtf8(), "{\n\t\"A\": true");
+
+	Writer->EndObject();
+	EXPECT_TRUE(Writer->FinishWriter());
+	EXPECT_EQ(Text.ToUtf8(), "{\n\t\"A\": true\n}");
+	EXPECT_TRUE(Writer->FinishWriter());
+	EXPECT_EQ(Text.ToUtf8(), "{\n\t\"A\": true\n}");
+
+	FString Other;
+	const TSharedRef<FPrettyJsonStringWriter> Scalar = CreateStringWriter(&Other);
+	Scalar->WriteElement(1.0);
+	EXPECT_FALSE(Scalar->FinishWriter());
+}
+
+TEST(JsonWriterTest, SerializerWritesTreesInMemberOrder)
+{
+	TSharedRef<FJsonObject> Root = MakeShared<FJsonObject>();
+	Root->SetNumberField(TEXT("FileVersion"), 3);
+	Root->SetStringField(TEXT("Removed"), TEXT("x"));
+	Root->SetArrayField(TEXT("Numbers"), {MakeShared<FJsonValueNumber>(1.0), MakeShared<FJsonValueNumberString>(FString(TEXT("2")))});
+	TSharedRef<FJsonObject> Module = MakeShared<FJsonObject>();
+	Module->SetStringField(TEXT("Name"), TEXT("Core"));
+	Module->SetBoolField(TEXT("Enabled"), true);
+	Root->SetArrayField(TEXT("Modules"), {MakeShared<FJsonValueObject>(Module.ToSharedPtr()), nullptr});
+	Root->SetObjectField(TEXT("Empty"), MakeShared<FJsonObject>());
+	Root->SetField(TEXT(""), MakeShared<FJsonValueNull>());
+	Root->RemoveField(TEXT("Removed"));
+	// Takes the freed slot, so it is printed second.
+	Root->SetStringField(TEXT("Second"), TEXT("s"));
+
+	EXPECT_EQ(JsonTest::Write(Root).ToUtf8(),
+		"{\n"
+		"\t\"FileVersion\": 3,\n"
+		"\t\"Second\": \"s\",\n"
+		"\t\"Numbers\": [ 1, 2 ],\n"
+		"\t\"Modules\": [\n"
+		"\t\t{\n"
+		"\t\t\t\"Name\": \"Core\",\n"
+		"\t\t\t\"Enabled\": true\n"
+		"\t\t},\n"
+		"\t\tnull ],\n"
+		"\t\"Empty\":\n"
+		"\t{\n"
+		"\t},\n"
+		"\t\"\": null\n"
+		"}");
+}
+
+TEST(JsonWriterTest, WriteNamedValueWritesOneMember)
+{
+	FString Text;
+	const TSharedRef<FPrettyJsonStringWriter> Writer = CreateStringWriter(&Text);
+	Writer->BeginObject();
+	TSharedRef<FJsonObject> Steps = MakeShared<FJsonObject>();
+	Steps->SetArrayField(TEXT("Linux"), {MakeShared<FJsonValueString>(FString(TEXT("make")))});
+	EXPECT_FALSE(FJsonSerializer::WriteNamedValue(MakeShared<FJsonValueObject>(Steps.ToSharedPtr()), TEXT("PreBuildSteps"), *Writer));
+	EXPECT_TRUE(FJsonSerializer::WriteNamedValue(MakeShared<FJsonValueNumber>(2.0), TEXT("Count"), *Writer, false));
+	Writer->EndObject();
+	EXPECT_TRUE(Writer->FinishWriter());
+	EXPECT_EQ(Text.ToUtf8(), "{\n\t\"PreBuildSteps\":\n\t{\n\t\t\"Linux\": [\n\t\t\t\"make\"\n\t\t]\n\t},\n\t\"Count\": 2\n}");
+}
+
+namespace
+{
+	class FStrangeValue : public FJsonValue
+	{
+	public:
+		explicit FStrangeValue(EJson InType) { Type = InType; }
+	};
+}
+
+TEST(JsonWriterDeathTest, UnknownKindIsFatal)
+{
+	TSharedRef<FJsonObject> Root = MakeShared<FJsonObject>();
+	Root->SetField(TEXT("Odd"), MakeShared<FStrangeValue>(static_cast<EJson>(42)));
+	EXPECT_DEATH(JsonTest::Write(Root), "Could not print Json Value, unrecognized type.");
+
+	TSharedRef<FJsonObject> NoKind = MakeShared<FJsonObject>();
+	NoKind->SetField(TEXT("None"), MakeShared<FStrangeValue>(EJson::None));
+	EXPECT_DEATH(JsonTest::Write(NoKind), "EJson::None");
+}
+
+TEST(JsonWriterDeathTest, MisuseFailsAChecks)
+{
+	EXPECT_DEATH(WriteWith([](FPrettyJsonWriter& W) { W.WriteMember(TEXT("A"), true); }), "Stack");
+	EXPECT_DEATH(WriteWith([](FPrettyJsonWriter& W) { W.BeginObject(); W.WriteElement(1.0); }), "CanWriteValueWithoutIdentifier");
+	EXPECT_DEATH(WriteWith([](FPrettyJsonWriter& W) { W.BeginObject(); W.EndArray(); }), "EJson::Array");
+	EXPECT_DEATH(WriteWith([](FPrettyJsonWriter& W) { W.EndObject(); }), "Stack");
+}
