@@ -39,7 +39,7 @@ void FCustomBuildSteps::Write(FPrettyJsonWriter& Writer, const FString& FieldNam
 	}
 	FJsonObject Holder;
 	UpdateJson(Holder, FieldName);
-	FJsonSerializer::WriteNamedValue(Holder.TryGetField(FieldName), FieldName, Writer, false);
+	FJsonSerializer::WriteNamedValue(Holder.TryGetField(FieldName), FieldName, Writer, true);
 }
 
 void FCustomBuildSteps::UpdateJson(FJsonObject& Object, const FString& FieldName) const

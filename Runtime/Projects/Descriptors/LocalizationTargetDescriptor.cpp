@@ -131,7 +131,8 @@ void FLocalizationTargetDescriptor::Write(FPrettyJsonWriter& Writer) const
 {
 	const TSharedRef<FJsonObject> Object = MakeShared<FJsonObject>();
 	UpdateJson(*Object);
-	FJsonSerializer::WriteObject(Object, Writer, false);
+	// Finishing after each record keeps a string writer's output current.
+	FJsonSerializer::WriteObject(Object, Writer, true);
 }
 
 void FLocalizationTargetDescriptor::WriteArray(FPrettyJsonWriter& Writer, const TCHAR* Name, const TArray<FLocalizationTargetDescriptor>& Targets)

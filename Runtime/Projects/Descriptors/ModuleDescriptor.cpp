@@ -167,7 +167,8 @@ void FModuleDescriptor::Write(FPrettyJsonWriter& Writer) const
 {
 	const TSharedRef<FJsonObject> Object = MakeShared<FJsonObject>();
 	UpdateJson(*Object);
-	FJsonSerializer::WriteObject(Object, Writer, false);
+	// Finishing after each record keeps a string writer's output current.
+	FJsonSerializer::WriteObject(Object, Writer, true);
 }
 
 void FModuleDescriptor::WriteArray(FPrettyJsonWriter& Writer, const TCHAR* Name, const TArray<FModuleDescriptor>& Modules)

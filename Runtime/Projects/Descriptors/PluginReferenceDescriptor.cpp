@@ -168,7 +168,8 @@ void FPluginReferenceDescriptor::Write(FPrettyJsonWriter& Writer) const
 {
 	const TSharedRef<FJsonObject> Object = MakeShared<FJsonObject>();
 	UpdateJson(*Object);
-	FJsonSerializer::WriteObject(Object, Writer, false);
+	// Finishing after each record keeps a string writer's output current.
+	FJsonSerializer::WriteObject(Object, Writer, true);
 }
 
 void FPluginReferenceDescriptor::WriteArray(FPrettyJsonWriter& Writer, const TCHAR* Name, const TArray<FPluginReferenceDescriptor>& Plugins)
