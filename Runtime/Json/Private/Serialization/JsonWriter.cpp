@@ -307,10 +307,15 @@ void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteMemberNull(const FS
 
 void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteElement(const FString& Value)
 {
-	WriteElement(*Value);
+	WriteStringElement(*Value, Value.Len());
 }
 
 void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteElement(const TCHAR* Value)
+{
+	WriteStringElement(Value ? Value : u"", FCString::Strlen(Value));
+}
+
+void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteStringElement(const TCHAR* Text, int32 Length)
 {
 	check(CanWriteValueWithoutIdentifier());
 	// Strings stand one per line.
@@ -319,7 +324,7 @@ void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteElement(const TCHAR
 		WriteCommaIfNeeded();
 		WriteLineAndIndent();
 	}
-	WriteQuotedString(Value ? Value : u"", FCString::Strlen(Value));
+	WriteQuotedString(Text, Length);
 	LastToken = EJsonToken::String;
 }
 

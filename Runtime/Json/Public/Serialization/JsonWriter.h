@@ -62,6 +62,7 @@ private:
 	void WriteMemberPrefix(const FString& Identifier);
 	void WriteIdentifier(const FString& Identifier);
 	void WriteScalarElementPrefix();
+	void WriteStringElement(const TCHAR* Text, int32 Length);
 	void WriteContainerElementPrefix();
 	void WriteAscii(const char* Text, int32 Length);
 	void WriteDouble(double Value);

@@ -11,7 +11,7 @@
 TEST(JsonRoundTripTest, WrittenTreesReadBackEqual)
 {
 	TSharedRef<FJsonObject> Root = MakeShared<FJsonObject>();
-	Root->SetStringField(TEXT("Text"), FString(std::u16string(u"quote\" back\\ tab\t nul\0 \u00e9 \U0001F600 lone\xD800 end", 40)));
+	Root->SetStringField(TEXT("Text"), FString(std::u16string(u"quote\" back\\ tab\t nul") + u'\0' + u" \u00e9 \U0001F600 lone\xD800 end"));
 	Root->SetNumberField(TEXT("Tenth"), 0.1);
 	Root->SetNumberField(TEXT("Third"), 1.0 / 3.0);
 	Root->SetNumberField(TEXT("Tiny"), 5e-324);
@@ -26,7 +26,7 @@ TEST(JsonRoundTripTest, WrittenTreesReadBackEqual)
 	Root->SetObjectField(TEXT("EmptyObject"), MakeShared<FJsonObject>());
 	TSharedRef<FJsonObject> Inner = MakeShared<FJsonObject>();
 	Inner->SetArrayField(TEXT("Mixed"), {MakeShared<FJsonValueNumber>(1.0), MakeShared<FJsonValueString>(FString(TEXT("a"))),
-		MakeShared<FJsonValueArray>(TArray<TSharedPtr<FJsonValue>>{MakeShared<FJsonValueBoolean>(true)}), MakeShared<FJsonValueNull>()});
+		MakeShared<FJsonValueString>(FString(std::u16string(u"nul", 4))), MakeShared<FJsonValueArray>(TArray<TSharedPtr<FJsonValue>>{MakeShared<FJsonValueBoolean>(true)}), MakeShared<FJsonValueNull>()});
 	Root->SetArrayField(TEXT("Objects"), {MakeShared<FJsonValueObject>(Inner.ToSharedPtr()), MakeShared<FJsonValueObject>(Inner.ToSharedPtr())});
 
 	const FString Text = JsonTest::Write(Root);
