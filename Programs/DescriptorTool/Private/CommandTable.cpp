@@ -4,6 +4,14 @@
 
 #include "JsonCommands.h"
 
+// Defined in DescriptorCommands.cpp.
+namespace DescriptorCommands
+{
+	int32 RunCheck(const TArray<FToolArgument>& Arguments, const FToolContext& Context);
+	int32 RunWrite(const TArray<FToolArgument>& Arguments, const FToolContext& Context);
+	int32 RunUpdate(const TArray<FToolArgument>& Arguments, const FToolContext& Context);
+}
+
 namespace
 {
 	int32 RunHelp(const TArray<FToolArgument>&, const FToolContext& Context)
@@ -16,10 +24,12 @@ namespace
 const TArray<FToolCommand>& GetToolCommands()
 {
 	static const TArray<FToolCommand> Commands = {
-		{"check", "FILE...", "Read each file as JSON and print \"FILE: ok\" or \"FILE: error: TEXT\".", 1, INDEX_NONE,
-			&JsonCommands::RunCheck},
+		{"check", "FILE...", "Read each file (descriptors as descriptors, others as JSON) and print \"FILE: ok\" or \"FILE: error: TEXT\".", 1, INDEX_NONE,
+			&DescriptorCommands::RunCheck},
 		{"format", "FILE", "Print the file in the descriptor layout (tabs, no final line feed).", 1, 1,
 			&JsonCommands::RunFormat},
+		{"write", "FILE", "Print a .kplugin or .kproject file as its descriptor writes it.", 1, 1, &DescriptorCommands::RunWrite},
+		{"update", "FILE", "Rewrite a .kplugin file in place from its own contents.", 1, 1, &DescriptorCommands::RunUpdate},
 		{"help", "", "Print this text.", 0, 0, &RunHelp},
 	};
 	return Commands;
