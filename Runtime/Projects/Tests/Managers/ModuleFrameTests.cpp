@@ -1,0 +1,97 @@
+// The library's entry point, module object, log categories and the two manager singletons.
+
+#include "Interfaces/IPluginManager.h"
+#include "Interfaces/IProjectManager.h"
+#include "Interfaces/ProjectsLog.h"
+#include "Misc/CoreDelegates.h"
+#include "Modules/ModuleManager.h"
+#include "PluginManager.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+namespace
+{
+	using FInitializeModule = IModuleInterface* (*)();
+}
+
+TEST(ModuleFrameTest, EntryPointIsExportedUnmangledAndAnswersAsTheEngineExpects)
+{
+	// The test links the library, so dlopen hands back the mapped copy.
+	void* Library = dlopen("libProjects.so", RTLD_NOW | RTLD_NOLOAD);
+	ASSERT_NE(Library, nullptr) << dlerror();
+	const auto Initialize = reinterpret_cast<FInitializeModule>(dlsym(Library, "InitializeModule"));
+	ASSERT_NE(Initialize, nullptr) << "InitializeModule must be exported under its plain name";
+
+	IModuleInterface* Module = Initialize();
+	ASSERT_NE(Module, nullptr);
+	// The module's memory comes from the engine allocator with 16-byte alignment.
+	EXPECT_EQ(reinterpret_cast<uintptr_t>(Module) % 16, 0u);
+	Module->StartupModule();
+	Module->PostLoadCallback();
+	Module->PreUnloadCallback();
+	Module->ShutdownModule();
+	EXPECT_TRUE(Module->SupportsDynamicReloading());
+	EXPECT_TRUE(Module->SupportsAutomaticShutdown());
+	EXPECT_FALSE(Module->IsGameModule());
+	delete Module;
+	dlclose(Library);
+}
+
+TEST(ModuleFrameTest, ModuleManagerLoadsTheLibraryAsAModule)
+{
+	EModuleLoadResult Result = EModuleLoadResult::FailedToInitialize;
+	IModuleInterface* Module = FModuleManager::Get().LoadModuleWithFailureReason(FName(TEXT("Projects")), Result);
+	EXPECT_EQ(Result, EModuleLoadResult::Success);
+	ASSERT_NE(Module, nullptr);
+	EXPECT_TRUE(FModuleManager::Get().IsModuleLoaded(FName(TEXT("Projects"))));
+	EXPECT_TRUE(FModuleManager::Get().IsModuleUpToDate(FName(TEXT("Projects"))));
+}
+
+TEST(ModuleFrameTest, LogCategoriesExistWithLogAsDefaultLevel)
+{
+	for (const TCHAR* Name : {TEXT("LogLatentCommands"), TEXT("LogPluginManager"), TEXT("LogProjectManager")})
+	{
+		const FLogCategory* Category = FLogCategory::Find(FString(Name));
+		ASSERT_NE(Category, nullptr) << FString(Name).ToUtf8();
+		EXPECT_EQ(Category->GetDefaultVerbosity(), ELogVerbosity::Log);
+		EXPECT_EQ(Category->GetCompileTimeVerbosity(), ELogVerbosity::All);
+	}
+}
+
+TEST(ModuleFrameTest, PluginManagerIsOneObjectWithNothingEnabled)
+{
+	IPluginManager& First = IPluginManager::Get();
+	IPluginManager& Second = IPluginManager::Get();
+	EXPECT_EQ(&First, &Second);
+	EXPECT_TRUE(First.ListEnabledPlugins().IsEmpty());
+	EXPECT_EQ(First.GetLastFinishedLoadingPhase(), ELoadingPhase::None);
+	EXPECT_FALSE(First.GetPreloadAllPluginBinaries());
+	First.SetPreloadAllPluginBinaries();
+	EXPECT_TRUE(Second.GetPreloadAllPluginBinaries());
+}
+
+TEST(ModuleFrameTest, ProjectManagerStartsWithoutAProject)
+{
+	IProjectManager& Manager = IProjectManager::Get();
+	EXPECT_EQ(&Manager, &IProjectManager::Get());
+	EXPECT_EQ(Manager.GetCurrentProject(), nullptr);
+	EXPECT_FALSE(Manager.IsCurrentProjectModified());
+	EXPECT_FALSE(Manager.IsProjectSavingBlocked());
+}
+
+TEST(ModuleFrameTest, DestroyedPluginManagerNoLongerGathersLocalizationPaths)
+{
+	const FPluginManager* Address = nullptr;
+	{
+		FPluginManager Manager;
+		Address = &Manager;
+		EXPECT_TRUE(FCoreDelegates::GatherAdditionalLocResPathsCallback.IsBoundToObject(Address));
+	}
+	EXPECT_FALSE(FCoreDelegates::GatherAdditionalLocResPathsCallback.IsBoundToObject(Address));
+	// Broadcasting now must not reach the dead object (the sanitizers would catch it).
+	TArray<FString> Paths;
+	FCoreDelegates::GatherAdditionalLocResPathsCallback.Broadcast(Paths);
+	EXPECT_TRUE(Paths.IsEmpty());
+}
