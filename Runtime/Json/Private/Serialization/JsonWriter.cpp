@@ -3,6 +3,7 @@
 #include "Serialization/JsonWriter.h"
 
 #include <charconv>
+#include <cmath>
 #include <string>
 
 namespace
@@ -175,6 +176,20 @@ void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteAscii(const char* T
 
 void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteDouble(double Value)
 {
+	// "%.17g" would give "inf" and "nan", which no JSON reader takes back. An
+	// infinity (the reader gives one for a number beyond the double range) is
+	// written as such a number again, so it reads back as the same infinity;
+	// NaN has no number form and is written as null.
+	if (std::isnan(Value))
+	{
+		Buffer.GetStdString().append(u"null");
+		return;
+	}
+	if (std::isinf(Value))
+	{
+		Buffer.GetStdString().append(Value > 0 ? u"1e+999" : u"-1e+999");
+		return;
+	}
 	// Same text as printf's "%.17g" in the C locale.
 	char Text[64];
 	const std::to_chars_result Result = std::to_chars(Text, Text + sizeof(Text), Value, std::chars_format::general, 17);

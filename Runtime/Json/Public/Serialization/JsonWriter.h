@@ -5,7 +5,9 @@
 //
 // Misuse (a member outside an object, an unbalanced end) is a programming
 // error and fails a check. Doubles are written with "%.17g", so every finite
-// double reads back exactly; 32-bit integers are written in decimal.
+// double reads back exactly; an infinity is written 1e+999 (or -1e+999), which
+// reads back as that infinity, and NaN as null. 32-bit integers are written in
+// decimal.
 
 #include "Containers/Array.h"
 #include "Containers/String.h"

@@ -211,7 +211,7 @@ TEST(JsonWriterTest, RootScalarHasNothingBeforeIt)
 TEST(JsonWriterTest, DoublesAreWrittenLikePrintfWithSeventeenDigits)
 {
 	const double Values[] = {0.1, 3.0, 1.5, -0.0, 1e21, 1e300, 5e-324, 2.2250738585072014e-308, 123456789.0,
-		1.7976931348623157e308, -2.0 / 3.0, 1e-7, 100000000000000000.0, std::numeric_limits<double>::infinity()};
+		1.7976931348623157e308, -2.0 / 3.0, 1e-7, 100000000000000000.0};
 	for (const double Value : Values)
 	{
 		char Expected[64];
@@ -225,6 +225,19 @@ TEST(JsonWriterTest, DoublesAreWrittenLikePrintfWithSeventeenDigits)
 			});
 		EXPECT_EQ(FString(Text).ToUtf8(), std::string("[ ") + Expected + " ]");
 	}
+
+	// Values without a "%.17g" form JSON can read: infinities come back as
+	// infinities, NaN as null.
+	FJsonObject Special;
+	Special.SetNumberField(TEXT("Up"), std::numeric_limits<double>::infinity());
+	Special.SetNumberField(TEXT("Down"), -std::numeric_limits<double>::infinity());
+	Special.SetNumberField(TEXT("NaN"), std::numeric_limits<double>::quiet_NaN());
+	const FString SpecialText = JsonTest::Write(MakeShared<FJsonObject>(Special));
+	EXPECT_EQ(SpecialText.ToUtf8(), "{\n\t\"Up\": 1e+999,\n\t\"Down\": -1e+999,\n\t\"NaN\": null\n}");
+	const JsonTest::FReadResult Back = JsonTest::Read(SpecialText);
+	ASSERT_TRUE(Back.bOk) << Back.Error;
+	EXPECT_EQ(Back.Object->GetNumberField(TEXT("Up")), std::numeric_limits<double>::infinity());
+	EXPECT_EQ(Back.Object->GetNumberField(TEXT("Down")), -std::numeric_limits<double>::infinity());
 
 	FJsonObject Object;
 	Object.SetNumberField(TEXT("Value"), 0.1);
