@@ -44,3 +44,11 @@ TEST(PlatformInfoTests, OneListForEveryCallerAndThread)
 	}
 	EXPECT_EQ(FDataDrivenPlatformInfoRegistry::GetAllPlatformInfos().Num(), 11);
 }
+
+TEST(PlatformInfoTests, PlatformNamesKeepTheEngineSpelling)
+{
+	// The names are in the name table before any test code runs.
+	EXPECT_EQ(FName(TEXT("linux")).ToString().ToUtf8(), "Linux");
+	EXPECT_EQ(FName(TEXT("LINUXSERVER")).ToString().ToUtf8(), "LinuxServer");
+	EXPECT_EQ(FName(TEXT("ios")).ToString().ToUtf8(), "IOS");
+}

@@ -38,3 +38,11 @@ const FDataDrivenPlatformInfo* FDataDrivenPlatformInfoRegistry::FindPlatformInfo
 {
 	return GetAllPlatformInfos().Find(PlatformName);
 }
+
+namespace
+{
+	// Building the list when Core loads enters the platform names into the
+	// name table before any caller can, so a platform name always prints with
+	// the engine's spelling, however a file or a caller wrote it first.
+	[[maybe_unused]] const bool GPlatformNamesRegistered = (FDataDrivenPlatformInfoRegistry::GetAllPlatformInfos(), true);
+}
