@@ -76,7 +76,8 @@ int64 FCString::Atoi64(const TCHAR* S)
 	{
 		Value = Value * 10 + static_cast<uint64>(*S - u'0');
 	}
-	return bNegative ? -static_cast<int64>(Value) : static_cast<int64>(Value);
+	// Negate in unsigned arithmetic: the most negative value has no positive twin.
+	return bNegative ? static_cast<int64>(0 - Value) : static_cast<int64>(Value);
 }
 
 double FCString::Atod(const TCHAR* S)

@@ -37,6 +37,22 @@ namespace
 		}
 	}
 
+	// snprintf into a string of the size the conversion needs, so long
+	// numbers (a %f of 1e300, a large precision) are never cut.
+	template <typename ValueType>
+	std::string FormatC(const std::string& Format, ValueType Value)
+	{
+		const int Needed = std::snprintf(nullptr, 0, Format.c_str(), Value);
+		if (Needed <= 0)
+		{
+			return std::string();
+		}
+		std::string Out(static_cast<size_t>(Needed) + 1, '\0');
+		std::snprintf(Out.data(), Out.size(), Format.c_str(), Value);
+		Out.resize(static_cast<size_t>(Needed));
+		return Out;
+	}
+
 	void AppendCodePointUtf16(std::u16string& Out, uint32 CodePoint)
 	{
 		if (CodePoint < 0x10000)
@@ -605,8 +621,7 @@ FString FString::FormatImpl(const TCHAR* Format, const FFormatArgument* Argument
 			continue;
 		}
 		const FFormatArgument& Argument = Arguments[NextArgument++];
-		char Buffer[512];
-		int Written = 0;
+		std::string Formatted;
 		switch (Conversion)
 		{
 		case u'd':
@@ -615,7 +630,7 @@ FString FString::FormatImpl(const TCHAR* Format, const FFormatArgument* Argument
 			const long long Value = Argument.Kind == FFormatArgument::EKind::Signed
 				? static_cast<long long>(Argument.SignedValue)
 				: static_cast<long long>(Argument.UnsignedValue);
-			Written = std::snprintf(Buffer, sizeof(Buffer), (Spec + "lld").c_str(), Value);
+			Formatted = FormatC((Spec + "lld").c_str(), Value);
 			break;
 		}
 		case u'u':
@@ -630,7 +645,7 @@ FString FString::FormatImpl(const TCHAR* Format, const FFormatArgument* Argument
 				Value &= (1ull << (Argument.Bytes * 8)) - 1;
 			}
 			const char Suffix[] = {'l', 'l', static_cast<char>(Conversion), 0};
-			Written = std::snprintf(Buffer, sizeof(Buffer), (Spec + Suffix).c_str(), Value);
+			Formatted = FormatC((Spec + Suffix).c_str(), Value);
 			break;
 		}
 		case u'f':
@@ -644,14 +659,14 @@ FString FString::FormatImpl(const TCHAR* Format, const FFormatArgument* Argument
 				: Argument.Kind == FFormatArgument::EKind::Signed             ? static_cast<double>(Argument.SignedValue)
 																			  : static_cast<double>(Argument.UnsignedValue);
 			const char Suffix[] = {static_cast<char>(Conversion), 0};
-			Written = std::snprintf(Buffer, sizeof(Buffer), (Spec + Suffix).c_str(), Value);
+			Formatted = FormatC((Spec + Suffix).c_str(), Value);
 			break;
 		}
 		case u'c':
 			Result.AppendChar(static_cast<TCHAR>(Argument.UnsignedValue));
 			break;
 		case u'p':
-			Written = std::snprintf(Buffer, sizeof(Buffer), "%p", Argument.PointerValue);
+			Formatted = FormatC("%p", Argument.PointerValue);
 			break;
 		case u's':
 		{
@@ -668,15 +683,26 @@ FString FString::FormatImpl(const TCHAR* Format, const FFormatArgument* Argument
 			{
 				Text = FString(Argument.WideValue ? Argument.WideValue : u"(null)");
 			}
-			// Width pads on the left (or the right with '-').
+			// Width pads on the left (or the right with '-'); a precision cuts the
+			// text to that many characters, as in C.
 			const bool bLeftAlign = Spec.find('-') != std::string::npos;
 			int Width = 0;
+			int Precision = -1;
 			for (const char C : Spec)
 			{
-				if (C >= '0' && C <= '9')
+				if (C == '.')
 				{
-					Width = Width * 10 + (C - '0');
+					Precision = 0;
 				}
+				else if (C >= '0' && C <= '9')
+				{
+					int& Field = Precision >= 0 ? Precision : Width;
+					Field = Field * 10 + (C - '0');
+				}
+			}
+			if (Precision >= 0 && Text.Len() > Precision)
+			{
+				Text = Text.Left(Precision);
 			}
 			const int32 Padding = Width > Text.Len() ? Width - Text.Len() : 0;
 			if (!bLeftAlign)
@@ -699,9 +725,9 @@ FString FString::FormatImpl(const TCHAR* Format, const FFormatArgument* Argument
 		default:
 			break;
 		}
-		for (int Index = 0; Index < Written && Index < static_cast<int>(sizeof(Buffer)) - 1; ++Index)
+		for (const char C : Formatted)
 		{
-			Result.AppendChar(static_cast<TCHAR>(static_cast<unsigned char>(Buffer[Index])));
+			Result.AppendChar(static_cast<TCHAR>(static_cast<unsigned char>(C)));
 		}
 	}
 	return Result;

@@ -1,0 +1,44 @@
+// Boot timing and tracked activity scopes: they name work without changing it.
+
+#include "Misc/ScopedBootTiming.h"
+#include "Misc/TrackedActivity.h"
+
+#include "Logging/Log.h"
+
+#include <gtest/gtest.h>
+
+TEST(BootTimingTest, LogsElapsedTimeOnlyWhenVerboseIsShown)
+{
+	const ELogVerbosity::Type Saved = LogCore.GetVerbosity();
+	FLogCapture Capture;
+	{
+		FScopedBootTiming Quiet("DiscoverAllPlugins");
+		EXPECT_EQ(Quiet.GetName().ToUtf8(), "DiscoverAllPlugins");
+	}
+	EXPECT_FALSE(Capture.Contains(FString(TEXT("BootTiming"))));
+
+	LogCore.SetVerbosity(ELogVerbosity::Verbose);
+	{
+		SCOPED_BOOT_TIMING(TEXT("new FProjectManager"));
+	}
+	LogCore.SetVerbosity(Saved);
+	const TArray<FString> Lines = Capture.GetTexts(FString(TEXT("LogCore")), ELogVerbosity::Verbose);
+	ASSERT_EQ(Lines.Num(), 1);
+	EXPECT_TRUE(Lines[0].StartsWith(TEXT("BootTiming: new FProjectManager took "))) << Lines[0].ToUtf8();
+	EXPECT_TRUE(Lines[0].EndsWith(TEXT(" ms")));
+}
+
+TEST(TrackedActivityTest, ScopesNestPerThread)
+{
+	EXPECT_TRUE(FEngineTrackedActivityScope::GetCurrentActivity().IsEmpty());
+	{
+		FEngineTrackedActivityScope Outer(TEXT("Mounting %s"), TEXT("PluginA"));
+		EXPECT_EQ(FEngineTrackedActivityScope::GetCurrentActivity().ToUtf8(), "Mounting PluginA");
+		{
+			FEngineTrackedActivityScope Inner(FString(TEXT("Loading modules")));
+			EXPECT_EQ(FEngineTrackedActivityScope::GetCurrentActivity().ToUtf8(), "Loading modules");
+		}
+		EXPECT_EQ(FEngineTrackedActivityScope::GetCurrentActivity().ToUtf8(), "Mounting PluginA");
+	}
+	EXPECT_TRUE(FEngineTrackedActivityScope::GetCurrentActivity().IsEmpty());
+}
