@@ -8,12 +8,24 @@
 // returning its module object, and the build id it was compiled against
 // (KX_IMPLEMENT_MODULE_BUILD_ID). Modules can also be registered in-process,
 // which lets the host and tests produce every load result on demand.
+//
+// Load results, in the order they are checked for a library: no such file
+// (FileNotFound); the loader refuses it (CouldNotBeLoadedByOS); no build id or
+// another build's (FileIncompatible); no entry point (CouldNotBeLoadedByOS);
+// the entry point returns null (FailedToInitialize). On success the object is
+// kept and StartupModule is called once.
+//
+// All operations are thread-safe (one recursive lock; a module may load other
+// modules from StartupModule). Libraries are mapped with RTLD_NOW|RTLD_LOCAL
+// and never unmapped. At process exit the module objects are shut down and
+// deleted, newest first, before the static objects of any module library are
+// destroyed.
 
 #include "Containers/Array.h"
-#include "Logging/Log.h"
 #include "Containers/Map.h"
 #include "Containers/String.h"
 #include "CoreTypes.h"
+#include "Logging/Log.h"
 #include "Modules/ModuleInterface.h"
 #include "Names/Name.h"
 
@@ -72,7 +84,9 @@ public:
 	// Shuts the module down and releases its object; the library stays mapped.
 	bool UnloadModule(FName ModuleName);
 
+	// Adds a folder to search (once; game folders are remembered as such too).
 	void AddBinariesDirectory(const TCHAR* Directory, bool bIsGameDirectory);
+	// Every added folder, oldest first.
 	const TArray<FString>& GetBinariesDirectories() const;
 
 	void RegisterInProcessModule(FName ModuleName, FInProcessModule Module);
