@@ -339,7 +339,9 @@ namespace
 			}
 			FScopedFd File(open(Path.c_str(), O_RDONLY | O_CLOEXEC));
 			struct stat Info;
-			if (File.Fd < 0 || fstat(File.Fd, &Info) != 0 || S_ISDIR(Info.st_mode))
+			// Arrays index with int32: a larger file cannot be held, so say so
+			// before reading any of it.
+			if (File.Fd < 0 || fstat(File.Fd, &Info) != 0 || S_ISDIR(Info.st_mode) || Info.st_size > INT32_MAX)
 			{
 				return false;
 			}
