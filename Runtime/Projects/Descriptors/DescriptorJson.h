@@ -10,9 +10,10 @@
 #include "Containers/String.h"
 #include "CoreTypes.h"
 #include "Internationalization/Text.h"
+#include "Dom/JsonObject.h"
 #include "Misc/BuildTypes.h"
-
-class FJsonObject;
+#include "Serialization/JsonSerializer.h"
+#include "Serialization/JsonWriter.h"
 
 namespace DescriptorJson
 {
@@ -103,5 +104,31 @@ namespace DescriptorJson
 	inline FString EnumText(const TCHAR* Name)
 	{
 		return Name ? FString(Name) : FString();
+	}
+
+	// Writes one record as an object value: a new object filled by the record's
+	// UpdateJson. Finishing after each record keeps a string writer's output current.
+	template <typename RecordType>
+	void WriteRecord(const RecordType& Record, FPrettyJsonWriter& Writer)
+	{
+		const TSharedRef<FJsonObject> Object = MakeShared<FJsonObject>();
+		Record.UpdateJson(*Object);
+		FJsonSerializer::WriteObject(Object, Writer, true);
+	}
+
+	// Writes the records as an array under Name; an empty list writes nothing at all.
+	template <typename RecordType>
+	void WriteRecordArray(FPrettyJsonWriter& Writer, const TCHAR* Name, const TArray<RecordType>& Records)
+	{
+		if (Records.IsEmpty())
+		{
+			return;
+		}
+		Writer.BeginArray(Name);
+		for (const RecordType& Record : Records)
+		{
+			Record.Write(Writer);
+		}
+		Writer.EndArray();
 	}
 }

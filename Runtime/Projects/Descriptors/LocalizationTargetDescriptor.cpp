@@ -129,24 +129,12 @@ void FLocalizationTargetDescriptor::UpdateJson(FJsonObject& Object) const
 
 void FLocalizationTargetDescriptor::Write(FPrettyJsonWriter& Writer) const
 {
-	const TSharedRef<FJsonObject> Object = MakeShared<FJsonObject>();
-	UpdateJson(*Object);
-	// Finishing after each record keeps a string writer's output current.
-	FJsonSerializer::WriteObject(Object, Writer, true);
+	DescriptorJson::WriteRecord(*this, Writer);
 }
 
 void FLocalizationTargetDescriptor::WriteArray(FPrettyJsonWriter& Writer, const TCHAR* Name, const TArray<FLocalizationTargetDescriptor>& Targets)
 {
-	if (Targets.IsEmpty())
-	{
-		return;
-	}
-	Writer.BeginArray(Name);
-	for (const FLocalizationTargetDescriptor& Target : Targets)
-	{
-		Target.Write(Writer);
-	}
-	Writer.EndArray();
+	DescriptorJson::WriteRecordArray(Writer, Name, Targets);
 }
 
 void FLocalizationTargetDescriptor::UpdateArray(FJsonObject& Object, const TCHAR* Name, const TArray<FLocalizationTargetDescriptor>& Targets)

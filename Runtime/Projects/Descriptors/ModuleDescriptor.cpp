@@ -165,24 +165,12 @@ void FModuleDescriptor::UpdateJson(FJsonObject& Object) const
 
 void FModuleDescriptor::Write(FPrettyJsonWriter& Writer) const
 {
-	const TSharedRef<FJsonObject> Object = MakeShared<FJsonObject>();
-	UpdateJson(*Object);
-	// Finishing after each record keeps a string writer's output current.
-	FJsonSerializer::WriteObject(Object, Writer, true);
+	DescriptorJson::WriteRecord(*this, Writer);
 }
 
 void FModuleDescriptor::WriteArray(FPrettyJsonWriter& Writer, const TCHAR* Name, const TArray<FModuleDescriptor>& Modules)
 {
-	if (Modules.IsEmpty())
-	{
-		return;
-	}
-	Writer.BeginArray(Name);
-	for (const FModuleDescriptor& Module : Modules)
-	{
-		Module.Write(Writer);
-	}
-	Writer.EndArray();
+	DescriptorJson::WriteRecordArray(Writer, Name, Modules);
 }
 
 void FModuleDescriptor::UpdateArray(FJsonObject& Object, const TCHAR* Name, const TArray<FModuleDescriptor>& Modules)

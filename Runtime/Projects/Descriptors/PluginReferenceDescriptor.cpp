@@ -166,24 +166,12 @@ void FPluginReferenceDescriptor::UpdateJson(FJsonObject& Object) const
 
 void FPluginReferenceDescriptor::Write(FPrettyJsonWriter& Writer) const
 {
-	const TSharedRef<FJsonObject> Object = MakeShared<FJsonObject>();
-	UpdateJson(*Object);
-	// Finishing after each record keeps a string writer's output current.
-	FJsonSerializer::WriteObject(Object, Writer, true);
+	DescriptorJson::WriteRecord(*this, Writer);
 }
 
 void FPluginReferenceDescriptor::WriteArray(FPrettyJsonWriter& Writer, const TCHAR* Name, const TArray<FPluginReferenceDescriptor>& Plugins)
 {
-	if (Plugins.IsEmpty())
-	{
-		return;
-	}
-	Writer.BeginArray(Name);
-	for (const FPluginReferenceDescriptor& Reference : Plugins)
-	{
-		Reference.Write(Writer);
-	}
-	Writer.EndArray();
+	DescriptorJson::WriteRecordArray(Writer, Name, Plugins);
 }
 
 void FPluginReferenceDescriptor::UpdateArray(FJsonObject& Object, const TCHAR* Name, const TArray<FPluginReferenceDescriptor>& Plugins)
