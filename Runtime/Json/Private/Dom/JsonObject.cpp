@@ -2,6 +2,8 @@
 
 #include "Dom/JsonObject.h"
 
+#include "JsonMemory.h"
+
 namespace
 {
 	const TArray<TSharedPtr<FJsonValue>>& EmptyArray()
@@ -152,22 +154,22 @@ bool FJsonObject::TryGetObjectField(const FString& FieldName, const TSharedPtr<F
 
 void FJsonObject::SetStringField(const FString& FieldName, const FString& Value)
 {
-	Values.Add(FieldName, TSharedPtr<FJsonValue>(MakeShared<FJsonValueString>(Value)));
+	Values.Add(FieldName, JsonMemory::MakeValue<FJsonValueString>(Value));
 }
 
 void FJsonObject::SetBoolField(const FString& FieldName, bool Value)
 {
-	Values.Add(FieldName, TSharedPtr<FJsonValue>(MakeShared<FJsonValueBoolean>(Value)));
+	Values.Add(FieldName, JsonMemory::MakeValue<FJsonValueBoolean>(Value));
 }
 
 void FJsonObject::SetNumberField(const FString& FieldName, double Value)
 {
-	Values.Add(FieldName, TSharedPtr<FJsonValue>(MakeShared<FJsonValueNumber>(Value)));
+	Values.Add(FieldName, JsonMemory::MakeValue<FJsonValueNumber>(Value));
 }
 
 void FJsonObject::SetArrayField(const FString& FieldName, const TArray<TSharedPtr<FJsonValue>>& Array)
 {
-	Values.Add(FieldName, TSharedPtr<FJsonValue>(MakeShared<FJsonValueArray>(Array)));
+	Values.Add(FieldName, JsonMemory::MakeValue<FJsonValueArray>(Array));
 }
 
 void FJsonObject::SetObjectField(const FString& FieldName, const TSharedPtr<FJsonObject>& Object)
@@ -176,10 +178,10 @@ void FJsonObject::SetObjectField(const FString& FieldName, const TSharedPtr<FJso
 	// value without an object.
 	if (Object)
 	{
-		Values.Add(FieldName, TSharedPtr<FJsonValue>(MakeShared<FJsonValueObject>(Object)));
+		Values.Add(FieldName, JsonMemory::MakeValue<FJsonValueObject>(Object));
 	}
 	else
 	{
-		Values.Add(FieldName, TSharedPtr<FJsonValue>(MakeShared<FJsonValueNull>()));
+		Values.Add(FieldName, JsonMemory::MakeValue<FJsonValueNull>());
 	}
 }

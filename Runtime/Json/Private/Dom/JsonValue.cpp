@@ -202,17 +202,50 @@ namespace
 	}
 }
 
-// Takes the uniquely owned containers out of a tree before they are destroyed,
-// so each one dies with no children left and no destructor chain forms. A
-// container still shared with someone else is only released; whoever drops it
-// last runs this same teardown for it.
+// Destroying a tree without a destructor chain: a container that dies hands
+// its uniquely owned container children to the work list of the teardown in
+// progress on this thread instead of letting them die inside its own
+// destructor. The outermost container that starts a teardown drains the list,
+// so each container dies with no containers left below it. A container still
+// shared with someone else is only released; whoever drops it last runs this
+// same teardown for it.
 struct FJsonValueTeardown
 {
 	using FValueList = TArray<TSharedPtr<FJsonValue>>;
 
+	static FValueList*& ActiveWork()
+	{
+		static thread_local FValueList* Work = nullptr;
+		return Work;
+	}
+
 	static bool IsUniqueContainer(const TSharedPtr<FJsonValue>& Value)
 	{
 		return Value && (Value->Type == EJson::Array || Value->Type == EJson::Object) && Value.GetSharedReferenceCount() == 1;
+	}
+
+	static bool HasUniqueContainer(const FValueList& Children)
+	{
+		for (const TSharedPtr<FJsonValue>& Child : Children)
+		{
+			if (IsUniqueContainer(Child))
+			{
+				return true;
+			}
+		}
+		return false;
+	}
+
+	static bool HasUniqueContainer(const FJsonObject& Object)
+	{
+		for (const auto& Pair : Object.Values)
+		{
+			if (IsUniqueContainer(Pair.Value))
+			{
+				return true;
+			}
+		}
+		return false;
 	}
 
 	static void TakeUniqueContainers(FValueList& Children, FValueList& Work)
@@ -237,52 +270,42 @@ struct FJsonValueTeardown
 		}
 	}
 
-	// Empties one node that is about to be destroyed, moving its uniquely owned
-	// container children to Work.
-	static void Strip(FJsonValue& Node, FValueList& Work)
+	template <typename ChildrenType>
+	static void Release(ChildrenType& Children)
 	{
-		if (FJsonValueArray* Array = dynamic_cast<FJsonValueArray*>(&Node))
+		// Scalars and shared containers die (or are released) in place.
+		if (!HasUniqueContainer(Children))
 		{
-			TakeUniqueContainers(Array->Value, Work);
-			Array->Value.Empty();
+			return;
 		}
-		else if (FJsonValueObject* ObjectValue = dynamic_cast<FJsonValueObject*>(&Node))
+		if (FValueList* Work = ActiveWork())
 		{
-			if (ObjectValue->Value && ObjectValue->Value.GetSharedReferenceCount() == 1)
-			{
-				TakeUniqueContainers(*ObjectValue->Value, Work);
-				ObjectValue->Value->Values.Empty();
-			}
+			TakeUniqueContainers(Children, *Work);
+			return;
 		}
-	}
-
-	static void Drain(FValueList& Work)
-	{
+		FValueList Work;
+		ActiveWork() = &Work;
+		TakeUniqueContainers(Children, Work);
 		while (!Work.IsEmpty())
 		{
-			TSharedPtr<FJsonValue> Node = Work.Pop();
-			Strip(*Node, Work);
-			// Node is destroyed here, with nothing left below it.
+			// Its destructor hands its own container children to Work.
+			Work.Pop();
 		}
+		ActiveWork() = nullptr;
 	}
 };
 
 FJsonValueArray::~FJsonValueArray()
 {
-	FJsonValueTeardown::FValueList Work;
-	FJsonValueTeardown::TakeUniqueContainers(Value, Work);
-	FJsonValueTeardown::Drain(Work);
+	FJsonValueTeardown::Release(Value);
 }
 
 FJsonValueObject::~FJsonValueObject()
 {
-	if (!Value || Value.GetSharedReferenceCount() != 1)
+	if (Value && Value.GetSharedReferenceCount() == 1)
 	{
-		return;
+		FJsonValueTeardown::Release(*Value);
 	}
-	FJsonValueTeardown::FValueList Work;
-	FJsonValueTeardown::TakeUniqueContainers(*Value, Work);
-	FJsonValueTeardown::Drain(Work);
 }
 
 FString FJsonValue::AsString() const

@@ -7,7 +7,8 @@
 
 #include "Serialization/JsonReader.h"
 
-#include "JsonCharSource.h"
+#include "JsonMemory.h"
+#include "JsonScan.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -15,6 +16,10 @@
 
 namespace
 {
+	// Kept below the allocator's large-request size, so that making a reader
+	// does not make the allocator sweep its caches.
+	constexpr int32 InitialTokenRoom = 256;
+
 	constexpr const TCHAR* ErrorNullStream = TEXT("Null Stream");
 	constexpr const TCHAR* ErrorImproperlyFormatted = TEXT("Improperly formatted.");
 	constexpr const TCHAR* ErrorAdditionalInput = TEXT("Unexpected additional input found.");
@@ -137,8 +142,9 @@ namespace
 
 TJsonReader<TCHAR>::TJsonReader()
 {
-	// Room for the usual string token, kept across tokens.
-	TokenText.Reserve(512);
+	// Room for the usual string token; TokenText keeps what it grows to
+	// across tokens, so a reader touches the heap for it only a few times.
+	TokenText.Reserve(InitialTokenRoom);
 }
 
 TJsonReader<TCHAR>::~TJsonReader() = default;
@@ -361,36 +367,54 @@ bool TJsonReader<TCHAR>::ReadObjectStep()
 	return ReadToken();
 }
 
-bool TJsonReader<TCHAR>::SkipWhitespace()
+// Consumes whitespace up to the next other unit (or the end), counting it as
+// SkipWhitespace's read-and-step-back would. Works on the units directly:
+// whitespace is most of a descriptor's indentation.
+void TJsonReader<TCHAR>::ConsumeWhitespace()
 {
-	while (!AtEnd())
+	const TCHAR* const Start = Stream->GetCursor();
+	const TCHAR* const End = Stream->GetEnd();
+	const TCHAR* Cursor = Start;
+	uint32 Line = CurrentLine;
+	uint32 Column = CurrentColumn;
+	for (; Cursor < End; ++Cursor)
 	{
-		TCHAR Ch;
-		if (!ReadChar(Ch))
-		{
-			return false;
-		}
+		const TCHAR Ch = *Cursor;
 		if (Ch == u'\n')
 		{
-			++CurrentLine;
-			CurrentColumn = 0;
-			continue;
+			++Line;
+			Column = 0;
 		}
-		if (Ch == u'\t' || Ch == u'\r' || Ch == u' ')
+		else if (Ch == u'\t' || Ch == u'\r' || Ch == u' ')
 		{
-			continue;
+			++Column;
 		}
-		StepBack();
-		--CurrentColumn;
-		return true;
+		else
+		{
+			break;
+		}
 	}
+	Stream->Skip(Cursor - Start);
+	CurrentLine = Line;
+	CurrentColumn = Column;
+}
+
+bool TJsonReader<TCHAR>::SkipWhitespace()
+{
+	ConsumeWhitespace();
 	return true;
 }
 
 bool TJsonReader<TCHAR>::ReadToken()
 {
-	while (!AtEnd())
+	for (;;)
 	{
+		// Whitespace (line feeds counted as lines) comes before the token.
+		ConsumeWhitespace();
+		if (AtEnd())
+		{
+			break;
+		}
 		TCHAR Ch;
 		if (!ReadChar(Ch))
 		{
@@ -402,14 +426,6 @@ bool TJsonReader<TCHAR>::ReadToken()
 		}
 		switch (Ch)
 		{
-		case u'\n':
-			++CurrentLine;
-			CurrentColumn = 0;
-			continue;
-		case u'\t':
-		case u'\r':
-		case u' ':
-			continue;
 		case u'0': case u'1': case u'2': case u'3': case u'4': case u'5': case u'6': case u'7': case u'8': case u'9':
 		case u'-': case u'+': case u'.': case u'e': case u'E':
 			if (!ReadNumberToken(Ch))
@@ -582,12 +598,7 @@ bool TJsonReader<TCHAR>::ReadStringToken()
 		// themselves (control characters and line breaks included, and a line
 		// break does not count as a new line here): take them as one run.
 		const TCHAR* const RunStart = Stream->GetCursor();
-		const TCHAR* const RunLimit = Stream->GetEnd();
-		const TCHAR* RunEnd = RunStart;
-		while (RunEnd < RunLimit && *RunEnd != u'"' && *RunEnd != u'\\')
-		{
-			++RunEnd;
-		}
+		const TCHAR* const RunEnd = JsonScan::FindQuoteOrBackslash(RunStart, Stream->GetEnd());
 		if (RunEnd != RunStart)
 		{
 			const int64 RunLength = RunEnd - RunStart;
@@ -687,16 +698,18 @@ bool TJsonReader<TCHAR>::ReadStringToken()
 }
 
 FJsonStringReader::FJsonStringReader(const FString& Text)
-	: SourceText(Text)
+	: SourceText(JsonMemory::TakeRecycledText(Text.Len()))
+	, SourceReader(nullptr, 0)
 {
+	SourceText.GetStdString().assign(Text.GetStdString());
 	if (!SourceText.IsEmpty())
 	{
-		SourceReader = new FJsonCharSource(*SourceText, SourceText.Len());
-		SetSource(SourceReader);
+		SourceReader = FJsonCharSource(*SourceText, SourceText.Len());
+		SetSource(&SourceReader);
 	}
 }
 
 FJsonStringReader::~FJsonStringReader()
 {
-	delete SourceReader;
+	JsonMemory::RecycleText(std::move(SourceText));
 }

@@ -3,42 +3,80 @@
 
 #include "Serialization/JsonSerializer.h"
 
+#include "JsonMemory.h"
+
 #include <typeinfo>
 #include <utility>
 
+namespace
+{
+	// One open container while a document is built. The entries of the scope
+	// stack are kept when their container closes and reused by the next one at
+	// the same depth, so their buffers are allocated once per depth, and each
+	// finished container is stored with exactly the room it needs.
+	struct FBuildScope
+	{
+		EJson Kind = EJson::None;
+		FString MemberName;
+		TArray<TSharedPtr<FJsonValue>> Items;
+		TArray<std::pair<FString, TSharedPtr<FJsonValue>>> Members;
+	};
+
+	TSharedPtr<FJsonObject> MakeObject(FBuildScope& Scope)
+	{
+		TSharedPtr<FJsonObject> Object = JsonMemory::MakeNode<FJsonObject>();
+		Object->Values.Reserve(Scope.Members.Num());
+		// In text order, as SetField would: a name seen twice replaces the
+		// earlier value in its slot.
+		for (std::pair<FString, TSharedPtr<FJsonValue>>& Member : Scope.Members)
+		{
+			Object->Values.Add(std::move(Member.first), std::move(Member.second));
+		}
+		Scope.Members.Reset();
+		return Object;
+	}
+
+	TArray<TSharedPtr<FJsonValue>> TakeItems(FBuildScope& Scope)
+	{
+		TArray<TSharedPtr<FJsonValue>> Items;
+		Items.Reserve(Scope.Items.Num());
+		for (TSharedPtr<FJsonValue>& Item : Scope.Items)
+		{
+			Items.Add(std::move(Item));
+		}
+		Scope.Items.Reset();
+		return Items;
+	}
+}
+
 bool FJsonSerializer::ReadDocument(const TSharedRef<TJsonReader<TCHAR>>& Reader, StackState& OutState)
 {
-	// The containers enclosing the current one, outermost first.
-	TArray<StackState> ScopeStack;
-	StackState Current;
-	bool bHasCurrent = false;
+	TArray<FBuildScope> Scopes;
+	// Scopes[0, Depth) are open, innermost last.
+	int32 Depth = 0;
+	bool bRootClosed = false;
+	StackState Root;
 
 	EJsonReadEvent Event;
 	while (Reader->ReadNextEvent(Event))
 	{
-		FString Name = Reader->GetMemberName();
 		TSharedPtr<FJsonValue> NewValue;
+		FString ClosedName;
+		bool bHasClosedName = false;
 		switch (Event)
 		{
 		case EJsonReadEvent::ObjectStart:
 		case EJsonReadEvent::ArrayStart:
-			if (bHasCurrent)
+		{
+			if (Depth == Scopes.Num())
 			{
-				ScopeStack.Push(std::move(Current));
+				Scopes.AddDefaulted();
 			}
-			Current = StackState();
-			Current.MemberName = std::move(Name);
-			if (Event == EJsonReadEvent::ObjectStart)
-			{
-				Current.Kind = EJson::Object;
-				Current.Object = MakeShared<FJsonObject>();
-			}
-			else
-			{
-				Current.Kind = EJson::Array;
-			}
-			bHasCurrent = true;
+			FBuildScope& Scope = Scopes[Depth++];
+			Scope.Kind = Event == EJsonReadEvent::ObjectStart ? EJson::Object : EJson::Array;
+			Scope.MemberName = Reader->GetMemberName();
 			break;
+		}
 
 		case EJsonReadEvent::ObjectEnd:
 		case EJsonReadEvent::ArrayEnd:
@@ -47,62 +85,78 @@ bool FJsonSerializer::ReadDocument(const TSharedRef<TJsonReader<TCHAR>>& Reader,
 			// The reader rejects a bracket of the other kind; should another
 			// reader report one, fail rather than store an object value that
 			// has no object.
-			if (!bHasCurrent || Current.Kind != Closed)
+			if (Depth == 0 || Scopes[Depth - 1].Kind != Closed)
 			{
 				return false;
 			}
-			// The root stays the current state once it closes.
-			if (!ScopeStack.IsEmpty())
+			FBuildScope& Scope = Scopes[Depth - 1];
+			if (Depth == 1)
 			{
-				Name = std::move(Current.MemberName);
+				// The root stays the result once it closes.
+				Root.Kind = Closed;
+				Root.MemberName = Scope.MemberName;
 				if (Closed == EJson::Object)
 				{
-					NewValue = MakeShared<FJsonValueObject>(std::move(Current.Object));
+					Root.Object = MakeObject(Scope);
 				}
 				else
 				{
-					NewValue = MakeShared<FJsonValueArray>(std::move(Current.Items));
+					Root.Items = TakeItems(Scope);
 				}
-				Current = ScopeStack.Pop();
+				bRootClosed = true;
 			}
+			else
+			{
+				ClosedName = std::move(Scope.MemberName);
+				bHasClosedName = true;
+				if (Closed == EJson::Object)
+				{
+					NewValue = JsonMemory::MakeValue<FJsonValueObject>(MakeObject(Scope));
+				}
+				else
+				{
+					NewValue = JsonMemory::MakeValue<FJsonValueArray>(TakeItems(Scope));
+				}
+			}
+			--Depth;
 			break;
 		}
 
 		case EJsonReadEvent::Boolean:
-			NewValue = MakeShared<FJsonValueBoolean>(Reader->GetBoolValue());
+			NewValue = JsonMemory::MakeValue<FJsonValueBoolean>(Reader->GetBoolValue());
 			break;
 		case EJsonReadEvent::String:
-			NewValue = MakeShared<FJsonValueString>(Reader->GetStringValue());
+			NewValue = JsonMemory::MakeValue<FJsonValueString>(Reader->GetStringValue());
 			break;
 		case EJsonReadEvent::Number:
-			NewValue = MakeShared<FJsonValueNumber>(Reader->GetNumberValue());
+			NewValue = JsonMemory::MakeValue<FJsonValueNumber>(Reader->GetNumberValue());
 			break;
 		case EJsonReadEvent::Null:
-			NewValue = MakeShared<FJsonValueNull>();
+			NewValue = JsonMemory::MakeValue<FJsonValueNull>();
 			break;
 		case EJsonReadEvent::Error:
 			return false;
 		}
 
-		if (NewValue && bHasCurrent)
+		if (NewValue && Depth > 0)
 		{
-			if (Current.Kind == EJson::Object)
+			FBuildScope& Parent = Scopes[Depth - 1];
+			if (Parent.Kind == EJson::Object)
 			{
-				// As SetField: a name seen twice replaces the value in its slot.
-				Current.Object->Values.Add(std::move(Name), std::move(NewValue));
+				Parent.Members.Emplace(bHasClosedName ? std::move(ClosedName) : FString(Reader->GetMemberName()), std::move(NewValue));
 			}
 			else
 			{
-				Current.Items.Add(std::move(NewValue));
+				Parent.Items.Add(std::move(NewValue));
 			}
 		}
 	}
 
-	if (!bHasCurrent || !Reader->GetErrorText().IsEmpty())
+	if (!bRootClosed || !Reader->GetErrorText().IsEmpty())
 	{
 		return false;
 	}
-	OutState = std::move(Current);
+	OutState = std::move(Root);
 	return true;
 }
 
@@ -156,18 +210,19 @@ namespace
 	class FTreeWriter
 	{
 	public:
-		explicit FTreeWriter(FPrettyJsonWriter& InWriter) : Writer(InWriter) {}
+		explicit FTreeWriter(FPrettyJsonWriter& InWriter) : Writer(InWriter) { Frames.Reserve(16); }
 
 		// Writes one value: a member when Name is set (even to an empty name,
 		// which JSON allows), else an element or the document's root. A
-		// container is opened and left on the frame stack for Run to finish.
-		void Visit(const FString* Name, const FJsonValue* Value)
+		// container is opened and left on the frame stack for Run to finish;
+		// the result tells whether that happened.
+		bool Visit(const FString* Name, const FJsonValue* Value)
 		{
 			// A missing value prints as null.
 			if (!Value)
 			{
 				Name ? Writer.WriteMemberNull(*Name) : Writer.WriteElementNull();
-				return;
+				return false;
 			}
 			check(Value->Type != EJson::None);
 			switch (Value->Type)
@@ -205,18 +260,19 @@ namespace
 			case EJson::Array:
 				Name ? Writer.BeginArray(*Name) : Writer.BeginArray();
 				Frames.Emplace(Value->AsArray());
-				break;
+				return true;
 			case EJson::Object:
 			{
 				Name ? Writer.BeginObject(*Name) : Writer.BeginObject();
 				// An object value without an object prints as an empty object.
 				const TSharedPtr<FJsonObject>& Object = Value->AsObject();
 				Frames.Emplace(Object ? Object->Values : EmptyMembers());
-				break;
+				return true;
 			}
 			default:
 				KX_LOG(LogJson, Fatal, TEXT("Could not print Json Value, unrecognized type."));
 			}
+			return false;
 		}
 
 		void VisitObject(const FJsonObject& Object)
@@ -229,32 +285,45 @@ namespace
 		{
 			while (!Frames.IsEmpty())
 			{
+				// Writes the top container's children until one of them opens
+				// a container of its own. Visit may then have grown the frame
+				// stack, so the frame is advanced before each child and not
+				// touched after a child opened.
 				FWriteFrame& Frame = Frames.Top();
-				// Visit may grow the frame stack, so the frame is advanced first
-				// and not touched afterwards.
+				bool bOpened = false;
 				if (Frame.Kind == EJson::Array)
 				{
-					if (Frame.NextItem < Frame.Items->Num())
+					const TArray<TSharedPtr<FJsonValue>>& Items = *Frame.Items;
+					const int32 Count = Items.Num();
+					int32 Next = Frame.NextItem;
+					while (!bOpened && Next < Count)
 					{
-						const FJsonValue* Item = (*Frame.Items)[Frame.NextItem++].Get();
-						Visit(nullptr, Item);
+						const FJsonValue* Item = Items[Next++].Get();
+						Frame.NextItem = Next;
+						bOpened = Visit(nullptr, Item);
 					}
-					else
+					if (!bOpened)
 					{
 						Frames.Pop();
 						Writer.EndArray();
 					}
 				}
-				else if (Frame.NextMember != Frame.EndMember)
-				{
-					const auto& Member = *Frame.NextMember;
-					++Frame.NextMember;
-					Visit(&Member.Key, Member.Value.Get());
-				}
 				else
 				{
-					Frames.Pop();
-					Writer.EndObject();
+					FMemberIterator Next = Frame.NextMember;
+					const FMemberIterator End = Frame.EndMember;
+					while (!bOpened && Next != End)
+					{
+						const auto& Member = *Next;
+						++Next;
+						Frame.NextMember = Next;
+						bOpened = Visit(&Member.Key, Member.Value.Get());
+					}
+					if (!bOpened)
+					{
+						Frames.Pop();
+						Writer.EndObject();
+					}
 				}
 			}
 		}

@@ -1,10 +1,19 @@
 // The pretty JSON writer: the one text layout descriptor files are saved in.
+//
+// Each operation reserves the most room it can need once, then stores its
+// units through a plain pointer and marks them written.
 
 #include "Serialization/JsonWriter.h"
 
+#include "JsonScan.h"
+
 #include <charconv>
 #include <cmath>
-#include <string>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -31,150 +40,210 @@ namespace
 	};
 	constexpr FEscapeTable EscapeTable;
 
-	bool NeedsEscape(TCHAR Unit)
+	// Longest number text: "%.17g" of a double, or a 64-bit integer.
+	constexpr int64 NumberRoom = 32;
+
+	TCHAR* PutLiteral(TCHAR* Out, const char16_t* Text, int32 Length)
 	{
-		return Unit < 0x80 && EscapeTable.Letters[Unit] != 0;
+		for (int32 Index = 0; Index < Length; ++Index)
+		{
+			Out[Index] = Text[Index];
+		}
+		return Out + Length;
+	}
+
+	TCHAR* PutAscii(TCHAR* Out, const char* Text, const char* End)
+	{
+		while (Text < End)
+		{
+			*Out++ = static_cast<TCHAR>(*Text++);
+		}
+		return Out;
+	}
+
+	// Room a quoted string needs at most: every unit may become \u00XX.
+	int64 QuotedRoom(int32 Length)
+	{
+		return static_cast<int64>(Length) * 6 + 2;
 	}
 }
 
-TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::TJsonWriter(int32 InitialIndentLevel)
-	: IndentDepth(InitialIndentLevel)
+using FWriter = TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>;
+
+FWriter::FTextBuffer::~FTextBuffer()
 {
+	delete[] Data;
 }
 
-TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::~TJsonWriter() = default;
+void FWriter::FTextBuffer::Grow(int64 MinMax)
+{
+	// Doubling keeps appends amortised constant; most descriptors fit the first block.
+	int64 NewMax = Max > 0 ? Max * 2 : 2048;
+	while (NewMax < MinMax)
+	{
+		NewMax *= 2;
+	}
+	TCHAR* NewData = new TCHAR[static_cast<size_t>(NewMax)];
+	if (Num > 0)
+	{
+		std::memcpy(NewData, Data, static_cast<size_t>(Num) * sizeof(TCHAR));
+	}
+	delete[] Data;
+	Data = NewData;
+	Max = NewMax;
+}
 
-bool TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::CanWriteValueWithoutIdentifier() const
+FWriter::TJsonWriter(int32 InitialIndentLevel)
+	: IndentDepth(InitialIndentLevel)
+{
+	Stack.Reserve(16);
+}
+
+FWriter::~TJsonWriter() = default;
+
+bool FWriter::CanWriteValueWithoutIdentifier() const
 {
 	return Stack.IsEmpty() || Stack.Top() == EJson::Array || LastToken == EJsonToken::MemberKey;
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteCommaIfNeeded()
+bool FWriter::NeedsComma() const
 {
 	// Nothing comes before the first value of the document either: a comma
 	// there would make the text unreadable.
-	if (LastToken != EJsonToken::ObjectOpen && LastToken != EJsonToken::ArrayOpen && LastToken != EJsonToken::MemberKey &&
-		LastToken != EJsonToken::None)
-	{
-		Buffer.GetStdString().push_back(u',');
-	}
+	return LastToken != EJsonToken::ObjectOpen && LastToken != EJsonToken::ArrayOpen && LastToken != EJsonToken::MemberKey &&
+		LastToken != EJsonToken::None;
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteLineAndIndent()
+// Needs 1 + IndentDepth units.
+TCHAR* FWriter::PutLineAndIndent(TCHAR* Out) const
 {
-	std::u16string& Out = Buffer.GetStdString();
-	Out.push_back(u'\n');
-	if (IndentDepth > 0)
+	*Out++ = u'\n';
+	for (int32 Tab = 0; Tab < IndentDepth; ++Tab)
 	{
-		Out.append(static_cast<size_t>(IndentDepth), u'\t');
+		*Out++ = u'\t';
 	}
+	return Out;
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteQuotedString(const TCHAR* Text, int32 Length)
+TCHAR* FWriter::PutQuotedString(TCHAR* Out, const TCHAR* Text, int32 Length)
 {
 	static constexpr char HexDigits[] = "0123456789abcdef";
-	std::u16string& Out = Buffer.GetStdString();
-	Out.push_back(u'"');
+	*Out++ = u'"';
 	const TCHAR* Cursor = Text;
 	const TCHAR* const End = Text + Length;
-	while (Cursor < End)
+	for (;;)
 	{
-		// Units written unchanged go out as one run.
-		const TCHAR* RunEnd = Cursor;
-		while (RunEnd < End && !NeedsEscape(*RunEnd))
+#if defined(__SSE2__)
+		// Copy eight units at a time while none needs an escape. A block that
+		// holds one is stored too and then overwritten from that unit on: the
+		// room reserved for escapes keeps the store in bounds.
+		const __m128i Quote = _mm_set1_epi16(u'"');
+		const __m128i Backslash = _mm_set1_epi16(u'\\');
+		const __m128i LastControl = _mm_set1_epi16(0x1F);
+		const __m128i Zero = _mm_setzero_si128();
+		while (End - Cursor >= 8)
 		{
-			++RunEnd;
-		}
-		if (RunEnd != Cursor)
-		{
-			Out.append(Cursor, static_cast<size_t>(RunEnd - Cursor));
-			Cursor = RunEnd;
-			if (Cursor == End)
+			const __m128i Units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Cursor));
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(Out), Units);
+			const __m128i Control = _mm_cmpeq_epi16(_mm_subs_epu16(Units, LastControl), Zero);
+			const __m128i Hits =
+				_mm_or_si128(Control, _mm_or_si128(_mm_cmpeq_epi16(Units, Quote), _mm_cmpeq_epi16(Units, Backslash)));
+			const int Mask = _mm_movemask_epi8(Hits);
+			if (Mask != 0)
 			{
+				const int32 Clean = __builtin_ctz(static_cast<unsigned>(Mask)) >> 1;
+				Cursor += Clean;
+				Out += Clean;
 				break;
 			}
+			Cursor += 8;
+			Out += 8;
+		}
+#endif
+		while (Cursor < End && *Cursor >= 0x20 && *Cursor != u'"' && *Cursor != u'\\')
+		{
+			*Out++ = *Cursor++;
+		}
+		if (Cursor == End)
+		{
+			break;
 		}
 		const TCHAR Unit = *Cursor++;
 		const char Letter = EscapeTable.Letters[Unit];
-		Out.push_back(u'\\');
-		Out.push_back(static_cast<TCHAR>(Letter));
+		*Out++ = u'\\';
+		*Out++ = static_cast<TCHAR>(Letter);
 		if (Letter == 'u')
 		{
-			Out.push_back(u'0');
-			Out.push_back(u'0');
-			Out.push_back(static_cast<TCHAR>(HexDigits[(Unit >> 4) & 0xF]));
-			Out.push_back(static_cast<TCHAR>(HexDigits[Unit & 0xF]));
+			*Out++ = u'0';
+			*Out++ = u'0';
+			*Out++ = static_cast<TCHAR>(HexDigits[(Unit >> 4) & 0xF]);
+			*Out++ = static_cast<TCHAR>(HexDigits[Unit & 0xF]);
 		}
 	}
-	Out.push_back(u'"');
+	*Out++ = u'"';
+	return Out;
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteIdentifier(const FString& Identifier)
+int64 FWriter::MemberNameRoom(const FString& Identifier) const
 {
-	WriteQuotedString(*Identifier, Identifier.Len());
+	return 1 + 1 + static_cast<int64>(IndentDepth) + QuotedRoom(Identifier.Len()) + 2;
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteMemberPrefix(const FString& Identifier)
+TCHAR* FWriter::PutMemberName(TCHAR* Out, const FString& Identifier, bool bSpace) const
 {
 	check(!Stack.IsEmpty() && Stack.Top() == EJson::Object);
-	WriteCommaIfNeeded();
-	WriteLineAndIndent();
-	WriteIdentifier(Identifier);
-	Buffer.GetStdString().append(u": ");
+	if (NeedsComma())
+	{
+		*Out++ = u',';
+	}
+	Out = PutQuotedString(PutLineAndIndent(Out), *Identifier, Identifier.Len());
+	*Out++ = u':';
+	if (bSpace)
+	{
+		*Out++ = u' ';
+	}
+	return Out;
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteScalarElementPrefix()
+// Needs 2 + IndentDepth units.
+TCHAR* FWriter::PutScalarElementPrefix(TCHAR* Out) const
+{
+	check(CanWriteValueWithoutIdentifier());
+	if (LastToken == EJsonToken::None)
+	{
+		return Out;
+	}
+	if (NeedsComma())
+	{
+		*Out++ = u',';
+	}
+	// Numbers, booleans and nulls that follow the bracket or one another share
+	// the line.
+	if (LastToken == EJsonToken::ArrayOpen || LastToken == EJsonToken::Number || LastToken == EJsonToken::True ||
+		LastToken == EJsonToken::False || LastToken == EJsonToken::Null)
+	{
+		*Out++ = u' ';
+		return Out;
+	}
+	return PutLineAndIndent(Out);
+}
+
+void FWriter::WriteContainerElementPrefix()
 {
 	check(CanWriteValueWithoutIdentifier());
 	if (LastToken == EJsonToken::None)
 	{
 		return;
 	}
-	WriteCommaIfNeeded();
-	// Numbers, booleans and nulls that follow the bracket or one another share
-	// the line.
-	if (LastToken == EJsonToken::ArrayOpen || LastToken == EJsonToken::Number || LastToken == EJsonToken::True ||
-		LastToken == EJsonToken::False || LastToken == EJsonToken::Null)
+	TCHAR* Out = Buffer.Reserve(2 + static_cast<int64>(IndentDepth));
+	if (LastToken != EJsonToken::ObjectOpen && LastToken != EJsonToken::ArrayOpen && LastToken != EJsonToken::MemberKey)
 	{
-		Buffer.GetStdString().push_back(u' ');
+		*Out++ = u',';
 	}
-	else
-	{
-		WriteLineAndIndent();
-	}
+	Buffer.Commit(PutLineAndIndent(Out));
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteContainerElementPrefix()
-{
-	check(CanWriteValueWithoutIdentifier());
-	switch (LastToken)
-	{
-	case EJsonToken::None:
-		break;
-	case EJsonToken::ObjectOpen:
-	case EJsonToken::ArrayOpen:
-	case EJsonToken::MemberKey:
-		WriteLineAndIndent();
-		break;
-	default:
-		Buffer.GetStdString().push_back(u',');
-		WriteLineAndIndent();
-		break;
-	}
-}
-
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteAscii(const char* Text, int32 Length)
-{
-	std::u16string& Out = Buffer.GetStdString();
-	const size_t Start = Out.size();
-	Out.resize(Start + static_cast<size_t>(Length));
-	for (int32 Index = 0; Index < Length; ++Index)
-	{
-		Out[Start + static_cast<size_t>(Index)] = static_cast<TCHAR>(Text[Index]);
-	}
-}
-
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteDouble(double Value)
+TCHAR* FWriter::PutDouble(TCHAR* Out, double Value)
 {
 	// "%.17g" would give "inf" and "nan", which no JSON reader takes back. An
 	// infinity (the reader gives one for a number beyond the double range) is
@@ -182,189 +251,197 @@ void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteDouble(double Value
 	// NaN has no number form and is written as null.
 	if (std::isnan(Value))
 	{
-		Buffer.GetStdString().append(u"null");
-		return;
+		return PutLiteral(Out, u"null", 4);
 	}
 	if (std::isinf(Value))
 	{
-		Buffer.GetStdString().append(Value > 0 ? u"1e+999" : u"-1e+999");
-		return;
+		return Value > 0 ? PutLiteral(Out, u"1e+999", 6) : PutLiteral(Out, u"-1e+999", 7);
+	}
+	// Integral values (the usual case in descriptors) print as integers under
+	// "%.17g" whenever they have at most 17 digits; skip the general formatter.
+	if (Value == std::trunc(Value) && std::fabs(Value) < 1e17 && !(Value == 0 && std::signbit(Value)))
+	{
+		return PutInteger(Out, static_cast<int64>(Value));
 	}
 	// Same text as printf's "%.17g" in the C locale.
-	char Text[64];
+	char Text[NumberRoom];
 	const std::to_chars_result Result = std::to_chars(Text, Text + sizeof(Text), Value, std::chars_format::general, 17);
-	WriteAscii(Text, static_cast<int32>(Result.ptr - Text));
+	return PutAscii(Out, Text, Result.ptr);
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteInteger(int64 Value)
+TCHAR* FWriter::PutInteger(TCHAR* Out, int64 Value)
 {
-	char Text[32];
+	char Text[NumberRoom];
 	const std::to_chars_result Result = std::to_chars(Text, Text + sizeof(Text), Value);
-	WriteAscii(Text, static_cast<int32>(Result.ptr - Text));
+	return PutAscii(Out, Text, Result.ptr);
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::BeginObject()
+void FWriter::OpenContainer(EJson Kind, TCHAR Bracket)
+{
+	TCHAR* Out = Buffer.Reserve(1);
+	*Out++ = Bracket;
+	Buffer.Commit(Out);
+	++IndentDepth;
+	Stack.Push(Kind);
+	LastToken = Kind == EJson::Object ? EJsonToken::ObjectOpen : EJsonToken::ArrayOpen;
+}
+
+void FWriter::BeginObject()
 {
 	WriteContainerElementPrefix();
-	Buffer.GetStdString().push_back(u'{');
-	++IndentDepth;
-	Stack.Push(EJson::Object);
-	LastToken = EJsonToken::ObjectOpen;
+	OpenContainer(EJson::Object, u'{');
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::BeginObject(const FString& Identifier)
+void FWriter::BeginObject(const FString& Identifier)
 {
-	check(!Stack.IsEmpty() && Stack.Top() == EJson::Object);
-	WriteCommaIfNeeded();
-	WriteLineAndIndent();
-	WriteIdentifier(Identifier);
 	// A named object's brace stands on the line below its name, at the name's depth.
-	Buffer.GetStdString().push_back(u':');
-	WriteLineAndIndent();
-	Buffer.GetStdString().push_back(u'{');
-	++IndentDepth;
-	Stack.Push(EJson::Object);
-	LastToken = EJsonToken::ObjectOpen;
+	TCHAR* Out = Buffer.Reserve(MemberNameRoom(Identifier) + 1 + IndentDepth);
+	Buffer.Commit(PutLineAndIndent(PutMemberName(Out, Identifier, false)));
+	OpenContainer(EJson::Object, u'{');
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::EndObject()
+void FWriter::EndObject()
 {
 	check(!Stack.IsEmpty() && Stack.Top() == EJson::Object);
 	// No special case for an empty object: it spans two lines too.
 	--IndentDepth;
-	WriteLineAndIndent();
-	Buffer.GetStdString().push_back(u'}');
+	TCHAR* Out = PutLineAndIndent(Buffer.Reserve(2 + static_cast<int64>(IndentDepth)));
+	*Out++ = u'}';
+	Buffer.Commit(Out);
 	Stack.Pop();
 	LastToken = EJsonToken::ObjectClose;
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::BeginArray()
+void FWriter::BeginArray()
 {
 	WriteContainerElementPrefix();
-	Buffer.GetStdString().push_back(u'[');
-	++IndentDepth;
-	Stack.Push(EJson::Array);
-	LastToken = EJsonToken::ArrayOpen;
+	OpenContainer(EJson::Array, u'[');
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::BeginArray(const FString& Identifier)
+void FWriter::BeginArray(const FString& Identifier)
 {
-	WriteMemberPrefix(Identifier);
-	Buffer.GetStdString().push_back(u'[');
-	++IndentDepth;
-	Stack.Push(EJson::Array);
-	LastToken = EJsonToken::ArrayOpen;
+	Buffer.Commit(PutMemberName(Buffer.Reserve(MemberNameRoom(Identifier)), Identifier, true));
+	OpenContainer(EJson::Array, u'[');
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::EndArray()
+void FWriter::EndArray()
 {
 	check(!Stack.IsEmpty() && Stack.Top() == EJson::Array);
 	--IndentDepth;
+	TCHAR* Out = Buffer.Reserve(2 + static_cast<int64>(IndentDepth));
 	switch (LastToken)
 	{
 	case EJsonToken::ObjectClose:
 	case EJsonToken::ArrayClose:
 	case EJsonToken::String:
-		WriteLineAndIndent();
+		Out = PutLineAndIndent(Out);
 		break;
 	case EJsonToken::ArrayOpen:
 		break;
 	default:
-		Buffer.GetStdString().push_back(u' ');
+		*Out++ = u' ';
 		break;
 	}
-	Buffer.GetStdString().push_back(u']');
+	*Out++ = u']';
+	Buffer.Commit(Out);
 	Stack.Pop();
 	LastToken = EJsonToken::ArrayClose;
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteMember(const FString& Identifier, const FString& Value)
+void FWriter::WriteMemberString(const FString& Identifier, const TCHAR* Text, int32 Length)
 {
-	WriteMemberPrefix(Identifier);
-	WriteQuotedString(*Value, Value.Len());
+	TCHAR* Out = Buffer.Reserve(MemberNameRoom(Identifier) + QuotedRoom(Length));
+	Buffer.Commit(PutQuotedString(PutMemberName(Out, Identifier, true), Text, Length));
 	LastToken = EJsonToken::String;
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteMember(const FString& Identifier, const TCHAR* Value)
+void FWriter::WriteMember(const FString& Identifier, const FString& Value)
 {
-	WriteMemberPrefix(Identifier);
-	WriteQuotedString(Value ? Value : u"", FCString::Strlen(Value));
-	LastToken = EJsonToken::String;
+	WriteMemberString(Identifier, *Value, Value.Len());
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteMember(const FString& Identifier, bool Value)
+void FWriter::WriteMember(const FString& Identifier, const TCHAR* Value)
 {
-	WriteMemberPrefix(Identifier);
-	Buffer.GetStdString().append(Value ? u"true" : u"false");
+	WriteMemberString(Identifier, Value ? Value : u"", FCString::Strlen(Value));
+}
+
+void FWriter::WriteMember(const FString& Identifier, bool Value)
+{
+	TCHAR* Out = PutMemberName(Buffer.Reserve(MemberNameRoom(Identifier) + 5), Identifier, true);
+	Buffer.Commit(Value ? PutLiteral(Out, u"true", 4) : PutLiteral(Out, u"false", 5));
 	LastToken = Value ? EJsonToken::True : EJsonToken::False;
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteMember(const FString& Identifier, int32 Value)
+void FWriter::WriteMember(const FString& Identifier, int32 Value)
 {
-	WriteMemberPrefix(Identifier);
-	WriteInteger(static_cast<int64>(Value));
+	TCHAR* Out = PutMemberName(Buffer.Reserve(MemberNameRoom(Identifier) + NumberRoom), Identifier, true);
+	Buffer.Commit(PutInteger(Out, static_cast<int64>(Value)));
 	LastToken = EJsonToken::Number;
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteMember(const FString& Identifier, double Value)
+void FWriter::WriteMember(const FString& Identifier, double Value)
 {
-	WriteMemberPrefix(Identifier);
-	WriteDouble(Value);
+	TCHAR* Out = PutMemberName(Buffer.Reserve(MemberNameRoom(Identifier) + NumberRoom), Identifier, true);
+	Buffer.Commit(PutDouble(Out, Value));
 	LastToken = EJsonToken::Number;
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteMemberNull(const FString& Identifier)
+void FWriter::WriteMemberNull(const FString& Identifier)
 {
-	WriteMemberPrefix(Identifier);
-	Buffer.GetStdString().append(u"null");
+	TCHAR* Out = PutMemberName(Buffer.Reserve(MemberNameRoom(Identifier) + 4), Identifier, true);
+	Buffer.Commit(PutLiteral(Out, u"null", 4));
 	LastToken = EJsonToken::Null;
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteElement(const FString& Value)
+void FWriter::WriteElement(const FString& Value)
 {
 	WriteStringElement(*Value, Value.Len());
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteElement(const TCHAR* Value)
+void FWriter::WriteElement(const TCHAR* Value)
 {
 	WriteStringElement(Value ? Value : u"", FCString::Strlen(Value));
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteStringElement(const TCHAR* Text, int32 Length)
+void FWriter::WriteStringElement(const TCHAR* Text, int32 Length)
 {
 	check(CanWriteValueWithoutIdentifier());
+	TCHAR* Out = Buffer.Reserve(2 + static_cast<int64>(IndentDepth) + QuotedRoom(Length));
 	// Strings stand one per line.
 	if (LastToken != EJsonToken::None)
 	{
-		WriteCommaIfNeeded();
-		WriteLineAndIndent();
+		if (NeedsComma())
+		{
+			*Out++ = u',';
+		}
+		Out = PutLineAndIndent(Out);
 	}
-	WriteQuotedString(Text, Length);
+	Buffer.Commit(PutQuotedString(Out, Text, Length));
 	LastToken = EJsonToken::String;
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteElement(bool Value)
+void FWriter::WriteElement(bool Value)
 {
-	WriteScalarElementPrefix();
-	Buffer.GetStdString().append(Value ? u"true" : u"false");
+	TCHAR* Out = PutScalarElementPrefix(Buffer.Reserve(2 + static_cast<int64>(IndentDepth) + 5));
+	Buffer.Commit(Value ? PutLiteral(Out, u"true", 4) : PutLiteral(Out, u"false", 5));
 	LastToken = Value ? EJsonToken::True : EJsonToken::False;
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteElement(double Value)
+void FWriter::WriteElement(double Value)
 {
-	WriteScalarElementPrefix();
-	WriteDouble(Value);
+	TCHAR* Out = PutScalarElementPrefix(Buffer.Reserve(2 + static_cast<int64>(IndentDepth) + NumberRoom));
+	Buffer.Commit(PutDouble(Out, Value));
 	LastToken = EJsonToken::Number;
 }
 
-void TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::WriteElementNull()
+void FWriter::WriteElementNull()
 {
-	WriteScalarElementPrefix();
-	Buffer.GetStdString().append(u"null");
+	TCHAR* Out = PutScalarElementPrefix(Buffer.Reserve(2 + static_cast<int64>(IndentDepth) + 4));
+	Buffer.Commit(PutLiteral(Out, u"null", 4));
 	LastToken = EJsonToken::Null;
 }
 
-bool TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::FinishWriter()
+bool FWriter::FinishWriter()
 {
 	return Stack.IsEmpty() &&
 		(LastToken == EJsonToken::None || LastToken == EJsonToken::ObjectClose || LastToken == EJsonToken::ArrayClose);
@@ -381,7 +458,7 @@ bool TJsonStringWriter<TPrettyJsonPrintPolicy<TCHAR>>::FinishWriter()
 	// Every finish leaves the whole text written so far in the caller's string.
 	if (OutputText)
 	{
-		OutputText->GetStdString().assign(Buffer.GetStdString());
+		OutputText->GetStdString().assign(Buffer.Data ? Buffer.Data : u"", static_cast<size_t>(Buffer.Num));
 	}
 	return FPrettyJsonWriter::FinishWriter();
 }

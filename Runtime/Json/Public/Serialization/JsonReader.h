@@ -9,9 +9,8 @@
 #include "Containers/Array.h"
 #include "Containers/String.h"
 #include "JsonGlobals.h"
+#include "Serialization/JsonCharSource.h"
 #include "Serialization/JsonTypes.h"
-
-class FJsonCharSource;
 
 template <typename CharType>
 class TJsonReader;
@@ -43,6 +42,7 @@ private:
 	bool ReadArrayStep();
 	bool ReadObjectStep();
 	bool SkipWhitespace();
+	void ConsumeWhitespace();
 	bool ReadToken();
 	bool ReadLiteralToken(TCHAR FirstChar);
 	bool ReadNumberToken(TCHAR FirstChar);
@@ -77,5 +77,5 @@ public:
 
 private:
 	FString SourceText;
-	FJsonCharSource* SourceReader = nullptr;
+	FJsonCharSource SourceReader;
 };

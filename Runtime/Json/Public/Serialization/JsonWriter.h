@@ -52,23 +52,54 @@ public:
 protected:
 	explicit TJsonWriter(int32 InitialIndentLevel);
 
-	// The text written so far (UTF-16 units).
-	FString Buffer;
+	// The text written so far, in UTF-16 units. Writes reserve room once per
+	// operation and then store through a plain pointer.
+	struct FTextBuffer
+	{
+		TCHAR* Data = nullptr;
+		int64 Num = 0;
+		int64 Max = 0;
+
+		FTextBuffer() = default;
+		~FTextBuffer();
+		FTextBuffer(const FTextBuffer&) = delete;
+		FTextBuffer& operator=(const FTextBuffer&) = delete;
+
+		// Room for Extra more units; returns where the next unit goes.
+		TCHAR* Reserve(int64 Extra)
+		{
+			if (Num + Extra > Max) [[unlikely]]
+			{
+				Grow(Num + Extra);
+			}
+			return Data + Num;
+		}
+		// Marks everything up to End as written.
+		void Commit(const TCHAR* End) { Num = End - Data; }
+
+	private:
+		void Grow(int64 MinMax);
+	};
+	FTextBuffer Buffer;
 
 private:
+	// The Put helpers store at Out, in room reserved by the caller, and
+	// return the position after what they stored.
 	bool CanWriteValueWithoutIdentifier() const;
-	void WriteCommaIfNeeded();
-	void WriteLineAndIndent();
-	void WriteQuotedString(const TCHAR* Text, int32 Length);
-	// Comma, line, indentation and the quoted name of a member, then ": ".
-	void WriteMemberPrefix(const FString& Identifier);
-	void WriteIdentifier(const FString& Identifier);
-	void WriteScalarElementPrefix();
+	bool NeedsComma() const;
+	TCHAR* PutLineAndIndent(TCHAR* Out) const;
+	// Comma, line, indentation, the quoted name and the separator (":" or ": ").
+	TCHAR* PutMemberName(TCHAR* Out, const FString& Identifier, bool bSpace) const;
+	TCHAR* PutScalarElementPrefix(TCHAR* Out) const;
+	// Room the member name prefix needs at most.
+	int64 MemberNameRoom(const FString& Identifier) const;
+	static TCHAR* PutQuotedString(TCHAR* Out, const TCHAR* Text, int32 Length);
+	static TCHAR* PutDouble(TCHAR* Out, double Value);
+	static TCHAR* PutInteger(TCHAR* Out, int64 Value);
 	void WriteStringElement(const TCHAR* Text, int32 Length);
+	void WriteMemberString(const FString& Identifier, const TCHAR* Text, int32 Length);
 	void WriteContainerElementPrefix();
-	void WriteAscii(const char* Text, int32 Length);
-	void WriteDouble(double Value);
-	void WriteInteger(int64 Value);
+	void OpenContainer(EJson Kind, TCHAR Bracket);
 
 	TArray<EJson> Stack;
 	EJsonToken LastToken = EJsonToken::None;

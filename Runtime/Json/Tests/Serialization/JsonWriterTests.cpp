@@ -211,7 +211,8 @@ TEST(JsonWriterTest, RootScalarHasNothingBeforeIt)
 TEST(JsonWriterTest, DoublesAreWrittenLikePrintfWithSeventeenDigits)
 {
 	const double Values[] = {0.1, 3.0, 1.5, -0.0, 1e21, 1e300, 5e-324, 2.2250738585072014e-308, 123456789.0,
-		1.7976931348623157e308, -2.0 / 3.0, 1e-7, 100000000000000000.0};
+		1.7976931348623157e308, -2.0 / 3.0, 1e-7, 100000000000000000.0, 99999999999999984.0, 1e16, -42.0, 4503599627370497.0,
+		-9007199254740993.0};
 	for (const double Value : Values)
 	{
 		char Expected[64];

@@ -1,6 +1,7 @@
 #pragma once
 
 // The reader's character source: a plain cursor over UTF-16 code units.
+// (Defined in public so readers can hold one by value; only the reader uses it.)
 //
 // It offers the operations the tokenizer needs (end test, read one unit, error
 // flag, tell and seek for the one step back) as inline calls, plus direct access
