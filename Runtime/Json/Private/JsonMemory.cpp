@@ -20,7 +20,7 @@ namespace
 	constexpr size_t NodeGranularity = 16;
 	constexpr size_t NumNodeClasses = 16;
 	// Free nodes kept per size class and thread; the rest go back to the allocator.
-	constexpr int32 MaxCachedNodes = 1024;
+	constexpr int32 MaxCachedNodes = 512;
 	// Text storage above this many units is not kept.
 	constexpr size_t MaxRecycledUnits = 64 * 1024;
 
@@ -59,10 +59,12 @@ namespace
 		return bCachesGone ? nullptr : &Caches;
 	}
 
+#if KX_JSON_NODE_CACHE
 	size_t NodeClass(size_t Bytes)
 	{
 		return (Bytes + NodeGranularity - 1) / NodeGranularity - 1;
 	}
+#endif
 }
 
 void* JsonMemory::AllocateNode(size_t Bytes)

@@ -349,7 +349,9 @@ bool TJsonReader<TCHAR>::ReadObjectStep()
 		RecordError(ErrorStringExpected);
 		return false;
 	}
-	MemberName = TokenText;
+	// The name moves over; TokenText takes the old name's storage in exchange,
+	// so neither string gives up the room it has grown.
+	MemberName.GetStdString().swap(TokenText.GetStdString());
 
 	CurrentToken = EJsonToken::None;
 	if (!ReadToken())
@@ -375,28 +377,37 @@ void TJsonReader<TCHAR>::ConsumeWhitespace()
 	const TCHAR* const Start = Stream->GetCursor();
 	const TCHAR* const End = Stream->GetEnd();
 	const TCHAR* Cursor = Start;
-	uint32 Line = CurrentLine;
-	uint32 Column = CurrentColumn;
+	// The column is worked out once at the end: it counts the units since the
+	// last line feed, or since the start when there was none.
+	const TCHAR* LineStart = nullptr;
+	uint32 Lines = 0;
 	for (; Cursor < End; ++Cursor)
 	{
 		const TCHAR Ch = *Cursor;
+		if (Ch > u' ')
+		{
+			break;
+		}
 		if (Ch == u'\n')
 		{
-			++Line;
-			Column = 0;
+			++Lines;
+			LineStart = Cursor + 1;
 		}
-		else if (Ch == u'\t' || Ch == u'\r' || Ch == u' ')
-		{
-			++Column;
-		}
-		else
+		else if (Ch != u'\t' && Ch != u'\r' && Ch != u' ')
 		{
 			break;
 		}
 	}
 	Stream->Skip(Cursor - Start);
-	CurrentLine = Line;
-	CurrentColumn = Column;
+	if (LineStart)
+	{
+		CurrentLine += Lines;
+		CurrentColumn = static_cast<uint32>(Cursor - LineStart);
+	}
+	else
+	{
+		CurrentColumn += static_cast<uint32>(Cursor - Start);
+	}
 }
 
 bool TJsonReader<TCHAR>::SkipWhitespace()
