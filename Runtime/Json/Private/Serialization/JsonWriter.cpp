@@ -78,7 +78,7 @@ FWriter::FTextBuffer::~FTextBuffer()
 void FWriter::FTextBuffer::Grow(int64 MinMax)
 {
 	// Doubling keeps appends amortised constant; most descriptors fit the first block.
-	int64 NewMax = Max > 0 ? Max * 2 : 2048;
+	int64 NewMax = Max > 0 ? Max * 2 : 4096;
 	while (NewMax < MinMax)
 	{
 		NewMax *= 2;
