@@ -61,14 +61,14 @@ public:
 	template <typename K = KeyType, typename V = ValueType>
 	ValueType& Add(K&& Key, V&& Value)
 	{
-		const int32 Existing = Table.FindSlot(Key);
+		const uint32 Hash = TMapKeyFuncs<KeyType, ValueType>::GetKeyHash(Key);
+		const int32 Existing = Table.FindSlotByHash(Key, Hash);
 		if (Existing != INDEX_NONE)
 		{
 			ValueType& Stored = Table.At(Existing).Value;
 			Stored = std::forward<V>(Value);
 			return Stored;
 		}
-		const uint32 Hash = TMapKeyFuncs<KeyType, ValueType>::GetKeyHash(Key);
 		return Table.At(Table.AddNew(Hash, std::forward<K>(Key), std::forward<V>(Value))).Value;
 	}
 	ValueType& Add(const KeyType& Key) { return Add(Key, ValueType()); }

@@ -33,7 +33,16 @@ public:
 		{
 			return INDEX_NONE;
 		}
-		const uint32 Hash = KeyFuncs::GetKeyHash(Key);
+		return FindSlotByHash(Key, KeyFuncs::GetKeyHash(Key));
+	}
+
+	// As FindSlot, with the key's hash already known.
+	int32 FindSlotByHash(const KeyType& Key, uint32 Hash) const
+	{
+		if (NumElements == 0)
+		{
+			return INDEX_NONE;
+		}
 		if (Buckets.empty())
 		{
 			for (int32 Index = 0; Index < static_cast<int32>(Slots.size()); ++Index)
