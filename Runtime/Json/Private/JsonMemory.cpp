@@ -29,34 +29,54 @@ namespace
 		FFreeNode* Next;
 	};
 
-	// Trivially destructible, so it can still be read while (and after) the
-	// thread's caches are destroyed.
-	thread_local bool bCachesGone = false;
-
-	struct FThreadCaches
+	// Plain data, zero at thread start, so reaching it needs no guard. Its
+	// nodes are handed back by FNodeListReaper when the thread ends; after that
+	// bGone sends every node straight to the allocator.
+	struct FNodeLists
 	{
-		FFreeNode* FreeNodes[NumNodeClasses] = {};
-		int32 NumFree[NumNodeClasses] = {};
-		FString RecycledText;
+		FFreeNode* Free[NumNodeClasses];
+		int32 NumFree[NumNodeClasses];
+		bool bReaperRegistered;
+		bool bGone;
+	};
+	thread_local FNodeLists NodeLists;
 
-		~FThreadCaches()
+	struct FNodeListReaper
+	{
+		~FNodeListReaper()
 		{
-			bCachesGone = true;
+			NodeLists.bGone = true;
 			for (size_t Class = 0; Class < NumNodeClasses; ++Class)
 			{
-				while (FFreeNode* Node = FreeNodes[Class])
+				while (FFreeNode* Node = NodeLists.Free[Class])
 				{
-					FreeNodes[Class] = Node->Next;
+					NodeLists.Free[Class] = Node->Next;
 					::operator delete(Node);
 				}
+				NodeLists.NumFree[Class] = 0;
 			}
 		}
 	};
 
-	FThreadCaches* GetCaches()
+	void RegisterNodeListReaper()
 	{
-		static thread_local FThreadCaches Caches;
-		return bCachesGone ? nullptr : &Caches;
+		static thread_local FNodeListReaper Reaper;
+		(void)Reaper;
+		NodeLists.bReaperRegistered = true;
+	}
+
+	// The recycled text storage of the thread, and whether it is still there.
+	thread_local bool bTextGone = false;
+	struct FRecycledText
+	{
+		FString Text;
+		~FRecycledText() { bTextGone = true; }
+	};
+
+	FString* GetRecycledText()
+	{
+		static thread_local FRecycledText Recycled;
+		return bTextGone ? nullptr : &Recycled.Text;
 	}
 
 #if KX_JSON_NODE_CACHE
@@ -73,14 +93,12 @@ void* JsonMemory::AllocateNode(size_t Bytes)
 	const size_t Class = NodeClass(Bytes);
 	if (Class < NumNodeClasses)
 	{
-		if (FThreadCaches* Caches = GetCaches())
+		FNodeLists& Lists = NodeLists;
+		if (FFreeNode* Node = Lists.Free[Class])
 		{
-			if (FFreeNode* Node = Caches->FreeNodes[Class])
-			{
-				Caches->FreeNodes[Class] = Node->Next;
-				--Caches->NumFree[Class];
-				return Node;
-			}
+			Lists.Free[Class] = Node->Next;
+			--Lists.NumFree[Class];
+			return Node;
 		}
 		// Every node of a class has the class's full size, so it can serve any
 		// request of that class later.
@@ -94,17 +112,18 @@ void JsonMemory::FreeNode(void* Pointer, size_t Bytes)
 {
 #if KX_JSON_NODE_CACHE
 	const size_t Class = NodeClass(Bytes);
-	if (Class < NumNodeClasses)
+	FNodeLists& Lists = NodeLists;
+	if (Class < NumNodeClasses && !Lists.bGone && Lists.NumFree[Class] < MaxCachedNodes)
 	{
-		FThreadCaches* Caches = GetCaches();
-		if (Caches && Caches->NumFree[Class] < MaxCachedNodes)
+		if (!Lists.bReaperRegistered) [[unlikely]]
 		{
-			FFreeNode* Node = static_cast<FFreeNode*>(Pointer);
-			Node->Next = Caches->FreeNodes[Class];
-			Caches->FreeNodes[Class] = Node;
-			++Caches->NumFree[Class];
-			return;
+			RegisterNodeListReaper();
 		}
+		FFreeNode* Node = static_cast<FFreeNode*>(Pointer);
+		Node->Next = Lists.Free[Class];
+		Lists.Free[Class] = Node;
+		++Lists.NumFree[Class];
+		return;
 	}
 #endif
 	::operator delete(Pointer);
@@ -112,11 +131,11 @@ void JsonMemory::FreeNode(void* Pointer, size_t Bytes)
 
 FString JsonMemory::TakeRecycledText(int32 MinUnits)
 {
-	FThreadCaches* Caches = GetCaches();
-	if (Caches && Caches->RecycledText.GetStdString().capacity() >= static_cast<size_t>(MinUnits))
+	FString* Recycled = GetRecycledText();
+	if (Recycled && Recycled->GetStdString().capacity() >= static_cast<size_t>(MinUnits))
 	{
-		FString Text = std::move(Caches->RecycledText);
-		Caches->RecycledText = FString();
+		FString Text = std::move(*Recycled);
+		*Recycled = FString();
 		Text.Reset();
 		return Text;
 	}
@@ -125,11 +144,11 @@ FString JsonMemory::TakeRecycledText(int32 MinUnits)
 
 void JsonMemory::RecycleText(FString&& Text)
 {
-	FThreadCaches* Caches = GetCaches();
+	FString* Recycled = GetRecycledText();
 	const size_t Capacity = Text.GetStdString().capacity();
-	if (Caches && Capacity <= MaxRecycledUnits && Capacity > Caches->RecycledText.GetStdString().capacity())
+	if (Recycled && Capacity <= MaxRecycledUnits && Capacity > Recycled->GetStdString().capacity())
 	{
 		Text.Reset();
-		Caches->RecycledText = std::move(Text);
+		*Recycled = std::move(Text);
 	}
 }
