@@ -24,6 +24,7 @@ namespace
 	// Text storage above this many units is not kept.
 	constexpr size_t MaxRecycledUnits = 64 * 1024;
 
+#if KX_JSON_NODE_CACHE
 	struct FFreeNode
 	{
 		FFreeNode* Next;
@@ -65,6 +66,12 @@ namespace
 		NodeLists.bReaperRegistered = true;
 	}
 
+	size_t NodeClass(size_t Bytes)
+	{
+		return (Bytes + NodeGranularity - 1) / NodeGranularity - 1;
+	}
+#endif
+
 	// The recycled text storage of the thread, and whether it is still there.
 	thread_local bool bTextGone = false;
 	struct FRecycledText
@@ -79,12 +86,6 @@ namespace
 		return bTextGone ? nullptr : &Recycled.Text;
 	}
 
-#if KX_JSON_NODE_CACHE
-	size_t NodeClass(size_t Bytes)
-	{
-		return (Bytes + NodeGranularity - 1) / NodeGranularity - 1;
-	}
-#endif
 }
 
 void* JsonMemory::AllocateNode(size_t Bytes)
