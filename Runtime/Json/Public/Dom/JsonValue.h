@@ -15,7 +15,8 @@
 // integer reads out of a double fail when the rounded value is out of range.
 //
 // Destroying a tree never recurses, however deep it is: array and object
-// values hand their uniquely owned containers to a local work list.
+// values hand their uniquely owned containers to the work list of the
+// teardown running on the thread, which destroys them one at a time.
 
 #include "Containers/Array.h"
 #include "Containers/String.h"
