@@ -17,14 +17,15 @@
 
 namespace
 {
-	constexpr size_t NodeGranularity = 16;
-	constexpr size_t NumNodeClasses = 16;
-	// Free nodes kept per size class and thread; the rest go back to the allocator.
-	constexpr int32 MaxCachedNodes = 512;
 	// Text storage above this many units is not kept.
 	constexpr size_t MaxRecycledUnits = 64 * 1024;
 
 #if KX_JSON_NODE_CACHE
+	constexpr size_t NodeGranularity = 16;
+	constexpr size_t NumNodeClasses = 16;
+	// Free nodes kept per size class and thread; the rest go back to the allocator.
+	constexpr int32 MaxCachedNodes = 512;
+
 	struct FFreeNode
 	{
 		FFreeNode* Next;
