@@ -131,6 +131,9 @@ TCHAR* FWriter::PutQuotedString(TCHAR* Out, const TCHAR* Text, int32 Length)
 	*Out++ = u'"';
 	const TCHAR* Cursor = Text;
 	const TCHAR* const End = Text + Length;
+	// Input from here on was copied with no escape in between, so it sits at a
+	// fixed distance before the output.
+	const TCHAR* CopiedFrom = Text;
 	for (;;)
 	{
 #if defined(__SSE2__)
@@ -159,6 +162,26 @@ TCHAR* FWriter::PutQuotedString(TCHAR* Out, const TCHAR* Text, int32 Length)
 			Cursor += 8;
 			Out += 8;
 		}
+		// A short tail: test the last eight units of the text as one block,
+		// overlapping units already copied. When the overlap was copied
+		// without an escape in it, storing the block again rewrites those
+		// units unchanged.
+		if (Cursor < End && End - Cursor < 8 && End - CopiedFrom >= 8)
+		{
+			const int32 Tail = static_cast<int32>(End - Cursor);
+			const __m128i Units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(End - 8));
+			const __m128i Control = _mm_cmpeq_epi16(_mm_subs_epu16(Units, LastControl), Zero);
+			const __m128i Hits =
+				_mm_or_si128(Control, _mm_or_si128(_mm_cmpeq_epi16(Units, Quote), _mm_cmpeq_epi16(Units, Backslash)));
+			const unsigned TailLanes = 0xFFFFu << ((8 - Tail) * 2);
+			if ((static_cast<unsigned>(_mm_movemask_epi8(Hits)) & TailLanes) == 0)
+			{
+				_mm_storeu_si128(reinterpret_cast<__m128i*>(Out - (8 - Tail)), Units);
+				Out += Tail;
+				Cursor = End;
+				break;
+			}
+		}
 #endif
 		while (Cursor < End && *Cursor >= 0x20 && *Cursor != u'"' && *Cursor != u'\\')
 		{
@@ -179,6 +202,7 @@ TCHAR* FWriter::PutQuotedString(TCHAR* Out, const TCHAR* Text, int32 Length)
 			*Out++ = static_cast<TCHAR>(HexDigits[(Unit >> 4) & 0xF]);
 			*Out++ = static_cast<TCHAR>(HexDigits[Unit & 0xF]);
 		}
+		CopiedFrom = Cursor;
 	}
 	*Out++ = u'"';
 	return Out;

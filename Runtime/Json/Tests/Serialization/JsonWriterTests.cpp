@@ -345,3 +345,69 @@ TEST(JsonWriterDeathTest, MisuseFailsAChecks)
 	EXPECT_DEATH(WriteWith([](FPrettyJsonWriter& W) { W.BeginObject(); W.EndArray(); }), "EJson::Array");
 	EXPECT_DEATH(WriteWith([](FPrettyJsonWriter& W) { W.EndObject(); }), "Stack");
 }
+
+namespace
+{
+	// The escaping rules spelled out one unit at a time.
+	std::u16string ReferenceQuoted(const std::u16string& Text)
+	{
+		std::u16string Out = u"\"";
+		for (const char16_t Unit : Text)
+		{
+			switch (Unit)
+			{
+			case u'"': Out += u"\\\""; break;
+			case u'\\': Out += u"\\\\"; break;
+			case 0x08: Out += u"\\b"; break;
+			case 0x09: Out += u"\\t"; break;
+			case 0x0A: Out += u"\\n"; break;
+			case 0x0C: Out += u"\\f"; break;
+			case 0x0D: Out += u"\\r"; break;
+			default:
+				if (Unit < 0x20)
+				{
+					static const char16_t Hex[] = u"0123456789abcdef";
+					Out += u"\\u00";
+					Out += Hex[Unit >> 4];
+					Out += Hex[Unit & 0xF];
+				}
+				else
+				{
+					Out += Unit;
+				}
+			}
+		}
+		return Out + u"\"";
+	}
+}
+
+TEST(JsonWriterTest, EscapesAtEveryPositionOfStringsOfEveryLength)
+{
+	// Strings up to 40 units, mostly plain with units to escape scattered in,
+	// so every run length and every escape position around the writer's
+	// eight-unit blocks comes up.
+	const char16_t Alphabet[] = {u'a', u'b', u'\u00e9', 0xD800, u'/', u'"', u'\\', u'\n', 0x01, 0x1F, u' '};
+	uint32 Seed = 12345;
+	for (int32 Length = 0; Length <= 40; ++Length)
+	{
+		for (int32 Round = 0; Round < 40; ++Round)
+		{
+			std::u16string Text;
+			for (int32 Index = 0; Index < Length; ++Index)
+			{
+				Seed = Seed * 1103515245u + 12345u;
+				const uint32 Pick = (Seed >> 16) % 40;
+				Text += Alphabet[Pick < 5 ? Pick : (Pick < 11 ? Pick : Pick % 3)];
+			}
+			const std::u16string Written = WriteWith(
+				[&Text](FPrettyJsonWriter& W)
+				{
+					W.BeginArray();
+					W.WriteElement(FString(Text));
+					W.EndArray();
+				});
+			ASSERT_TRUE(Written == u"[\n\t" + ReferenceQuoted(Text) + u"\n]")
+				<< "length " << Length << ", round " << Round << ": " << FString(Written).ToUtf8();
+		}
+	}
+}
