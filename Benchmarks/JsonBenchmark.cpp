@@ -26,6 +26,9 @@
 #include <rapidjson/stringbuffer.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -377,10 +380,91 @@ namespace
 			Allocations.ReadPerDocument / Allocations.ValuesPerDocument, Allocations.ReadPerDocument / Characters, Allocations.WritePerDocument);
 		std::printf("values per document: %.1f\n", Allocations.ValuesPerDocument);
 	}
+
+	// "--profile=WHAT[:PASSES]" runs only one of the four workloads for a
+	// number of passes over the corpus (default 200), for profilers: WHAT is
+	// read, write, read-rapidjson or write-rapidjson.
+	int RunProfile(const std::string& Option)
+	{
+		const size_t Colon = Option.find(':');
+		const std::string What = Option.substr(0, Colon);
+		const int Passes = Colon == std::string::npos ? 200 : std::atoi(Option.c_str() + Colon + 1);
+		const FDescriptorCorpus& Corpus = GetCorpus();
+		std::function<void()> Pass;
+		if (What == "read")
+		{
+			Pass = [&Corpus]
+			{
+				for (const FString& Text : Corpus.Texts)
+				{
+					TSharedPtr<FJsonObject> Object;
+					benchmark::DoNotOptimize(ReadOurs(Text, Object));
+				}
+			};
+		}
+		else if (What == "read-rapidjson")
+		{
+			Pass = [&Corpus]
+			{
+				for (const FString& Text : Corpus.Texts)
+				{
+					FRapidDocument Document;
+					Document.Parse<RapidParseFlags>(*Text);
+					benchmark::DoNotOptimize(Document.HasParseError());
+				}
+			};
+		}
+		else if (What == "write")
+		{
+			GetOurDocuments();
+			Pass = []
+			{
+				for (const TSharedPtr<FJsonObject>& Object : GetOurDocuments())
+				{
+					const FString Text = WriteOurs(Object);
+					benchmark::DoNotOptimize(*Text);
+				}
+			};
+		}
+		else if (What == "write-rapidjson")
+		{
+			GetRapidDocuments();
+			Pass = []
+			{
+				for (const std::unique_ptr<FRapidDocument>& Document : GetRapidDocuments())
+				{
+					FRapidBuffer Buffer;
+					WriteRapid(*Document, Buffer);
+					benchmark::DoNotOptimize(Buffer.GetString());
+				}
+			};
+		}
+		else
+		{
+			std::fprintf(stderr, "unknown profile workload '%s' (read, write, read-rapidjson, write-rapidjson)\n", What.c_str());
+			return 1;
+		}
+		const auto Start = std::chrono::steady_clock::now();
+		for (int Index = 0; Index < Passes; ++Index)
+		{
+			Pass();
+		}
+		const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+		std::printf("%s: %d passes in %.3f s, %.1f MB/s\n", What.c_str(), Passes, Seconds, Corpus.TotalBytes() * double(Passes) / Seconds / 1e6);
+		return 0;
+	}
 }
 
 int main(int argc, char** argv)
 {
+	for (int Index = 1; Index < argc; ++Index)
+	{
+		const std::string Argument = argv[Index];
+		if (Argument.rfind("--profile=", 0) == 0)
+		{
+			return RunProfile(Argument.substr(10));
+		}
+	}
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv))
 	{
