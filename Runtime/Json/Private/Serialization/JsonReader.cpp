@@ -8,11 +8,9 @@
 #include "Serialization/JsonReader.h"
 
 #include "JsonMemory.h"
+#include "JsonNumberText.h"
 #include "JsonScan.h"
 
-#include <charconv>
-#include <cstdlib>
-#include <string>
 
 namespace
 {
@@ -62,81 +60,6 @@ namespace
 		const int32 Index = static_cast<int32>(Token);
 		return Index >= 0 && Index < static_cast<int32>(sizeof(TokenEvents) / sizeof(TokenEvents[0])) ? TokenEvents[Index]
 																									  : EJsonReadEvent::Error;
-	}
-
-	// The number automaton: states 0 to 8, columns '-', '+', '0', '1'-'9', '.',
-	// 'e'/'E'; -1 is a fault. States 2, 3, 6 and 8 accept.
-	constexpr int8 NumberTransitions[9][6] = {
-		{1, -1, 2, 3, -1, -1},
-		{-1, -1, 2, 3, -1, -1},
-		{-1, -1, -1, -1, 4, 5},
-		{-1, -1, 3, 3, 4, 5},
-		{-1, -1, 6, 6, -1, -1},
-		{7, 7, 8, 8, -1, -1},
-		{-1, -1, 6, 6, -1, 5},
-		{-1, -1, 8, 8, -1, -1},
-		{-1, -1, 8, 8, -1, -1},
-	};
-
-	// The automaton column of a number character, or -1 for any other unit.
-	int32 NumberColumn(TCHAR Ch)
-	{
-		switch (Ch)
-		{
-		case u'-': return 0;
-		case u'+': return 1;
-		case u'0': return 2;
-		case u'1': case u'2': case u'3': case u'4': case u'5': case u'6': case u'7': case u'8': case u'9': return 3;
-		case u'.': return 4;
-		case u'e': case u'E': return 5;
-		default: return -1;
-		}
-	}
-
-	int32 HexDigitValue(TCHAR Ch)
-	{
-		if (Ch >= u'0' && Ch <= u'9')
-		{
-			return Ch - u'0';
-		}
-		if (Ch >= u'a' && Ch <= u'f')
-		{
-			return Ch - u'a' + 10;
-		}
-		if (Ch >= u'A' && Ch <= u'F')
-		{
-			return Ch - u'A' + 10;
-		}
-		return -1;
-	}
-
-	// Decimal text to double, correctly rounded like strtod. from_chars is the
-	// fast path; values out of double range go through strtod, which gives the
-	// infinities and zeros that the engine's text-to-double gives.
-	double DecimalTextToDouble(const FString& Text)
-	{
-		char Inline[128];
-		std::string Heap;
-		const int32 Count = Text.Len();
-		char* Narrow = Inline;
-		if (Count >= static_cast<int32>(sizeof(Inline)))
-		{
-			Heap.resize(static_cast<size_t>(Count) + 1);
-			Narrow = Heap.data();
-		}
-		const TCHAR* Source = *Text;
-		for (int32 Index = 0; Index < Count; ++Index)
-		{
-			Narrow[Index] = static_cast<char>(Source[Index]);
-		}
-		Narrow[Count] = 0;
-		double Value = 0.0;
-		const std::from_chars_result Result = std::from_chars(Narrow, Narrow + Count, Value);
-		if (Result.ec == std::errc())
-		{
-			return Value;
-		}
-		return std::strtod(Narrow, nullptr);
 	}
 }
 
@@ -567,14 +490,14 @@ bool TJsonReader<TCHAR>::ReadNumberToken(TCHAR FirstChar)
 		{
 			return false;
 		}
-		const int32 Column = NumberColumn(Ch);
+		const int32 Column = JsonNumberText::NumberColumn(Ch);
 		if (Column < 0)
 		{
 			StepBack();
 			--CurrentColumn;
 			break;
 		}
-		State = NumberTransitions[State][Column];
+		State = JsonNumberText::NumberTransitions[State][Column];
 		if (State < 0)
 		{
 			// The offending unit stays consumed.
@@ -584,12 +507,12 @@ bool TJsonReader<TCHAR>::ReadNumberToken(TCHAR FirstChar)
 		TokenText.AppendChar(Ch);
 	}
 
-	if (bFault || !(State == 2 || State == 3 || State == 6 || State == 8))
+	if (bFault || !JsonNumberText::IsAccepting(State))
 	{
 		RecordError(ErrorPoorNumber);
 		return false;
 	}
-	TokenNumber = DecimalTextToDouble(TokenText);
+	TokenNumber = JsonNumberText::DecimalTextToDouble(*TokenText, TokenText.Len());
 	return true;
 }
 
@@ -683,7 +606,7 @@ bool TJsonReader<TCHAR>::ReadStringToken()
 				{
 					return false;
 				}
-				const int32 DigitValue = HexDigitValue(Digit);
+				const int32 DigitValue = JsonNumberText::HexDigitValue(Digit);
 				if (DigitValue < 0)
 				{
 					RecordError(ErrorBadHexDigit);

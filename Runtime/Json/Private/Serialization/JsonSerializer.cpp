@@ -3,6 +3,7 @@
 
 #include "Serialization/JsonSerializer.h"
 
+#include "JsonDirectRead.h"
 #include "JsonMemory.h"
 
 #include <typeinfo>
@@ -51,6 +52,13 @@ namespace
 
 bool FJsonSerializer::ReadDocument(const TSharedRef<TJsonReader<TCHAR>>& Reader, StackState& OutState)
 {
+	// A fresh string reader's text is first read in one pass; that gives up on
+	// anything unusual, and then the events below read it from the start.
+	if (FJsonDirectRead::TryRead(*Reader, OutState))
+	{
+		return true;
+	}
+
 	TArray<FBuildScope> Scopes;
 	// Scopes[0, Depth) are open, innermost last.
 	int32 Depth = 0;

@@ -34,6 +34,9 @@ public:
 	const FString& GetErrorText() const { return ErrorText; }
 
 protected:
+	// The serializer's one-pass read of a fresh string reader's whole text.
+	friend struct FJsonDirectRead;
+
 	TJsonReader();
 	void SetSource(FJsonCharSource* InStream) { Stream = InStream; }
 

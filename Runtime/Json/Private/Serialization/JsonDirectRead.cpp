@@ -1,0 +1,478 @@
+#include "JsonDirectRead.h"
+
+#include "JsonMemory.h"
+#include "JsonNumberText.h"
+#include "JsonScan.h"
+
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+namespace
+{
+	struct FPendingMember
+	{
+		FString Name;
+		TSharedPtr<FJsonValue> Value;
+
+		FPendingMember() = default;
+		FPendingMember(FString&& InName, TSharedPtr<FJsonValue>&& InValue) : Name(std::move(InName)), Value(std::move(InValue)) {}
+	};
+
+	// One open container, with the position of its first child in the pending
+	// lists.
+	struct FOpenContainer
+	{
+		EJson Kind = EJson::None;
+		FString MemberName;
+		size_t FirstChild = 0;
+	};
+
+	// The tree under construction. The children of every open container wait
+	// in two shared lists, the innermost container's last; a container takes
+	// its children when it closes, so its member map and item array are sized
+	// once instead of growing child by child.
+	class FTreeAssembler
+	{
+	public:
+		FTreeAssembler()
+		{
+			Containers.reserve(8);
+			PendingMembers.reserve(32);
+			PendingItems.reserve(32);
+		}
+
+		bool IsInObject() const { return Containers.back().Kind == EJson::Object; }
+
+		void Open(EJson Kind, FString&& Name)
+		{
+			FOpenContainer& Container = Containers.emplace_back();
+			Container.Kind = Kind;
+			Container.MemberName = std::move(Name);
+			Container.FirstChild = Kind == EJson::Object ? PendingMembers.size() : PendingItems.size();
+		}
+
+		// A member of the current object, written in place: its name first,
+		// then either its scalar value or, for a container, the opening.
+		FString& StartMember() { return PendingMembers.emplace_back().Name; }
+		void EndMember(TSharedPtr<FJsonValue>&& Value) { PendingMembers.back().Value = std::move(Value); }
+		void OpenMemberContainer(EJson Kind)
+		{
+			FString Name = std::move(PendingMembers.back().Name);
+			PendingMembers.pop_back();
+			Open(Kind, std::move(Name));
+		}
+
+		void AddItem(TSharedPtr<FJsonValue>&& Value) { PendingItems.push_back(std::move(Value)); }
+
+		// Closes the current container and hands it to its parent; the root
+		// goes to OutRoot instead, and bOutRootClosed is set.
+		void Close(FJsonSerializer::StackState& OutRoot, bool& bOutRootClosed)
+		{
+			FOpenContainer& Container = Containers.back();
+			TSharedPtr<FJsonObject> Object;
+			TArray<TSharedPtr<FJsonValue>> Items;
+			if (Container.Kind == EJson::Object)
+			{
+				Object = JsonMemory::MakeNode<FJsonObject>();
+				const auto First = PendingMembers.begin() + static_cast<std::ptrdiff_t>(Container.FirstChild);
+				Object->Values.Reserve(static_cast<int32>(PendingMembers.end() - First));
+				// In text order, as SetField would: a name seen twice replaces
+				// the earlier value in its slot.
+				for (auto Member = First; Member != PendingMembers.end(); ++Member)
+				{
+					Object->Values.Add(std::move(Member->Name), std::move(Member->Value));
+				}
+				PendingMembers.erase(First, PendingMembers.end());
+			}
+			else
+			{
+				const auto First = PendingItems.begin() + static_cast<std::ptrdiff_t>(Container.FirstChild);
+				Items.Reserve(static_cast<int32>(PendingItems.end() - First));
+				for (auto Item = First; Item != PendingItems.end(); ++Item)
+				{
+					Items.Add(std::move(*Item));
+				}
+				PendingItems.erase(First, PendingItems.end());
+			}
+
+			const EJson Kind = Container.Kind;
+			FString Name = std::move(Container.MemberName);
+			Containers.pop_back();
+			if (Containers.empty())
+			{
+				OutRoot.Kind = Kind;
+				OutRoot.MemberName = std::move(Name);
+				OutRoot.Object = std::move(Object);
+				OutRoot.Items = std::move(Items);
+				bOutRootClosed = true;
+				return;
+			}
+			TSharedPtr<FJsonValue> Value = Kind == EJson::Object ? JsonMemory::MakeValue<FJsonValueObject>(std::move(Object))
+																 : JsonMemory::MakeValue<FJsonValueArray>(std::move(Items));
+			if (IsInObject())
+			{
+				PendingMembers.emplace_back(std::move(Name), std::move(Value));
+			}
+			else
+			{
+				PendingItems.push_back(std::move(Value));
+			}
+		}
+
+	private:
+		// Open containers, outermost first.
+		std::vector<FOpenContainer> Containers;
+		std::vector<FPendingMember> PendingMembers;
+		std::vector<TSharedPtr<FJsonValue>> PendingItems;
+	};
+
+	bool IsWhitespace(TCHAR Ch)
+	{
+		return Ch == u'\t' || Ch == u'\n' || Ch == u'\r' || Ch == u' ';
+	}
+
+	// One pass over the text. Every "return false" hands the text back to the
+	// event road.
+	class FDirectParser
+	{
+	public:
+		FDirectParser(const TCHAR* InCursor, const TCHAR* InEnd) : Cursor(InCursor), End(InEnd) {}
+
+		bool Parse(FJsonSerializer::StackState& OutRoot)
+		{
+			if (!SkipWhitespace() || (*Cursor != u'{' && *Cursor != u'['))
+			{
+				return false;
+			}
+			Tree.Open(*Cursor++ == u'{' ? EJson::Object : EJson::Array, FString());
+
+			// Whether a value has been read in the current container (else its
+			// opening bracket was the last thing read).
+			bool bAfterValue = false;
+			for (;;)
+			{
+				if (!SkipWhitespace())
+				{
+					return false;
+				}
+				const bool bInObject = Tree.IsInObject();
+				const TCHAR CloseBracket = bInObject ? u'}' : u']';
+				TCHAR Ch = *Cursor;
+				if (Ch == CloseBracket)
+				{
+					++Cursor;
+					bool bRootClosed = false;
+					Tree.Close(OutRoot, bRootClosed);
+					if (bRootClosed)
+					{
+						// Only whitespace may follow the root.
+						SkipWhitespace();
+						return Cursor == End;
+					}
+					bAfterValue = true;
+					continue;
+				}
+				if (bAfterValue)
+				{
+					if (Ch != u',')
+					{
+						return false;
+					}
+					++Cursor;
+					if (!SkipWhitespace())
+					{
+						return false;
+					}
+					Ch = *Cursor;
+					// A comma before the closing bracket: arrays take it, objects
+					// do not; the event road sorts that out.
+					if (Ch == CloseBracket)
+					{
+						return false;
+					}
+				}
+
+				if (bInObject)
+				{
+					if (Ch != u'"')
+					{
+						return false;
+					}
+					++Cursor;
+					if (!ReadString(Tree.StartMember()) || !SkipWhitespace() || *Cursor != u':')
+					{
+						return false;
+					}
+					++Cursor;
+					if (!SkipWhitespace())
+					{
+						return false;
+					}
+					Ch = *Cursor;
+				}
+
+				TSharedPtr<FJsonValue> Value;
+				switch (Ch)
+				{
+				case u'{':
+				case u'[':
+				{
+					++Cursor;
+					const EJson Kind = Ch == u'{' ? EJson::Object : EJson::Array;
+					if (bInObject)
+					{
+						Tree.OpenMemberContainer(Kind);
+					}
+					else
+					{
+						Tree.Open(Kind, FString());
+					}
+					bAfterValue = false;
+					continue;
+				}
+				case u'"':
+				{
+					++Cursor;
+					FString Text;
+					if (!ReadString(Text))
+					{
+						return false;
+					}
+					Value = JsonMemory::MakeValue<FJsonValueString>(std::move(Text));
+					break;
+				}
+				case u't':
+					if (!ReadWord(u"true", 4))
+					{
+						return false;
+					}
+					Value = JsonMemory::MakeValue<FJsonValueBoolean>(true);
+					break;
+				case u'f':
+					if (!ReadWord(u"false", 5))
+					{
+						return false;
+					}
+					Value = JsonMemory::MakeValue<FJsonValueBoolean>(false);
+					break;
+				case u'n':
+					if (!ReadWord(u"null", 4))
+					{
+						return false;
+					}
+					Value = JsonMemory::MakeValue<FJsonValueNull>();
+					break;
+				case u'-':
+				case u'0': case u'1': case u'2': case u'3': case u'4': case u'5': case u'6': case u'7': case u'8': case u'9':
+				{
+					double Number = 0.0;
+					if (!ReadNumber(Number))
+					{
+						return false;
+					}
+					Value = JsonMemory::MakeValue<FJsonValueNumber>(Number);
+					break;
+				}
+				default:
+					return false;
+				}
+				if (bInObject)
+				{
+					Tree.EndMember(std::move(Value));
+				}
+				else
+				{
+					Tree.AddItem(std::move(Value));
+				}
+				bAfterValue = true;
+			}
+		}
+
+		const TCHAR* GetCursor() const { return Cursor; }
+
+	private:
+		// False at the end of the text.
+		bool SkipWhitespace()
+		{
+			while (Cursor < End && IsWhitespace(*Cursor))
+			{
+				++Cursor;
+			}
+			return Cursor < End;
+		}
+
+		// A lower-case literal that is not the start of a longer letter run (the
+		// tokenizer reads whole runs) and has something after it.
+		bool ReadWord(const TCHAR* Word, int32 Length)
+		{
+			if (End - Cursor <= Length)
+			{
+				return false;
+			}
+			for (int32 Index = 0; Index < Length; ++Index)
+			{
+				if (Cursor[Index] != Word[Index])
+				{
+					return false;
+				}
+			}
+			if (FChar::IsAlpha(Cursor[Length]))
+			{
+				return false;
+			}
+			Cursor += Length;
+			return true;
+		}
+
+		// The tokenizer's number automaton; a number must have another unit
+		// after it.
+		bool ReadNumber(double& OutNumber)
+		{
+			const TCHAR* const Start = Cursor;
+			int32 State = 0;
+			for (; Cursor < End; ++Cursor)
+			{
+				const int32 Column = JsonNumberText::NumberColumn(*Cursor);
+				if (Column < 0)
+				{
+					break;
+				}
+				State = JsonNumberText::NumberTransitions[State][Column];
+				if (State < 0)
+				{
+					return false;
+				}
+			}
+			if (Cursor == End || !JsonNumberText::IsAccepting(State))
+			{
+				return false;
+			}
+			OutNumber = JsonNumberText::DecimalTextToDouble(Start, static_cast<int32>(Cursor - Start));
+			return true;
+		}
+
+		// A string's text, the opening quotation mark already passed. Text
+		// without escapes is copied once, straight from the source.
+		bool ReadString(FString& OutText)
+		{
+			const TCHAR* Stop = JsonScan::FindQuoteOrBackslash(Cursor, End);
+			if (Stop == End)
+			{
+				return false;
+			}
+			if (*Stop == u'"')
+			{
+				OutText.GetStdString().assign(Cursor, Stop);
+				Cursor = Stop + 1;
+				StringConv::InlineCombineSurrogates(OutText);
+				return true;
+			}
+
+			std::u16string& Text = OutText.GetStdString();
+			Text.assign(Cursor, Stop);
+			Cursor = Stop;
+			for (;;)
+			{
+				// Cursor is at a backslash.
+				if (++Cursor == End)
+				{
+					return false;
+				}
+				const TCHAR Escape = *Cursor++;
+				switch (Escape)
+				{
+				case u'"':
+				case u'\\':
+				case u'/':
+					Text.push_back(Escape);
+					break;
+				case u'b':
+					Text.push_back(u'\b');
+					break;
+				case u'f':
+					Text.push_back(u'\f');
+					break;
+				case u'n':
+					Text.push_back(u'\n');
+					break;
+				case u'r':
+					Text.push_back(u'\r');
+					break;
+				case u't':
+					Text.push_back(u'\t');
+					break;
+				case u'u':
+				{
+					// Four hexadecimal digits give one code unit, kept as it is.
+					if (End - Cursor < 4)
+					{
+						return false;
+					}
+					uint32 Unit = 0;
+					for (int32 Digit = 0; Digit < 4; ++Digit)
+					{
+						const int32 Value = JsonNumberText::HexDigitValue(*Cursor++);
+						if (Value < 0)
+						{
+							return false;
+						}
+						Unit = Unit * 16 + static_cast<uint32>(Value);
+					}
+					Text.push_back(static_cast<TCHAR>(Unit));
+					break;
+				}
+				default:
+					return false;
+				}
+				Stop = JsonScan::FindQuoteOrBackslash(Cursor, End);
+				if (Stop == End)
+				{
+					return false;
+				}
+				Text.append(Cursor, Stop);
+				Cursor = Stop;
+				if (*Stop == u'"')
+				{
+					++Cursor;
+					StringConv::InlineCombineSurrogates(OutText);
+					return true;
+				}
+			}
+		}
+
+		const TCHAR* Cursor;
+		const TCHAR* const End;
+		FTreeAssembler Tree;
+	};
+}
+
+bool FJsonDirectRead::TryRead(TJsonReader<TCHAR>& Reader, FJsonSerializer::StackState& OutState)
+{
+	// Only a string reader that has read nothing yet: its source is the whole
+	// text, and its getters are the plain ones.
+	if (typeid(Reader) != typeid(FJsonStringReader) || !Reader.Stream || Reader.Stream->Tell() != 0 ||
+		Reader.CurrentToken != EJsonToken::None || !Reader.ContainerStack.IsEmpty() || Reader.bRootFinished ||
+		!Reader.ErrorText.IsEmpty())
+	{
+		return false;
+	}
+
+	FJsonSerializer::StackState Root;
+	{
+		FDirectParser Parser(Reader.Stream->GetCursor(), Reader.Stream->GetEnd());
+		if (!Parser.Parse(Root))
+		{
+			return false;
+		}
+	}
+
+	// The reader ends as the event road leaves it: the text consumed, the
+	// root's closing bracket the last token, no member name, no error.
+	Reader.Stream->Skip(Reader.Stream->GetEnd() - Reader.Stream->GetCursor());
+	Reader.CurrentToken = Root.Kind == EJson::Object ? EJsonToken::ObjectClose : EJsonToken::ArrayClose;
+	Reader.bRootFinished = true;
+	Reader.MemberName.Reset();
+	OutState = std::move(Root);
+	return true;
+}
