@@ -10,6 +10,11 @@
 // Before the runs the program checks that both libraries read every document,
 // that our written text reads back as the same tree (as RapidJSON sees it),
 // and counts operator new calls per document read and written.
+//
+// Two more modes skip Google Benchmark: "--profile=WHAT[:PASSES]" runs one
+// workload alone for profilers, and "--compare=read|write[:PASSES]" alternates
+// passes of ours and RapidJSON's and prints the ratio of their medians, which
+// holds steadier than separate runs on a busy machine.
 
 #include "AllocationCounter.h"
 #include "DescriptorGenerator.h"
@@ -35,6 +40,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -381,19 +387,14 @@ namespace
 		std::printf("values per document: %.1f\n", Allocations.ValuesPerDocument);
 	}
 
-	// "--profile=WHAT[:PASSES]" runs only one of the four workloads for a
-	// number of passes over the corpus (default 200), for profilers: WHAT is
-	// read, write, read-rapidjson or write-rapidjson.
-	int RunProfile(const std::string& Option)
+	// One pass over the corpus of one workload: read, write, read-rapidjson or
+	// write-rapidjson; empty for any other name.
+	std::function<void()> MakePass(const std::string& What)
 	{
-		const size_t Colon = Option.find(':');
-		const std::string What = Option.substr(0, Colon);
-		const int Passes = Colon == std::string::npos ? 200 : std::atoi(Option.c_str() + Colon + 1);
 		const FDescriptorCorpus& Corpus = GetCorpus();
-		std::function<void()> Pass;
 		if (What == "read")
 		{
-			Pass = [&Corpus]
+			return [&Corpus]
 			{
 				for (const FString& Text : Corpus.Texts)
 				{
@@ -402,9 +403,9 @@ namespace
 				}
 			};
 		}
-		else if (What == "read-rapidjson")
+		if (What == "read-rapidjson")
 		{
-			Pass = [&Corpus]
+			return [&Corpus]
 			{
 				for (const FString& Text : Corpus.Texts)
 				{
@@ -414,10 +415,10 @@ namespace
 				}
 			};
 		}
-		else if (What == "write")
+		if (What == "write")
 		{
 			GetOurDocuments();
-			Pass = []
+			return []
 			{
 				for (const TSharedPtr<FJsonObject>& Object : GetOurDocuments())
 				{
@@ -426,10 +427,10 @@ namespace
 				}
 			};
 		}
-		else if (What == "write-rapidjson")
+		if (What == "write-rapidjson")
 		{
 			GetRapidDocuments();
-			Pass = []
+			return []
 			{
 				for (const std::unique_ptr<FRapidDocument>& Document : GetRapidDocuments())
 				{
@@ -439,18 +440,73 @@ namespace
 				}
 			};
 		}
-		else
+		return {};
+	}
+
+	// Splits "WHAT[:PASSES]".
+	std::pair<std::string, int> ParseWorkload(const std::string& Option, int DefaultPasses)
+	{
+		const size_t Colon = Option.find(':');
+		return {Option.substr(0, Colon), Colon == std::string::npos ? DefaultPasses : std::atoi(Option.c_str() + Colon + 1)};
+	}
+
+	double SecondsOf(const std::function<void()>& Pass)
+	{
+		const auto Start = std::chrono::steady_clock::now();
+		Pass();
+		return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+	}
+
+	// "--profile=WHAT[:PASSES]" runs only one workload for a number of passes
+	// over the corpus (default 200), for profilers.
+	int RunProfile(const std::string& Option)
+	{
+		const auto [What, Passes] = ParseWorkload(Option, 200);
+		const std::function<void()> Pass = MakePass(What);
+		if (!Pass)
 		{
-			std::fprintf(stderr, "unknown profile workload '%s' (read, write, read-rapidjson, write-rapidjson)\n", What.c_str());
+			std::fprintf(stderr, "unknown workload '%s' (read, write, read-rapidjson, write-rapidjson)\n", What.c_str());
 			return 1;
 		}
-		const auto Start = std::chrono::steady_clock::now();
+		double Seconds = 0.0;
 		for (int Index = 0; Index < Passes; ++Index)
 		{
-			Pass();
+			Seconds += SecondsOf(Pass);
 		}
-		const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-		std::printf("%s: %d passes in %.3f s, %.1f MB/s\n", What.c_str(), Passes, Seconds, Corpus.TotalBytes() * double(Passes) / Seconds / 1e6);
+		std::printf("%s: %d passes in %.3f s, %.1f MB/s\n", What.c_str(), Passes, Seconds, GetCorpus().TotalBytes() * double(Passes) / Seconds / 1e6);
+		return 0;
+	}
+
+	// "--compare=read|write[:PASSES]" alternates one pass of ours with one of
+	// RapidJSON's (default 100 each) and prints the medians and their ratio:
+	// on a busy machine both sides of each pair see much the same load.
+	int RunCompare(const std::string& Option)
+	{
+		const auto [What, Passes] = ParseWorkload(Option, 100);
+		const std::function<void()> Ours = MakePass(What);
+		const std::function<void()> Theirs = MakePass(What + "-rapidjson");
+		if (!Ours || !Theirs || Passes < 1)
+		{
+			std::fprintf(stderr, "usage: --compare=read|write[:PASSES]\n");
+			return 1;
+		}
+		std::vector<double> OurTimes;
+		std::vector<double> TheirTimes;
+		for (int Index = 0; Index < Passes; ++Index)
+		{
+			OurTimes.push_back(SecondsOf(Ours));
+			TheirTimes.push_back(SecondsOf(Theirs));
+		}
+		const auto Median = [](std::vector<double> Values)
+		{
+			std::sort(Values.begin(), Values.end());
+			return Values[Values.size() / 2];
+		};
+		const double Bytes = static_cast<double>(GetCorpus().TotalBytes());
+		const double OurRate = Bytes / Median(OurTimes) / 1e6;
+		const double TheirRate = Bytes / Median(TheirTimes) / 1e6;
+		std::printf("%s: ours %.1f MB/s, RapidJSON %.1f MB/s, ratio %.3f (medians of %d alternating passes)\n", What.c_str(), OurRate,
+			TheirRate, OurRate / TheirRate, Passes);
 		return 0;
 	}
 }
@@ -463,6 +519,10 @@ int main(int argc, char** argv)
 		if (Argument.rfind("--profile=", 0) == 0)
 		{
 			return RunProfile(Argument.substr(10));
+		}
+		if (Argument.rfind("--compare=", 0) == 0)
+		{
+			return RunCompare(Argument.substr(10));
 		}
 	}
 	benchmark::Initialize(&argc, argv);
