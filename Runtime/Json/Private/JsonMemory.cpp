@@ -41,7 +41,11 @@ namespace
 		bool bReaperRegistered;
 		bool bGone;
 	};
-	thread_local FNodeLists NodeLists;
+	// Initial-exec: the lists are reached at a fixed offset from the thread
+	// pointer instead of through a TLS lookup call on every node. The hosts
+	// link this library at start-up; a library loaded later takes its share
+	// from the static TLS room the loader keeps for that.
+	[[gnu::tls_model("initial-exec")]] thread_local FNodeLists NodeLists;
 
 	struct FNodeListReaper
 	{
