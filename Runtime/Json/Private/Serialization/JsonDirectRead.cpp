@@ -28,18 +28,83 @@ namespace
 		size_t FirstChild = 0;
 	};
 
-	// The tree under construction. The children of every open container wait
-	// in two shared lists, the innermost container's last; a container takes
-	// its children when it closes, so its member map and item array are sized
-	// once instead of growing child by child.
+	// The working lists of one direct read: the open containers, outermost
+	// first, and the children of every open container, the innermost
+	// container's last. Each thread keeps one set for its next read, so the
+	// lists are allocated once rather than once per document.
+	struct FScratchLists
+	{
+		std::vector<FOpenContainer> Containers;
+		std::vector<FPendingMember> PendingMembers;
+		std::vector<TSharedPtr<FJsonValue>> PendingItems;
+		bool bInUse = false;
+
+		// Empty again, and not holding on to the room of a huge document.
+		void Clear()
+		{
+			constexpr size_t MaxKept = 1024;
+			Containers.clear();
+			PendingMembers.clear();
+			PendingItems.clear();
+			if (Containers.capacity() > MaxKept || PendingMembers.capacity() > MaxKept || PendingItems.capacity() > MaxKept)
+			{
+				*this = FScratchLists();
+			}
+		}
+	};
+
+	// Plain data, so it can still be read while the thread's lists are destroyed.
+	thread_local bool bScratchGone = false;
+
+	struct FThreadScratch
+	{
+		FScratchLists Lists;
+		~FThreadScratch() { bScratchGone = true; }
+	};
+
+	// The thread's lists while one read uses them.
+	class FScratchLease
+	{
+	public:
+		FScratchLease()
+		{
+			if (!bScratchGone)
+			{
+				static thread_local FThreadScratch Scratch;
+				if (!Scratch.Lists.bInUse)
+				{
+					Shared = &Scratch.Lists;
+					Shared->bInUse = true;
+				}
+			}
+		}
+		~FScratchLease()
+		{
+			if (Shared)
+			{
+				Shared->Clear();
+				Shared->bInUse = false;
+			}
+		}
+		FScratchLease(const FScratchLease&) = delete;
+		FScratchLease& operator=(const FScratchLease&) = delete;
+
+		FScratchLists& Get() { return Shared ? *Shared : Own; }
+
+	private:
+		FScratchLists* Shared = nullptr;
+		FScratchLists Own;
+	};
+
+	// The tree under construction. A container takes its children when it
+	// closes, so its member map and item array are sized once instead of
+	// growing child by child.
 	class FTreeAssembler
 	{
 	public:
-		FTreeAssembler()
+		explicit FTreeAssembler(FScratchLists& Lists)
+			: Containers(Lists.Containers), PendingMembers(Lists.PendingMembers), PendingItems(Lists.PendingItems)
 		{
-			Containers.reserve(8);
-			PendingMembers.reserve(32);
-			PendingItems.reserve(32);
 		}
 
 		bool IsInObject() const { return Containers.back().Kind == EJson::Object; }
@@ -121,23 +186,17 @@ namespace
 		}
 
 	private:
-		// Open containers, outermost first.
-		std::vector<FOpenContainer> Containers;
-		std::vector<FPendingMember> PendingMembers;
-		std::vector<TSharedPtr<FJsonValue>> PendingItems;
+		std::vector<FOpenContainer>& Containers;
+		std::vector<FPendingMember>& PendingMembers;
+		std::vector<TSharedPtr<FJsonValue>>& PendingItems;
 	};
-
-	bool IsWhitespace(TCHAR Ch)
-	{
-		return Ch == u'\t' || Ch == u'\n' || Ch == u'\r' || Ch == u' ';
-	}
 
 	// One pass over the text. Every "return false" hands the text back to the
 	// event road.
 	class FDirectParser
 	{
 	public:
-		FDirectParser(const TCHAR* InCursor, const TCHAR* InEnd) : Cursor(InCursor), End(InEnd) {}
+		FDirectParser(const TCHAR* InCursor, const TCHAR* InEnd, FScratchLists& Lists) : Cursor(InCursor), End(InEnd), Tree(Lists) {}
 
 		bool Parse(FJsonSerializer::StackState& OutRoot)
 		{
@@ -295,10 +354,7 @@ namespace
 		// False at the end of the text.
 		bool SkipWhitespace()
 		{
-			while (Cursor < End && IsWhitespace(*Cursor))
-			{
-				++Cursor;
-			}
+			Cursor = JsonScan::SkipWhitespace(Cursor, End);
 			return Cursor < End;
 		}
 
@@ -460,7 +516,8 @@ bool FJsonDirectRead::TryRead(TJsonReader<TCHAR>& Reader, FJsonSerializer::Stack
 
 	FJsonSerializer::StackState Root;
 	{
-		FDirectParser Parser(Reader.Stream->GetCursor(), Reader.Stream->GetEnd());
+		FScratchLease Scratch;
+		FDirectParser Parser(Reader.Stream->GetCursor(), Reader.Stream->GetEnd(), Scratch.Get());
 		if (!Parser.Parse(Root))
 		{
 			return false;

@@ -37,6 +37,35 @@ namespace JsonScan
 		return Cursor;
 	}
 
+	// The first unit in [Begin, End) that is not JSON whitespace (tab, line
+	// feed, carriage return, space), or End.
+	inline const TCHAR* SkipWhitespace(const TCHAR* Begin, const TCHAR* End)
+	{
+		const TCHAR* Cursor = Begin;
+#if defined(__SSE2__)
+		const __m128i Space = _mm_set1_epi16(u' ');
+		const __m128i Tab = _mm_set1_epi16(u'\t');
+		const __m128i LineFeed = _mm_set1_epi16(u'\n');
+		const __m128i Return = _mm_set1_epi16(u'\r');
+		for (; End - Cursor >= 8; Cursor += 8)
+		{
+			const __m128i Units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Cursor));
+			const __m128i Blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(Units, Space), _mm_cmpeq_epi16(Units, Tab)),
+				_mm_or_si128(_mm_cmpeq_epi16(Units, LineFeed), _mm_cmpeq_epi16(Units, Return)));
+			const unsigned Other = ~static_cast<unsigned>(_mm_movemask_epi8(Blank)) & 0xFFFFu;
+			if (Other != 0)
+			{
+				return Cursor + (__builtin_ctz(Other) >> 1);
+			}
+		}
+#endif
+		while (Cursor < End && (*Cursor == u' ' || *Cursor == u'\t' || *Cursor == u'\n' || *Cursor == u'\r'))
+		{
+			++Cursor;
+		}
+		return Cursor;
+	}
+
 	// The first unit in [Begin, End) that a JSON string cannot hold as it is
 	// (a quotation mark, a backslash or a unit below U+0020), or End.
 	inline const TCHAR* FindUnitToEscape(const TCHAR* Begin, const TCHAR* End)
