@@ -15,7 +15,7 @@ namespace
 		FString Name;
 		TSharedPtr<FJsonValue> Value;
 
-		FPendingMember() = default;
+		explicit FPendingMember(FStringView InName) : Name(InName) {}
 		FPendingMember(FString&& InName, TSharedPtr<FJsonValue>&& InValue) : Name(std::move(InName)), Value(std::move(InValue)) {}
 	};
 
@@ -119,7 +119,11 @@ namespace
 
 		// A member of the current object, written in place: its name first,
 		// then either its scalar value or, for a container, the opening.
-		FString& StartMember() { return PendingMembers.emplace_back().Name; }
+		void StartMember(FStringView Name)
+		{
+			// As the tokenizer finishes every string token.
+			StringConv::InlineCombineSurrogates(PendingMembers.emplace_back(Name).Name);
+		}
 		void EndMember(TSharedPtr<FJsonValue>&& Value) { PendingMembers.back().Value = std::move(Value); }
 		void OpenMemberContainer(EJson Kind)
 		{
@@ -259,7 +263,13 @@ namespace
 						return false;
 					}
 					++Cursor;
-					if (!ReadString(Tree.StartMember()) || !SkipWhitespace() || *Cursor != u':')
+					FStringView Name;
+					if (!ReadString(Name))
+					{
+						return false;
+					}
+					Tree.StartMember(Name);
+					if (!SkipWhitespace() || *Cursor != u':')
 					{
 						return false;
 					}
@@ -293,12 +303,14 @@ namespace
 				case u'"':
 				{
 					++Cursor;
-					FString Text;
+					FStringView Text;
 					if (!ReadString(Text))
 					{
 						return false;
 					}
-					Value = JsonMemory::MakeValue<FJsonValueString>(std::move(Text));
+					FString String(Text);
+					StringConv::InlineCombineSurrogates(String);
+					Value = JsonMemory::MakeValue<FJsonValueString>(std::move(String));
 					break;
 				}
 				case u't':
@@ -408,9 +420,10 @@ namespace
 			return true;
 		}
 
-		// A string's text, the opening quotation mark already passed. Text
-		// without escapes is copied once, straight from the source.
-		bool ReadString(FString& OutText)
+		// A string's text, the opening quotation mark already passed: a view
+		// of the source when the string has no escapes (the usual case), else
+		// of the decoded text in Unescaped, valid until the next string.
+		bool ReadString(FStringView& OutText)
 		{
 			const TCHAR* Stop = JsonScan::FindQuoteOrBackslash(Cursor, End);
 			if (Stop == End)
@@ -419,14 +432,12 @@ namespace
 			}
 			if (*Stop == u'"')
 			{
-				OutText.GetStdString().assign(Cursor, Stop);
+				OutText = FStringView(Cursor, static_cast<size_t>(Stop - Cursor));
 				Cursor = Stop + 1;
-				StringConv::InlineCombineSurrogates(OutText);
 				return true;
 			}
 
-			std::u16string& Text = OutText.GetStdString();
-			Text.assign(Cursor, Stop);
+			Unescaped.assign(Cursor, Stop);
 			Cursor = Stop;
 			for (;;)
 			{
@@ -441,22 +452,22 @@ namespace
 				case u'"':
 				case u'\\':
 				case u'/':
-					Text.push_back(Escape);
+					Unescaped.push_back(Escape);
 					break;
 				case u'b':
-					Text.push_back(u'\b');
+					Unescaped.push_back(u'\b');
 					break;
 				case u'f':
-					Text.push_back(u'\f');
+					Unescaped.push_back(u'\f');
 					break;
 				case u'n':
-					Text.push_back(u'\n');
+					Unescaped.push_back(u'\n');
 					break;
 				case u'r':
-					Text.push_back(u'\r');
+					Unescaped.push_back(u'\r');
 					break;
 				case u't':
-					Text.push_back(u'\t');
+					Unescaped.push_back(u'\t');
 					break;
 				case u'u':
 				{
@@ -475,7 +486,7 @@ namespace
 						}
 						Unit = Unit * 16 + static_cast<uint32>(Value);
 					}
-					Text.push_back(static_cast<TCHAR>(Unit));
+					Unescaped.push_back(static_cast<TCHAR>(Unit));
 					break;
 				}
 				default:
@@ -486,12 +497,12 @@ namespace
 				{
 					return false;
 				}
-				Text.append(Cursor, Stop);
+				Unescaped.append(Cursor, Stop);
 				Cursor = Stop;
 				if (*Stop == u'"')
 				{
 					++Cursor;
-					StringConv::InlineCombineSurrogates(OutText);
+					OutText = FStringView(Unescaped);
 					return true;
 				}
 			}
@@ -500,6 +511,7 @@ namespace
 		const TCHAR* Cursor;
 		const TCHAR* const End;
 		FTreeAssembler Tree;
+		std::u16string Unescaped;
 	};
 }
 
