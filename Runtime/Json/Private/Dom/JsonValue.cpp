@@ -215,7 +215,9 @@ struct FJsonValueTeardown
 
 	static FValueList*& ActiveWork()
 	{
-		static thread_local FValueList* Work = nullptr;
+		// Initial-exec, like the node cache's lists: a fixed offset from the
+		// thread pointer, read by every container that dies.
+		[[gnu::tls_model("initial-exec")]] static thread_local FValueList* Work = nullptr;
 		return Work;
 	}
 

@@ -42,6 +42,15 @@ namespace JsonScan
 	inline const TCHAR* SkipWhitespace(const TCHAR* Begin, const TCHAR* End)
 	{
 		const TCHAR* Cursor = Begin;
+		// Most calls find no whitespace at all, or the one space after a colon.
+		if (Cursor < End && *Cursor > u' ')
+		{
+			return Cursor;
+		}
+		if (End - Cursor >= 2 && *Cursor == u' ' && Cursor[1] > u' ')
+		{
+			return Cursor + 1;
+		}
 #if defined(__SSE2__)
 		const __m128i Space = _mm_set1_epi16(u' ');
 		const __m128i Tab = _mm_set1_epi16(u'\t');
