@@ -208,10 +208,22 @@ namespace
 		FWriteFrame(const TArray<TSharedPtr<FJsonValue>>& InItems)
 			: Kind(EJson::Array), Items(&InItems), NextItem(0), NextMember(EmptyMembers().begin()), EndMember(EmptyMembers().end())
 		{
+			// The children are separate blocks, likely not in the cache when a
+			// whole tree is written: ask for all of them now, so they arrive
+			// while the first ones are written.
+			for (const TSharedPtr<FJsonValue>& Item : InItems)
+			{
+				__builtin_prefetch(Item.Get());
+			}
 		}
 		FWriteFrame(const FMemberMap& Members)
 			: Kind(EJson::Object), Items(&EmptyItems()), NextItem(0), NextMember(Members.begin()), EndMember(Members.end())
 		{
+			for (const auto& Member : Members)
+			{
+				__builtin_prefetch(Member.Value.Get());
+				__builtin_prefetch(Member.Key.GetStdString().data());
+			}
 		}
 	};
 

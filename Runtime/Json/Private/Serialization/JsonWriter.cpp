@@ -114,21 +114,53 @@ bool FWriter::NeedsComma() const
 		LastToken != EJsonToken::None;
 }
 
-// Needs 1 + IndentDepth units.
+// Needs 1 + IndentDepth units (and may store into the slack beyond).
 TCHAR* FWriter::PutLineAndIndent(TCHAR* Out) const
 {
 	*Out++ = u'\n';
+#if defined(__SSE2__)
+	// Eight tabs a store; the buffer's slack takes the overshoot.
+	const __m128i Tabs = _mm_set1_epi16(u'\t');
+	for (int32 Tab = 0; Tab < IndentDepth; Tab += 8)
+	{
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(Out + Tab), Tabs);
+	}
+	return Out + (IndentDepth > 0 ? IndentDepth : 0);
+#else
 	for (int32 Tab = 0; Tab < IndentDepth; ++Tab)
 	{
 		*Out++ = u'\t';
 	}
 	return Out;
+#endif
 }
 
-TCHAR* FWriter::PutQuotedString(TCHAR* Out, const TCHAR* Text, int32 Length)
+TCHAR* FWriter::PutQuotedString(TCHAR* Out, const TCHAR* Text, int32 Length, bool bPadded)
 {
 	static constexpr char HexDigits[] = "0123456789abcdef";
 	*Out++ = u'"';
+#if defined(__SSE2__) && defined(__GLIBCXX__)
+	// A short FString (most member names, many values) is tested and copied as
+	// one block of eight units: libstdc++ keeps short strings in an in-object
+	// buffer of eight units and gives heap strings room for at least nine, so
+	// the block never leaves the string's storage. The units past Length go
+	// out too, into the buffer's slack, and are then written over.
+	if (bPadded && Length < 8)
+	{
+		const __m128i Units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text));
+		const __m128i Control = _mm_cmpeq_epi16(_mm_subs_epu16(Units, _mm_set1_epi16(0x1F)), _mm_setzero_si128());
+		const __m128i Hits = _mm_or_si128(
+			Control, _mm_or_si128(_mm_cmpeq_epi16(Units, _mm_set1_epi16(u'"')), _mm_cmpeq_epi16(Units, _mm_set1_epi16(u'\\'))));
+		const unsigned Lanes = (1u << (Length * 2)) - 1;
+		if ((static_cast<unsigned>(_mm_movemask_epi8(Hits)) & Lanes) == 0)
+		{
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(Out), Units);
+			Out += Length;
+			*Out++ = u'"';
+			return Out;
+		}
+	}
+#endif
 	const TCHAR* Cursor = Text;
 	const TCHAR* const End = Text + Length;
 	// Input from here on was copied with no escape in between, so it sits at a
@@ -220,7 +252,7 @@ TCHAR* FWriter::PutMemberName(TCHAR* Out, const FString& Identifier, bool bSpace
 	{
 		*Out++ = u',';
 	}
-	Out = PutQuotedString(PutLineAndIndent(Out), *Identifier, Identifier.Len());
+	Out = PutQuotedString(PutLineAndIndent(Out), *Identifier, Identifier.Len(), true);
 	*Out++ = u':';
 	if (bSpace)
 	{
@@ -372,21 +404,21 @@ void FWriter::EndArray()
 	LastToken = EJsonToken::ArrayClose;
 }
 
-void FWriter::WriteMemberString(const FString& Identifier, const TCHAR* Text, int32 Length)
+void FWriter::WriteMemberString(const FString& Identifier, const TCHAR* Text, int32 Length, bool bPadded)
 {
 	TCHAR* Out = Buffer.Reserve(MemberNameRoom(Identifier) + QuotedRoom(Length));
-	Buffer.Commit(PutQuotedString(PutMemberName(Out, Identifier, true), Text, Length));
+	Buffer.Commit(PutQuotedString(PutMemberName(Out, Identifier, true), Text, Length, bPadded));
 	LastToken = EJsonToken::String;
 }
 
 void FWriter::WriteMember(const FString& Identifier, const FString& Value)
 {
-	WriteMemberString(Identifier, *Value, Value.Len());
+	WriteMemberString(Identifier, *Value, Value.Len(), true);
 }
 
 void FWriter::WriteMember(const FString& Identifier, const TCHAR* Value)
 {
-	WriteMemberString(Identifier, Value ? Value : u"", FCString::Strlen(Value));
+	WriteMemberString(Identifier, Value ? Value : u"", FCString::Strlen(Value), false);
 }
 
 void FWriter::WriteMember(const FString& Identifier, bool Value)
@@ -419,15 +451,15 @@ void FWriter::WriteMemberNull(const FString& Identifier)
 
 void FWriter::WriteElement(const FString& Value)
 {
-	WriteStringElement(*Value, Value.Len());
+	WriteStringElement(*Value, Value.Len(), true);
 }
 
 void FWriter::WriteElement(const TCHAR* Value)
 {
-	WriteStringElement(Value ? Value : u"", FCString::Strlen(Value));
+	WriteStringElement(Value ? Value : u"", FCString::Strlen(Value), false);
 }
 
-void FWriter::WriteStringElement(const TCHAR* Text, int32 Length)
+void FWriter::WriteStringElement(const TCHAR* Text, int32 Length, bool bPadded)
 {
 	check(CanWriteValueWithoutIdentifier());
 	TCHAR* Out = Buffer.Reserve(2 + static_cast<int64>(IndentDepth) + QuotedRoom(Length));
@@ -440,7 +472,7 @@ void FWriter::WriteStringElement(const TCHAR* Text, int32 Length)
 		}
 		Out = PutLineAndIndent(Out);
 	}
-	Buffer.Commit(PutQuotedString(Out, Text, Length));
+	Buffer.Commit(PutQuotedString(Out, Text, Length, bPadded));
 	LastToken = EJsonToken::String;
 }
 

@@ -65,12 +65,17 @@ protected:
 		FTextBuffer(const FTextBuffer&) = delete;
 		FTextBuffer& operator=(const FTextBuffer&) = delete;
 
-		// Room for Extra more units; returns where the next unit goes.
+		// Units a Put helper may store past what it keeps, so that it can
+		// store whole blocks of eight.
+		static constexpr int64 Slack = 16;
+
+		// Room for Extra more units (and Slack beyond); returns where the next
+		// unit goes.
 		TCHAR* Reserve(int64 Extra)
 		{
-			if (Num + Extra > Max) [[unlikely]]
+			if (Num + Extra + Slack > Max) [[unlikely]]
 			{
-				Grow(Num + Extra);
+				Grow(Num + Extra + Slack);
 			}
 			return Data + Num;
 		}
@@ -93,11 +98,13 @@ private:
 	TCHAR* PutScalarElementPrefix(TCHAR* Out) const;
 	// Room the member name prefix needs at most.
 	int64 MemberNameRoom(const FString& Identifier) const;
-	static TCHAR* PutQuotedString(TCHAR* Out, const TCHAR* Text, int32 Length);
+	// With bPadded, Text is the storage of an FString, from which whole blocks
+	// of eight units can be read even past Length.
+	static TCHAR* PutQuotedString(TCHAR* Out, const TCHAR* Text, int32 Length, bool bPadded = false);
 	static TCHAR* PutDouble(TCHAR* Out, double Value);
 	static TCHAR* PutInteger(TCHAR* Out, int64 Value);
-	void WriteStringElement(const TCHAR* Text, int32 Length);
-	void WriteMemberString(const FString& Identifier, const TCHAR* Text, int32 Length);
+	void WriteStringElement(const TCHAR* Text, int32 Length, bool bPadded);
+	void WriteMemberString(const FString& Identifier, const TCHAR* Text, int32 Length, bool bPadded);
 	void WriteContainerElementPrefix();
 	void OpenContainer(EJson Kind, TCHAR Bracket);
 
