@@ -295,6 +295,16 @@ namespace
 			return false;
 		}
 
+		// Asks for the text of the next value while the current one is
+		// written; its node was asked for when its container was opened.
+		static void PrefetchText(const FJsonValue* Value)
+		{
+			if (Value && Value->Type == EJson::String && typeid(*Value) == typeid(FJsonValueString))
+			{
+				__builtin_prefetch(static_cast<const FJsonValueString*>(Value)->GetValue().GetStdString().data());
+			}
+		}
+
 		void VisitObject(const FJsonObject& Object)
 		{
 			Writer.BeginObject();
@@ -320,6 +330,10 @@ namespace
 					{
 						const FJsonValue* Item = Items[Next++].Get();
 						Frame.NextItem = Next;
+						if (Next < Count)
+						{
+							PrefetchText(Items[Next].Get());
+						}
 						bOpened = Visit(nullptr, Item);
 					}
 					if (!bOpened)
@@ -337,6 +351,10 @@ namespace
 						const auto& Member = *Next;
 						++Next;
 						Frame.NextMember = Next;
+						if (Next != End)
+						{
+							PrefetchText(Next->Value.Get());
+						}
 						bOpened = Visit(&Member.Key, Member.Value.Get());
 					}
 					if (!bOpened)
