@@ -63,12 +63,7 @@ namespace
 	}
 }
 
-TJsonReader<TCHAR>::TJsonReader()
-{
-	// Room for the usual string token; TokenText keeps what it grows to
-	// across tokens, so a reader touches the heap for it only a few times.
-	TokenText.Reserve(InitialTokenRoom);
-}
+TJsonReader<TCHAR>::TJsonReader() = default;
 
 TJsonReader<TCHAR>::~TJsonReader() = default;
 
@@ -98,6 +93,18 @@ bool TJsonReader<TCHAR>::GetBoolValue() const
 void TJsonReader<TCHAR>::RecordError(const TCHAR* Message)
 {
 	ErrorText = FString::Printf(TEXT("%s Line: %u Ch: %u"), Message, CurrentLine, CurrentColumn);
+}
+
+void TJsonReader<TCHAR>::ResetTokenText()
+{
+	TokenText.Reset();
+	// Room for the usual token, made with the first token (a document read in
+	// one pass by the serializer never needs it); TokenText keeps what it grows
+	// to across tokens, so a reader touches the heap for it only a few times.
+	if (TokenText.GetStdString().capacity() < static_cast<size_t>(InitialTokenRoom))
+	{
+		TokenText.Reserve(InitialTokenRoom);
+	}
 }
 
 bool TJsonReader<TCHAR>::AtEnd() const
@@ -474,7 +481,7 @@ bool TJsonReader<TCHAR>::ReadLiteralToken(TCHAR FirstChar)
 
 bool TJsonReader<TCHAR>::ReadNumberToken(TCHAR FirstChar)
 {
-	TokenText.Reset();
+	ResetTokenText();
 	int32 State = 0;
 	bool bFault = false;
 	TCHAR Ch = FirstChar;
@@ -524,7 +531,7 @@ bool TJsonReader<TCHAR>::ReadStringToken()
 		return false;
 	}
 	// The text is gathered in TokenText, whose storage is kept across tokens.
-	TokenText.Reset();
+	ResetTokenText();
 	std::u16string& Text = TokenText.GetStdString();
 	for (;;)
 	{

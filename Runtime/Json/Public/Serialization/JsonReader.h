@@ -55,6 +55,7 @@ private:
 	void StepBack();
 	bool AtEnd() const;
 	void RecordError(const TCHAR* Message);
+	void ResetTokenText();
 
 	TArray<EJson> ContainerStack;
 	EJsonToken CurrentToken = EJsonToken::None;
