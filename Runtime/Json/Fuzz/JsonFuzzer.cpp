@@ -4,6 +4,10 @@
 //
 // The same bytes are also taken as raw UTF-16 units, which reaches units the
 // loader's decoding never makes (lone surrogates, U+FFFE, any control unit).
+//
+// Every text is read twice: by FJsonStringReader, whose document the
+// serializer reads in one direct pass, and by a reader of a derived class,
+// which it reads event by event. Both must give the same tree or error.
 
 #include "Misc/FileHelper.h"
 #include "Serialization/JsonSerializer.h"
@@ -86,11 +90,38 @@ namespace
 		return Text;
 	}
 
+	// Never read in the serializer's direct pass, so always event by event.
+	class FEventRoadReader : public FJsonStringReader
+	{
+	public:
+		using FJsonStringReader::FJsonStringReader;
+	};
+
+	// The event-by-event read of Text, which must agree with the direct one;
+	// gives its tree in EventObject.
+	void CheckBothRoads(
+		const FString& Text, bool bRead, const TSharedPtr<FJsonObject>& Object, const FString& Error, TSharedPtr<FJsonObject>& EventObject)
+	{
+		const TSharedRef<FEventRoadReader> Reader = MakeShared<FEventRoadReader>(Text);
+		const bool bEventRead = FJsonSerializer::ReadObject(Reader, EventObject);
+		if (bEventRead != bRead || !Reader->GetErrorText().Equals(Error, ESearchCase::CaseSensitive))
+		{
+			Fail("direct and event-by-event reads disagree:", Error + TEXT(" / ") + Reader->GetErrorText());
+		}
+		if (bRead && !FJsonValue::CompareEqual(FJsonValueObject(Object), FJsonValueObject(EventObject)))
+		{
+			Fail("direct and event-by-event reads give different trees");
+		}
+	}
+
 	void CheckText(const FString& Text)
 	{
 		const TSharedRef<FJsonStringReader> Reader = MakeShared<FJsonStringReader>(Text);
 		TSharedPtr<FJsonObject> Object;
-		if (!FJsonSerializer::ReadObject(Reader, Object))
+		const bool bRead = FJsonSerializer::ReadObject(Reader, Object);
+		TSharedPtr<FJsonObject> EventObject;
+		CheckBothRoads(Text, bRead, Object, Reader->GetErrorText(), EventObject);
+		if (!bRead)
 		{
 			// Empty only for a well-formed root array.
 			if (!Reader->GetErrorText().IsEmpty())
@@ -109,6 +140,11 @@ namespace
 		}
 
 		const FString Written = WriteTree(Object);
+		// The writer follows slot order: equal texts mean the same member order too.
+		if (!WriteTree(EventObject).Equals(Written, ESearchCase::CaseSensitive))
+		{
+			Fail("direct and event-by-event reads order members differently:", Written);
+		}
 		const TSharedRef<FJsonStringReader> Again = MakeShared<FJsonStringReader>(Written);
 		TSharedPtr<FJsonObject> Reread;
 		if (!FJsonSerializer::ReadObject(Again, Reread))
