@@ -5,8 +5,10 @@
 // Throughput is MB/s (10^6 bytes a second) of the corpus's UTF-16 text, two
 // bytes a code unit, for reading and writing alike, so both libraries are
 // measured on the same amount of work. After the runs a summary prints both
-// figures, their ratio and whether the targets hold: reading at least half as
-// fast as RapidJSON's DOM, writing at least as fast as its PrettyWriter.
+// figures and their ratio, then measures both sides again in alternating
+// passes (steadier on a shared machine) and judges the targets on those
+// paired ratios: reading at least half as fast as RapidJSON's DOM, writing at
+// least as fast as its PrettyWriter.
 // Before the runs the program checks that both libraries read every document,
 // that our written text reads back as the same tree (as RapidJSON sees it),
 // and counts operator new calls per document read and written.
@@ -359,6 +361,14 @@ namespace
 		return "unknown";
 	}
 
+	struct FPairedRates
+	{
+		double Ours = 0.0;
+		double Theirs = 0.0;
+		double Ratio() const { return Theirs > 0.0 ? Ours / Theirs : 0.0; }
+	};
+	FPairedRates ComparePaired(const std::string& What, int Passes);
+
 	void PrintSummary(const FSummaryReporter& Reporter, const FAllocationFigures& Allocations)
 	{
 		const FDescriptorCorpus& Corpus = GetCorpus();
@@ -376,11 +386,22 @@ namespace
 			Corpus.Texts.Num(), Corpus.NumPlugins, Corpus.NumProjects, Corpus.TotalBytes() / Mega, Corpus.MinUnits, Corpus.MaxUnits, Characters);
 		std::printf("RapidJSON: GenericDocument<UTF16<char16_t>> with kParseDefaultFlags (kParseInsituFlag off); "
 					"PrettyWriter over GenericStringBuffer<UTF16<char16_t>>, SetIndent('\\t', 1)\n\n");
-		std::printf("%-8s %12s %16s %8s %10s  %s\n", "", "ours MB/s", "RapidJSON MB/s", "ratio", "target", "");
-		const double ReadRatio = Ratio(ReadOurs, ReadRapid);
-		const double WriteRatio = Ratio(WriteOurs, WriteRapid);
-		std::printf("%-8s %12.1f %16.1f %8.2f %10s  %s\n", "read", ReadOurs, ReadRapid, ReadRatio, ">= 0.50", ReadRatio >= 0.5 ? "met" : "NOT MET");
-		std::printf("%-8s %12.1f %16.1f %8.2f %10s  %s\n", "write", WriteOurs, WriteRapid, WriteRatio, ">= 1.00", WriteRatio >= 1.0 ? "met" : "NOT MET");
+		// The runs above measure each side on its own, seconds apart; on a
+		// shared machine the load can change in between. The paired figures
+		// alternate passes of both sides, and the targets are judged on them.
+		constexpr int PairedPasses = 100;
+		const FPairedRates ReadPaired = ComparePaired("read", PairedPasses);
+		const FPairedRates WritePaired = ComparePaired("write", PairedPasses);
+		std::printf("%-8s %12s %16s %8s   %-34s %10s  %s\n", "", "ours MB/s", "RapidJSON MB/s", "ratio", "paired: ours / RapidJSON = ratio", "target", "");
+		const auto Row = [&Ratio](const char* Name, double Ours, double Theirs, const FPairedRates& Paired, double Target)
+		{
+			char PairedText[64];
+			std::snprintf(PairedText, sizeof(PairedText), "%.1f / %.1f = %.2f", Paired.Ours / 1e6, Paired.Theirs / 1e6, Paired.Ratio());
+			std::printf("%-8s %12.1f %16.1f %8.2f   %-34s %7s%.2f  %s\n", Name, Ours, Theirs, Ratio(Ours, Theirs), PairedText, ">= ", Target,
+				Paired.Ratio() >= Target ? "met" : "NOT MET");
+		};
+		Row("read", ReadOurs, ReadRapid, ReadPaired, 0.5);
+		Row("write", WriteOurs, WriteRapid, WritePaired, 1.0);
 		std::printf("\nallocations (operator new calls) per document: read %.1f (max %llu; %.3f per value, %.4f per character), write %.1f\n",
 			Allocations.ReadPerDocument, static_cast<unsigned long long>(Allocations.ReadMaxPerDocument),
 			Allocations.ReadPerDocument / Allocations.ValuesPerDocument, Allocations.ReadPerDocument / Characters, Allocations.WritePerDocument);
@@ -480,16 +501,10 @@ namespace
 	// "--compare=read|write[:PASSES]" alternates one pass of ours with one of
 	// RapidJSON's (default 100 each) and prints the medians and their ratio:
 	// on a busy machine both sides of each pair see much the same load.
-	int RunCompare(const std::string& Option)
+	FPairedRates ComparePaired(const std::string& What, int Passes)
 	{
-		const auto [What, Passes] = ParseWorkload(Option, 100);
 		const std::function<void()> Ours = MakePass(What);
 		const std::function<void()> Theirs = MakePass(What + "-rapidjson");
-		if (!Ours || !Theirs || Passes < 1)
-		{
-			std::fprintf(stderr, "usage: --compare=read|write[:PASSES]\n");
-			return 1;
-		}
 		std::vector<double> OurTimes;
 		std::vector<double> TheirTimes;
 		for (int Index = 0; Index < Passes; ++Index)
@@ -503,10 +518,20 @@ namespace
 			return Values[Values.size() / 2];
 		};
 		const double Bytes = static_cast<double>(GetCorpus().TotalBytes());
-		const double OurRate = Bytes / Median(OurTimes) / 1e6;
-		const double TheirRate = Bytes / Median(TheirTimes) / 1e6;
-		std::printf("%s: ours %.1f MB/s, RapidJSON %.1f MB/s, ratio %.3f (medians of %d alternating passes)\n", What.c_str(), OurRate,
-			TheirRate, OurRate / TheirRate, Passes);
+		return FPairedRates{Bytes / Median(OurTimes), Bytes / Median(TheirTimes)};
+	}
+
+	int RunCompare(const std::string& Option)
+	{
+		const auto [What, Passes] = ParseWorkload(Option, 100);
+		if ((What != "read" && What != "write") || Passes < 1)
+		{
+			std::fprintf(stderr, "usage: --compare=read|write[:PASSES]\n");
+			return 1;
+		}
+		const FPairedRates Rates = ComparePaired(What, Passes);
+		std::printf("%s: ours %.1f MB/s, RapidJSON %.1f MB/s, ratio %.3f (medians of %d alternating passes)\n", What.c_str(), Rates.Ours / 1e6,
+			Rates.Theirs / 1e6, Rates.Ratio(), Passes);
 		return 0;
 	}
 }
