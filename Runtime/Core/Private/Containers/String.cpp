@@ -781,10 +781,6 @@ uint32 HashIgnoreCase(const TCHAR* Text, int32 Count)
 	return static_cast<uint32>(Hash);
 }
 
-uint32 GetTypeHash(const FString& Text)
-{
-	return HashIgnoreCase(*Text, Text.Len());
-}
 
 void PrintTo(const FString& Text, std::ostream* Stream)
 {

@@ -227,8 +227,8 @@ private:
 inline FFormatArgument::FFormatArgument(const FString& Value) : Kind(EKind::WideString), WideValue(*Value) {}
 
 // Case-insensitive hash, matching operator==.
-uint32 GetTypeHash(const FString& Text);
 uint32 HashIgnoreCase(const TCHAR* Text, int32 Count);
+inline uint32 GetTypeHash(const FString& Text) { return HashIgnoreCase(*Text, Text.Len()); }
 
 // For test output.
 void PrintTo(const FString& Text, std::ostream* Stream);
