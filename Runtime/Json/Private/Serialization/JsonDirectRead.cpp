@@ -16,16 +16,18 @@ namespace
 		TSharedPtr<FJsonValue> Value;
 
 		explicit FPendingMember(FStringView InName) : Name(InName) {}
-		FPendingMember(FString&& InName, TSharedPtr<FJsonValue>&& InValue) : Name(std::move(InName)), Value(std::move(InValue)) {}
 	};
 
 	// One open container, with the position of its first child in the pending
-	// lists.
+	// lists and, for a member of an object, the position of that member (which
+	// waits there, name already set, for the container as its value).
 	struct FOpenContainer
 	{
+		static constexpr size_t NoMember = ~size_t(0);
+
 		EJson Kind = EJson::None;
-		FString MemberName;
 		size_t FirstChild = 0;
+		size_t Member = NoMember;
 	};
 
 	// The working lists of one direct read: the open containers, outermost
@@ -109,28 +111,19 @@ namespace
 
 		bool IsInObject() const { return Containers.back().Kind == EJson::Object; }
 
-		void Open(EJson Kind, FString&& Name)
-		{
-			FOpenContainer& Container = Containers.emplace_back();
-			Container.Kind = Kind;
-			Container.MemberName = std::move(Name);
-			Container.FirstChild = Kind == EJson::Object ? PendingMembers.size() : PendingItems.size();
-		}
+		// A container that is an array item or the root.
+		void Open(EJson Kind) { Open(Kind, FOpenContainer::NoMember); }
 
 		// A member of the current object, written in place: its name first,
-		// then either its scalar value or, for a container, the opening.
+		// then either its scalar value or, for a container, the opening (the
+		// container becomes the member's value when it closes).
 		void StartMember(FStringView Name)
 		{
 			// As the tokenizer finishes every string token.
 			StringConv::InlineCombineSurrogates(PendingMembers.emplace_back(Name).Name);
 		}
 		void EndMember(TSharedPtr<FJsonValue>&& Value) { PendingMembers.back().Value = std::move(Value); }
-		void OpenMemberContainer(EJson Kind)
-		{
-			FString Name = std::move(PendingMembers.back().Name);
-			PendingMembers.pop_back();
-			Open(Kind, std::move(Name));
-		}
+		void OpenMemberContainer(EJson Kind) { Open(Kind, PendingMembers.size() - 1); }
 
 		void AddItem(TSharedPtr<FJsonValue>&& Value) { PendingItems.push_back(std::move(Value)); }
 
@@ -166,12 +159,12 @@ namespace
 			}
 
 			const EJson Kind = Container.Kind;
-			FString Name = std::move(Container.MemberName);
+			const size_t Member = Container.Member;
 			Containers.pop_back();
 			if (Containers.empty())
 			{
 				OutRoot.Kind = Kind;
-				OutRoot.MemberName = std::move(Name);
+				OutRoot.MemberName.Reset();
 				OutRoot.Object = std::move(Object);
 				OutRoot.Items = std::move(Items);
 				bOutRootClosed = true;
@@ -179,9 +172,9 @@ namespace
 			}
 			TSharedPtr<FJsonValue> Value = Kind == EJson::Object ? JsonMemory::MakeValue<FJsonValueObject>(std::move(Object))
 																 : JsonMemory::MakeValue<FJsonValueArray>(std::move(Items));
-			if (IsInObject())
+			if (Member != FOpenContainer::NoMember)
 			{
-				PendingMembers.emplace_back(std::move(Name), std::move(Value));
+				PendingMembers[Member].Value = std::move(Value);
 			}
 			else
 			{
@@ -190,6 +183,14 @@ namespace
 		}
 
 	private:
+		void Open(EJson Kind, size_t Member)
+		{
+			FOpenContainer& Container = Containers.emplace_back();
+			Container.Kind = Kind;
+			Container.FirstChild = Kind == EJson::Object ? PendingMembers.size() : PendingItems.size();
+			Container.Member = Member;
+		}
+
 		std::vector<FOpenContainer>& Containers;
 		std::vector<FPendingMember>& PendingMembers;
 		std::vector<TSharedPtr<FJsonValue>>& PendingItems;
@@ -208,7 +209,7 @@ namespace
 			{
 				return false;
 			}
-			Tree.Open(*Cursor++ == u'{' ? EJson::Object : EJson::Array, FString());
+			Tree.Open(*Cursor++ == u'{' ? EJson::Object : EJson::Array);
 
 			// Whether a value has been read in the current container (else its
 			// opening bracket was the last thing read).
@@ -295,7 +296,7 @@ namespace
 					}
 					else
 					{
-						Tree.Open(Kind, FString());
+						Tree.Open(Kind);
 					}
 					bAfterValue = false;
 					continue;
