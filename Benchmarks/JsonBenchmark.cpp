@@ -498,19 +498,38 @@ namespace
 		return 0;
 	}
 
-	// "--compare=read|write[:PASSES]" alternates one pass of ours with one of
-	// RapidJSON's (default 100 each) and prints the medians and their ratio:
-	// on a busy machine both sides of each pair see much the same load.
+	// "--compare=read|write[:PASSES]" alternates short blocks of passes of ours
+	// and RapidJSON's (about PASSES timed passes each, default 100) and prints
+	// the medians and their ratio: on a busy machine both sides see much the
+	// same load.
 	FPairedRates ComparePaired(const std::string& What, int Passes)
 	{
 		const std::function<void()> Ours = MakePass(What);
 		const std::function<void()> Theirs = MakePass(What + "-rapidjson");
+		// Short blocks of passes, each side in turn, the first pass of every
+		// block left out: the two sides see the same load, and neither starts
+		// its timed passes with the caches full of the other's data.
+		constexpr int BlockPasses = 4;
 		std::vector<double> OurTimes;
 		std::vector<double> TheirTimes;
-		for (int Index = 0; Index < Passes; ++Index)
+		for (int Block = 0; Block < (Passes + BlockPasses - 2) / (BlockPasses - 1); ++Block)
 		{
-			OurTimes.push_back(SecondsOf(Ours));
-			TheirTimes.push_back(SecondsOf(Theirs));
+			for (int Index = 0; Index < BlockPasses; ++Index)
+			{
+				const double Seconds = SecondsOf(Ours);
+				if (Index > 0)
+				{
+					OurTimes.push_back(Seconds);
+				}
+			}
+			for (int Index = 0; Index < BlockPasses; ++Index)
+			{
+				const double Seconds = SecondsOf(Theirs);
+				if (Index > 0)
+				{
+					TheirTimes.push_back(Seconds);
+				}
+			}
 		}
 		const auto Median = [](std::vector<double> Values)
 		{
