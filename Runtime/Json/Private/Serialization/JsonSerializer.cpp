@@ -295,13 +295,34 @@ namespace
 			return false;
 		}
 
-		// Asks for the text of the next value while the current one is
-		// written; its node was asked for when its container was opened.
-		static void PrefetchText(const FJsonValue* Value)
+		// Asks for what the next value needs while the current one is written:
+		// the text of a string, the children of an array, the object of an
+		// object value. Its node was asked for when its container was opened.
+		static void PrefetchContents(const FJsonValue* Value)
 		{
-			if (Value && Value->Type == EJson::String && typeid(*Value) == typeid(FJsonValueString))
+			if (!Value)
 			{
-				__builtin_prefetch(static_cast<const FJsonValueString*>(Value)->GetValue().GetStdString().data());
+				return;
+			}
+			switch (Value->Type)
+			{
+			case EJson::String:
+				if (typeid(*Value) == typeid(FJsonValueString))
+				{
+					__builtin_prefetch(static_cast<const FJsonValueString*>(Value)->GetValue().GetStdString().data());
+				}
+				break;
+			case EJson::Array:
+				__builtin_prefetch(Value->AsArray().GetData());
+				break;
+			case EJson::Object:
+				if (const FJsonObject* Object = Value->AsObject().Get())
+				{
+					__builtin_prefetch(Object);
+				}
+				break;
+			default:
+				break;
 			}
 		}
 
@@ -332,7 +353,7 @@ namespace
 						Frame.NextItem = Next;
 						if (Next < Count)
 						{
-							PrefetchText(Items[Next].Get());
+							PrefetchContents(Items[Next].Get());
 						}
 						bOpened = Visit(nullptr, Item);
 					}
@@ -353,7 +374,7 @@ namespace
 						Frame.NextMember = Next;
 						if (Next != End)
 						{
-							PrefetchText(Next->Value.Get());
+							PrefetchContents(Next->Value.Get());
 						}
 						bOpened = Visit(&Member.Key, Member.Value.Get());
 					}
