@@ -81,12 +81,7 @@ bool FPluginDescriptor::Load(const FString& FileName, FText* OutFailReason)
 	{
 		return false;
 	}
-	const TSharedPtr<FJsonObject> Object = ReadDescriptorText(Text, OutFailReason);
-	if (!Object.IsValid())
-	{
-		return false;
-	}
-	return Read(*Object, OutFailReason);
+	return Read(Text, OutFailReason);
 }
 
 bool FPluginDescriptor::Load(const FString& FileName, FText& OutFailReason)
