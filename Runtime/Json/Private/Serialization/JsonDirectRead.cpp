@@ -448,29 +448,11 @@ namespace
 					return false;
 				}
 				const TCHAR Escape = *Cursor++;
-				switch (Escape)
+				if (const TCHAR Simple = JsonNumberText::SimpleEscapeValue(Escape))
 				{
-				case u'"':
-				case u'\\':
-				case u'/':
-					Unescaped.push_back(Escape);
-					break;
-				case u'b':
-					Unescaped.push_back(u'\b');
-					break;
-				case u'f':
-					Unescaped.push_back(u'\f');
-					break;
-				case u'n':
-					Unescaped.push_back(u'\n');
-					break;
-				case u'r':
-					Unescaped.push_back(u'\r');
-					break;
-				case u't':
-					Unescaped.push_back(u'\t');
-					break;
-				case u'u':
+					Unescaped.push_back(Simple);
+				}
+				else if (Escape == u'u')
 				{
 					// Four hexadecimal digits give one code unit, kept as it is.
 					if (End - Cursor < 4)
@@ -488,9 +470,9 @@ namespace
 						Unit = Unit * 16 + static_cast<uint32>(Value);
 					}
 					Unescaped.push_back(static_cast<TCHAR>(Unit));
-					break;
 				}
-				default:
+				else
+				{
 					return false;
 				}
 				Stop = JsonScan::FindQuoteOrBackslash(Cursor, End);

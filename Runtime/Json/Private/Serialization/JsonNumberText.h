@@ -62,6 +62,25 @@ namespace JsonNumberText
 		return -1;
 	}
 
+	// The unit a one-character escape stands for ('"', '\\', '/', 'b', 'f',
+	// 'n', 'r', 't'), or 0 for any other character ('u' included).
+	inline TCHAR SimpleEscapeValue(TCHAR Escape)
+	{
+		switch (Escape)
+		{
+		case u'"':
+		case u'\\':
+		case u'/':
+			return Escape;
+		case u'b': return u'\b';
+		case u'f': return u'\f';
+		case u'n': return u'\n';
+		case u'r': return u'\r';
+		case u't': return u'\t';
+		default: return 0;
+		}
+	}
+
 	// Decimal text to double, correctly rounded like strtod. from_chars is the
 	// fast path; values out of double range go through strtod, which gives the
 	// infinities and zeros that the engine's text-to-double gives.

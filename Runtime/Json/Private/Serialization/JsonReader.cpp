@@ -574,29 +574,11 @@ bool TJsonReader<TCHAR>::ReadStringToken()
 		{
 			return false;
 		}
-		switch (Escape)
+		if (const TCHAR Simple = JsonNumberText::SimpleEscapeValue(Escape))
 		{
-		case u'"':
-		case u'\\':
-		case u'/':
-			Text.push_back(Escape);
-			break;
-		case u'b':
-			Text.push_back(u'\b');
-			break;
-		case u'f':
-			Text.push_back(u'\f');
-			break;
-		case u'n':
-			Text.push_back(u'\n');
-			break;
-		case u'r':
-			Text.push_back(u'\r');
-			break;
-		case u't':
-			Text.push_back(u'\t');
-			break;
-		case u'u':
+			Text.push_back(Simple);
+		}
+		else if (Escape == u'u')
 		{
 			// Four hexadecimal digits give one code unit, kept as it is: a pair
 			// of escapes forms a surrogate pair, and a lone surrogate stays.
@@ -622,9 +604,9 @@ bool TJsonReader<TCHAR>::ReadStringToken()
 				Unit = Unit * 16 + static_cast<uint32>(DigitValue);
 			}
 			Text.push_back(static_cast<TCHAR>(Unit));
-			break;
 		}
-		default:
+		else
+		{
 			RecordError(ErrorBadEscape);
 			return false;
 		}
