@@ -19,6 +19,7 @@
 // holds steadier than separate runs on a busy machine.
 
 #include "AllocationCounter.h"
+#include "HAL/BlockCache.h"
 #include "DescriptorGenerator.h"
 
 #include "Dom/JsonObject.h"
@@ -306,6 +307,9 @@ namespace
 		double ReadPerDocument = 0.0;
 		uint64_t ReadMaxPerDocument = 0;
 		double WritePerDocument = 0.0;
+		// Blocks asked of Core's block cache, served from its lists or not.
+		double ReadBlocksPerDocument = 0.0;
+		double WriteBlocksPerDocument = 0.0;
 		double ValuesPerDocument = 0.0;
 	};
 
@@ -315,6 +319,7 @@ namespace
 		FAllocationFigures Figures;
 		uint64_t ReadTotal = 0;
 		size_t Values = 0;
+		const uint64_t ReadBlocksBefore = FBlockCache::NumAllocationsOnThisThread();
 		for (const FString& Text : Corpus.Texts)
 		{
 			uint64_t Count;
@@ -332,17 +337,22 @@ namespace
 		{
 			Values += CountRapidValues(*Document);
 		}
+		const uint64_t ReadBlocks = FBlockCache::NumAllocationsOnThisThread() - ReadBlocksBefore;
 		uint64_t WriteTotal = 0;
-		for (const TSharedPtr<FJsonObject>& Object : GetOurDocuments())
+		const std::vector<TSharedPtr<FJsonObject>>& Documents = GetOurDocuments();
+		const uint64_t WriteBlocksBefore = FBlockCache::NumAllocationsOnThisThread();
+		for (const TSharedPtr<FJsonObject>& Object : Documents)
 		{
 			FAllocationCountScope Scope;
 			const FString Text = WriteOurs(Object);
 			WriteTotal += Scope.Count();
 		}
-		const double Documents = static_cast<double>(Corpus.Texts.Num());
-		Figures.ReadPerDocument = static_cast<double>(ReadTotal) / Documents;
-		Figures.WritePerDocument = static_cast<double>(WriteTotal) / Documents;
-		Figures.ValuesPerDocument = static_cast<double>(Values) / Documents;
+		const double NumDocuments = static_cast<double>(Corpus.Texts.Num());
+		Figures.ReadPerDocument = static_cast<double>(ReadTotal) / NumDocuments;
+		Figures.WritePerDocument = static_cast<double>(WriteTotal) / NumDocuments;
+		Figures.ReadBlocksPerDocument = static_cast<double>(ReadBlocks) / NumDocuments;
+		Figures.WriteBlocksPerDocument = static_cast<double>(FBlockCache::NumAllocationsOnThisThread() - WriteBlocksBefore) / NumDocuments;
+		Figures.ValuesPerDocument = static_cast<double>(Values) / NumDocuments;
 		return Figures;
 	}
 
@@ -405,6 +415,8 @@ namespace
 		std::printf("\nallocations (operator new calls) per document: read %.1f (max %llu; %.3f per value, %.4f per character), write %.1f\n",
 			Allocations.ReadPerDocument, static_cast<unsigned long long>(Allocations.ReadMaxPerDocument),
 			Allocations.ReadPerDocument / Allocations.ValuesPerDocument, Allocations.ReadPerDocument / Characters, Allocations.WritePerDocument);
+		std::printf("heap blocks per document (asked of the block cache, from its lists or not): read %.1f (%.3f per value), write %.1f\n",
+			Allocations.ReadBlocksPerDocument, Allocations.ReadBlocksPerDocument / Allocations.ValuesPerDocument, Allocations.WriteBlocksPerDocument);
 		std::printf("values per document: %.1f\n", Allocations.ValuesPerDocument);
 	}
 

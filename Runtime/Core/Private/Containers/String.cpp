@@ -54,7 +54,7 @@ namespace
 		return Out;
 	}
 
-	void AppendCodePointUtf16(std::u16string& Out, uint32 CodePoint)
+	void AppendCodePointUtf16(FString::StorageType& Out, uint32 CodePoint)
 	{
 		if (CodePoint < 0x10000)
 		{
@@ -80,7 +80,7 @@ FString::FString(const char* Utf8Text)
 FString FString::FromUtf8(const char* Bytes, int64 Count)
 {
 	FString Result;
-	std::u16string& Out = Result.Data;
+	FString::StorageType& Out = Result.Data;
 	Out.reserve(static_cast<size_t>(Count));
 	const auto* In = reinterpret_cast<const unsigned char*>(Bytes);
 	int64 Index = 0;
@@ -496,7 +496,7 @@ bool FString::MatchesWildcard(const FString& Wildcard, ESearchCase::Type SearchC
 	size_t Pattern = 0;
 	size_t StarPattern = std::u16string::npos;
 	size_t StarText = 0;
-	const std::u16string& P = Wildcard.Data;
+	const FString::StorageType& P = Wildcard.Data;
 	while (Text < Data.size())
 	{
 		if (Pattern < P.size() && P[Pattern] == u'*')

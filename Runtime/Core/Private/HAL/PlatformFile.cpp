@@ -79,7 +79,7 @@ bool IPlatformFile::IterateDirectoryRecursively(const TCHAR* Directory, FDirecto
 	// are remembered by identity, so a link back up the tree is visited as an
 	// entry but not entered again.
 	std::unordered_set<std::u16string> Entered;
-	Entered.insert(GetDirectoryIdentity(Directory).GetStdString());
+	Entered.insert(std::u16string(GetDirectoryIdentity(Directory).View()));
 
 	struct FFrame
 	{
@@ -108,7 +108,7 @@ bool IPlatformFile::IterateDirectoryRecursively(const TCHAR* Directory, FDirecto
 		{
 			return false;
 		}
-		if (!Entry.bIsDirectory || !Entered.insert(GetDirectoryIdentity(*Entry.Path).GetStdString()).second)
+		if (!Entry.bIsDirectory || !Entered.insert(std::u16string(GetDirectoryIdentity(*Entry.Path).View())).second)
 		{
 			continue;
 		}

@@ -77,7 +77,7 @@ namespace
 	{
 		// Reads until end of file rather than trusting the size from stat, which
 		// is 0 for many special files and stale when the file is growing.
-		std::vector<uint8> Buffer;
+		TArray<uint8>::StorageType Buffer;
 		Buffer.resize(static_cast<size_t>(std::max<int64>(SizeHint, 0)) + 1);
 		size_t Filled = 0;
 		while (true)

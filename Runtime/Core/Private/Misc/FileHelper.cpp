@@ -8,7 +8,7 @@ namespace
 	FString DecodeUtf16(const uint8* Bytes, int64 Count, bool bBigEndian)
 	{
 		FString Result;
-		std::u16string& Out = Result.GetStdString();
+		FString::StorageType& Out = Result.GetStdString();
 		Out.reserve(static_cast<size_t>(Count / 2));
 		int64 Index = 0;
 		for (; Index + 1 < Count; Index += 2)
@@ -90,7 +90,7 @@ bool FFileHelper::LoadFileToStringArray(TArray<FString>& Result, const TCHAR* Fi
 
 TArray<uint8> FFileHelper::EncodeString(const FString& Text, EEncodingOptions EncodingOptions)
 {
-	std::vector<uint8> Bytes;
+	TArray<uint8>::StorageType Bytes;
 	switch (EncodingOptions)
 	{
 	case EEncodingOptions::ForceUnicode:

@@ -2,8 +2,10 @@
 
 // TArray: the engine's growable array, a thin layer over std::vector that
 // speaks the engine's vocabulary (Num, Add, RemoveAt, ...). Indices are int32.
+// Its storage comes from the block cache (HAL/BlockCache.h).
 
 #include "CoreTypes.h"
+#include "HAL/BlockCache.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -15,11 +17,12 @@ class TArray
 {
 public:
 	using ElementType = T;
+	using StorageType = std::vector<T, TBlockAllocator<T>>;
 
 	TArray() = default;
 	TArray(std::initializer_list<T> Init) : Data(Init) {}
 	TArray(const T* Ptr, int32 Count) : Data(Ptr, Ptr + Count) {}
-	explicit TArray(std::vector<T> InData) : Data(std::move(InData)) {}
+	explicit TArray(StorageType InData) : Data(std::move(InData)) {}
 
 	int32 Num() const { return static_cast<int32>(Data.size()); }
 	bool IsEmpty() const { return Data.empty(); }
@@ -164,8 +167,8 @@ public:
 	auto begin() const { return Data.begin(); }
 	auto end() const { return Data.end(); }
 
-	const std::vector<T>& GetStdVector() const { return Data; }
+	const StorageType& GetStdVector() const { return Data; }
 
 private:
-	std::vector<T> Data;
+	StorageType Data;
 };

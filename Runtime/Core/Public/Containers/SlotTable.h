@@ -12,6 +12,7 @@
 // which keeps tiny maps (most JSON objects) to one allocation.
 
 #include "CoreTypes.h"
+#include "HAL/BlockCache.h"
 
 #include <optional>
 #include <utility>
@@ -206,8 +207,8 @@ private:
 		}
 	}
 
-	std::vector<FSlot> Slots;
-	std::vector<int32> FreeSlots;
-	std::vector<int32> Buckets;
+	std::vector<FSlot, TBlockAllocator<FSlot>> Slots;
+	std::vector<int32, TBlockAllocator<int32>> FreeSlots;
+	std::vector<int32, TBlockAllocator<int32>> Buckets;
 	int32 NumElements = 0;
 };

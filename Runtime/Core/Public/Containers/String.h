@@ -9,6 +9,7 @@
 #include "Containers/Array.h"
 #include "Containers/CString.h"
 #include "CoreTypes.h"
+#include "HAL/BlockCache.h"
 
 #include <string>
 #include <string_view>
@@ -80,12 +81,15 @@ struct FFormatArgument
 class FString
 {
 public:
+	// The units, in a standard string whose heap blocks come from the block cache.
+	using StorageType = std::basic_string<TCHAR, std::char_traits<TCHAR>, TBlockAllocator<TCHAR>>;
+
 	FString() = default;
 	FString(const TCHAR* Text) : Data(Text ? Text : u"") {}
 	// UTF-8 text; invalid sequences become U+FFFD.
 	FString(const char* Utf8Text);
 	FString(int32 Count, const TCHAR* Text) : Data(Text, static_cast<size_t>(Count)) {}
-	explicit FString(std::u16string Text) : Data(std::move(Text)) {}
+	explicit FString(StorageType Text) : Data(std::move(Text)) {}
 	explicit FString(std::u16string_view Text) : Data(Text) {}
 
 	static FString FromUtf8(const char* Bytes, int64 Count);
@@ -213,15 +217,15 @@ public:
 	}
 	static FString FormatImpl(const TCHAR* Format, const FFormatArgument* Arguments, int32 Count);
 
-	const std::u16string& GetStdString() const { return Data; }
-	std::u16string& GetStdString() { return Data; }
+	const StorageType& GetStdString() const { return Data; }
+	StorageType& GetStdString() { return Data; }
 	std::u16string_view View() const { return Data; }
 
 	auto begin() const { return Data.begin(); }
 	auto end() const { return Data.end(); }
 
 private:
-	std::u16string Data;
+	StorageType Data;
 };
 
 inline FFormatArgument::FFormatArgument(const FString& Value) : Kind(EKind::WideString), WideValue(*Value) {}

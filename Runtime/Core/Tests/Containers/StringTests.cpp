@@ -279,7 +279,7 @@ TEST(StringTest, InvalidUtf8BecomesReplacementCharacters)
 	for (const FCase& Case : Cases)
 	{
 		const FString Text = FString::FromUtf8(Case.Bytes.data(), static_cast<int64>(Case.Bytes.size()));
-		EXPECT_EQ(Text.GetStdString(), Case.Expected);
+		EXPECT_EQ(Text.View(), Case.Expected);
 	}
 	// An encoded surrogate is not a character either.
 	const std::string Surrogate = "\xED\xA0\x80";

@@ -82,11 +82,11 @@ TEST(FileHelperTest, InvalidUtf8LoadsAsReplacementCharacters)
 	FString Loaded;
 	ASSERT_TRUE(FFileHelper::LoadFileToString(Loaded, *Temp.File("bad")));
 	// "\xFF\xFE" in the middle is not a byte-order mark.
-	EXPECT_EQ(Loaded.GetStdString(), u"ok \uFFFD\uFFFD? no: \uFFFD end");
+	EXPECT_EQ(Loaded.View(), u"ok \uFFFD\uFFFD? no: \uFFFD end");
 	// An odd byte at the end of UTF-16 text is no character either.
 	KxTest::WriteBytes(Temp.NativeFile("odd"), std::string("\xFF\xFE" "a\0b", 5));
 	ASSERT_TRUE(FFileHelper::LoadFileToString(Loaded, *Temp.File("odd")));
-	EXPECT_EQ(Loaded.GetStdString(), u"a\uFFFD");
+	EXPECT_EQ(Loaded.View(), u"a\uFFFD");
 }
 
 TEST(FileHelperTest, LoadFailuresAndEmptyFiles)

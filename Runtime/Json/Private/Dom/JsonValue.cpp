@@ -126,7 +126,7 @@ namespace
 	bool ParseWholeInteger(const FString& Text, bool& bOutIsIntegerText, IntType& OutNumber)
 	{
 		bOutIsIntegerText = false;
-		const std::u16string& Data = Text.GetStdString();
+		const FString::StorageType& Data = Text.GetStdString();
 		size_t Index = 0;
 		const bool bNegative = !Data.empty() && Data[0] == u'-';
 		Index = bNegative ? 1 : 0;
@@ -409,7 +409,7 @@ bool FJsonValueNumber::TryGetString(FString& OutString) const
 	// fraction digits: 3 gives "3", 1.5 gives "1.5", 0.1 gives "0.1".
 	char Text[64];
 	const std::to_chars_result Result = std::to_chars(Text, Text + sizeof(Text), Value);
-	std::u16string& Out = OutString.GetStdString();
+	FString::StorageType& Out = OutString.GetStdString();
 	Out.clear();
 	for (const char* Cursor = Text; Cursor < Result.ptr; ++Cursor)
 	{

@@ -532,7 +532,7 @@ bool TJsonReader<TCHAR>::ReadStringToken()
 	}
 	// The text is gathered in TokenText, whose storage is kept across tokens.
 	ResetTokenText();
-	std::u16string& Text = TokenText.GetStdString();
+	FString::StorageType& Text = TokenText.GetStdString();
 	for (;;)
 	{
 		// Units other than the quotation mark and the backslash stand for

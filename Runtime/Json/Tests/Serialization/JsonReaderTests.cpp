@@ -217,11 +217,11 @@ TEST(JsonReaderTest, StringEscapes)
 		TEXT(" \"lone\": \"a\\ud800b\", \"raw\": \"tab\tand\nline\u0001\", \"\\u0041\": 1}"));
 	ASSERT_TRUE(Result.bOk) << Result.Error;
 	const FJsonObject& Object = *Result.Object;
-	EXPECT_EQ(Object.GetStringField(TEXT("e")).GetStdString(), u"\u00e9\u00e9");
-	EXPECT_EQ(Object.GetStringField(TEXT("all")).GetStdString(), u"\"\\/\b\f\n\r\t");
-	EXPECT_EQ(Object.GetStringField(TEXT("pair")).GetStdString(), u"\U0001F600");
-	EXPECT_EQ(Object.GetStringField(TEXT("lone")).GetStdString(), (std::u16string{u'a', 0xD800, u'b'}));
-	EXPECT_EQ(Object.GetStringField(TEXT("raw")).GetStdString(), u"tab\tand\nline\u0001");
+	EXPECT_EQ(Object.GetStringField(TEXT("e")).View(), u"\u00e9\u00e9");
+	EXPECT_EQ(Object.GetStringField(TEXT("all")).View(), u"\"\\/\b\f\n\r\t");
+	EXPECT_EQ(Object.GetStringField(TEXT("pair")).View(), u"\U0001F600");
+	EXPECT_EQ(Object.GetStringField(TEXT("lone")).View(), (std::u16string{u'a', 0xD800, u'b'}));
+	EXPECT_EQ(Object.GetStringField(TEXT("raw")).View(), u"tab\tand\nline\u0001");
 	EXPECT_TRUE(Object.HasField(TEXT("A")));
 }
 
@@ -258,7 +258,7 @@ TEST(JsonReaderTest, LongStringsAndNumbers)
 	const JsonTest::FReadResult Result = JsonTest::Read(
 		FString(TEXT("{\"s\": \"\\n")) + Long + TEXT("\\t\", \"n\": 1") + JsonTest::Repeat(TEXT("0"), 400) + TEXT(", \"t\": \"x\"}"));
 	ASSERT_TRUE(Result.bOk) << Result.Error;
-	EXPECT_EQ(Result.Object->GetStringField(TEXT("s")).GetStdString(), u"\n" + Long.GetStdString() + u"\t");
+	EXPECT_EQ(Result.Object->GetStringField(TEXT("s")).View(), u"\n" + std::u16string(Long.View()) + u"\t");
 	EXPECT_EQ(Result.Object->GetNumberField(TEXT("n")), std::numeric_limits<double>::infinity());
 	EXPECT_EQ(Result.Object->GetStringField(TEXT("t")).ToUtf8(), "x");
 }

@@ -22,7 +22,7 @@ namespace
 		const TSharedRef<FPrettyJsonStringWriter> Writer = CreateStringWriter(&Text, IndentLevel);
 		Operations(*Writer);
 		EXPECT_TRUE(Writer->FinishWriter());
-		return Text.GetStdString();
+		return std::u16string(Text.View());
 	}
 
 	struct FLayoutCase
