@@ -1,5 +1,7 @@
 #include "PluginManager.h"
 
+#include "HAL/PlatformFile.h"
+
 #include "Interfaces/ProjectsLog.h"
 #include "Misc/CoreDelegates.h"
 #include "Misc/ScopedBootTiming.h"
@@ -25,32 +27,13 @@ FPluginManager::~FPluginManager()
 	FCoreDelegates::GatherAdditionalLocResPathsCallback.RemoveAll(this);
 }
 
-void FPluginManager::DiscoverAllPlugins()
-{
-	// Plugin discovery is not built yet: the manager starts with no plugins.
-}
-
-void FPluginManager::RescanPlugins()
-{
-}
-
-bool FPluginManager::AddToPluginsList(const FString& PluginFilename, FText* OutFailReason)
-{
-	return false;
-}
-
-bool FPluginManager::RemoveFromPluginsList(const FString& PluginFilename, FText* OutFailReason)
-{
-	return false;
-}
+// Discovery lives in PluginDiscovery.cpp and the queries in PluginQueries.cpp.
+// Enabling, mounting and loading plugin modules are not built yet: the
+// operations below keep every plugin disabled and report success.
 
 bool FPluginManager::LoadModulesForEnabledPlugins(ELoadingPhase::Type LoadingPhase)
 {
 	return true;
-}
-
-void FPluginManager::CollectEnabledPluginLocalizationDirs(TArray<FString>& OutLocResPaths)
-{
 }
 
 bool FPluginManager::ConfigureEnabledPlugins()
@@ -63,64 +46,9 @@ bool FPluginManager::CheckModuleCompatibility(TArray<FString>& OutIncompatibleMo
 	return true;
 }
 
-TSharedPtr<IDiscoveredPlugin> FPluginManager::FindPluginByName(TStringView<char16_t> Name)
-{
-	return nullptr;
-}
-
-TSharedPtr<IDiscoveredPlugin> FPluginManager::FindPluginByName(const char* Name)
-{
-	const FString Text(Name);
-	return FindPluginByName(Text.View());
-}
-
-TSharedPtr<IDiscoveredPlugin> FPluginManager::FindPluginByPath(const FString& PluginPath)
-{
-	return nullptr;
-}
-
-TSharedPtr<IDiscoveredPlugin> FPluginManager::FindPluginByReference(const FPluginReferenceDescriptor& Reference)
-{
-	return nullptr;
-}
-
 void FPluginManager::FindPluginsInDirectory(const FString& Directory, TArray<FString>& OutDescriptorPaths)
 {
-}
-
-TArray<TSharedRef<IDiscoveredPlugin>> FPluginManager::ListEnabledPlugins()
-{
-	return {};
-}
-
-TArray<TSharedRef<IDiscoveredPlugin>> FPluginManager::ListEnabledContentPlugins()
-{
-	return {};
-}
-
-TArray<TSharedRef<IDiscoveredPlugin>> FPluginManager::ListEnabledMirelPlugins()
-{
-	return {};
-}
-
-TArray<TSharedRef<IDiscoveredPlugin>> FPluginManager::ListEnabledContentOrMirelPlugins()
-{
-	return {};
-}
-
-TArray<TSharedRef<IDiscoveredPlugin>> FPluginManager::ListAllPlugins()
-{
-	return {};
-}
-
-bool FPluginManager::AddExtraPluginDirectory(const FString& ExtraDiscoveryPath, bool bRefresh)
-{
-	return false;
-}
-
-TArray<TSharedRef<IDiscoveredPlugin>> FPluginManager::ListPluginsWithMountedPaks()
-{
-	return {};
+	FindPluginsInDirectory(Directory, OutDescriptorPaths, FPlatformFileManager::Get().GetPlatformFile());
 }
 
 void FPluginManager::MountCreatedPlugin(const FString& PluginName)
@@ -143,31 +71,6 @@ bool FPluginManager::MountExplicitlyLoadedByReference(const FPluginReferenceDesc
 }
 
 bool FPluginManager::UnmountExplicitlyLoaded(const FString& PluginName, FText* OutReason)
-{
-	return false;
-}
-
-bool FPluginManager::ListPluginDependenciesByName(const FString& PluginName, TArray<FPluginReferenceDescriptor>& OutDependencies)
-{
-	return false;
-}
-
-bool FPluginManager::ListPluginDependenciesByFile(const FString& PluginFileName, TArray<FPluginReferenceDescriptor>& OutDependencies)
-{
-	return false;
-}
-
-bool FPluginManager::ListPluginDependenciesByReference(const FPluginReferenceDescriptor& Reference, TArray<FPluginReferenceDescriptor>& OutDependencies)
-{
-	return false;
-}
-
-FName FPluginManager::OwningPluginNameForModule(FName ModuleName)
-{
-	return ModuleName;
-}
-
-bool FPluginManager::FindMirelPathOwner(const FString& Path, FName& OutPluginName, FString& OutRelativePath)
 {
 	return false;
 }

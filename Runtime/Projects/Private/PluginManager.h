@@ -4,13 +4,20 @@
 // mounts them and loads their modules phase by phase.
 
 #include "Containers/Map.h"
+#include "Interfaces/IDiscoveredPlugin.h"
 #include "Interfaces/IPluginManager.h"
 
 class FPlugin;
+class IPlatformFile;
+struct FPluginDescriptor;
 
 class FPluginManager final : public IPluginManager
 {
 public:
+	// Plugin name (ignoring case) to the versions found under it; the last
+	// one is the current version.
+	using FPluginMap = TMap<FString, TArray<TSharedRef<FPlugin>>>;
+
 	// Discovers every plugin at once; none is enabled yet.
 	FPluginManager();
 	~FPluginManager() override;
@@ -66,12 +73,39 @@ public:
 	void SetPreloadAllPluginBinaries() override { bPreloadAllPluginBinaries = true; }
 	bool GetPreloadAllPluginBinaries() const override { return bPreloadAllPluginBinaries; }
 
+	// Every descriptor under Directory, breadth first; a folder holding a
+	// descriptor is not searched further.
+	static void FindPluginsInDirectory(const FString& Directory, TArray<FString>& OutDescriptorPaths, IPlatformFile& PlatformFile);
+
+	// Makes Plugin the current version of its name (swapping it with the
+	// current one); returns the current version, or null when Plugin is not filed.
+	static TSharedPtr<FPlugin> PromotePluginVersion(FPluginMap& Plugins, const TSharedRef<FPlugin>& Plugin);
+
 private:
 	void DiscoverAllPlugins();
+	// One full discovery pass: the engine, the project, its mods, the
+	// project's extra folders, the enterprise folder and SearchPaths.
+	static void ScanPluginLocations(FPluginMap& Plugins, const TSet<FString>& SearchPaths);
+	static void ReadPluginsInDirectory(const FString& Directory, EPluginType Type, FPluginMap& Plugins,
+		TArray<TSharedRef<FPlugin>>& ChildPlugins);
+	// Files one descriptor: platform extensions go to ChildPlugins, others
+	// into Plugins, where rival versions are ordered.
+	static void RegisterDiscoveredPlugin(const FString& DescriptorPath, const FPluginDescriptor& Descriptor, EPluginType Type,
+		FPluginMap& Plugins, TArray<TSharedRef<FPlugin>>& ChildPlugins);
+	// Folds each platform-extension descriptor into the current version of its parent.
+	static void MergePlatformExtensions(FPluginMap& Plugins, const TArray<TSharedRef<FPlugin>>& ChildPlugins);
+	// The current version of Name, or null.
+	TSharedPtr<FPlugin> FindCurrentVersion(const FString& Name) const;
+	// The version read from PluginFileName, or null.
+	TSharedPtr<FPlugin> FindVersionByFile(const FString& PluginFileName) const;
+	// The version a reference selects (its requested version, else the current one), or null.
+	TSharedPtr<FPlugin> FindVersionByReference(const FPluginReferenceDescriptor& Reference) const;
+	template <typename Predicate>
+	TArray<TSharedRef<IDiscoveredPlugin>> ListCurrentVersions(Predicate Test) const;
 
 	// Every discovered plugin by name (ignoring case); the versions found under
 	// a name, oldest first: the last one is the current version.
-	TMap<FString, TArray<TSharedRef<FPlugin>>> PluginVersionsByName;
+	FPluginMap PluginVersionsByName;
 	// Discovered plugins that ConfigureEnabledPlugins has still to consider.
 	TSet<FString> UnconfiguredPluginNames;
 	// Plugins whose package files were mounted by the binary-configuration stage.

@@ -1,0 +1,57 @@
+#pragma once
+
+// FPlugin: the plugin manager's record of one discovered plugin descriptor.
+//
+// Discovery creates it (never enabled, never mounted) with a copy of the
+// parsed descriptor; configuration and mounting set its two flags. The name,
+// the descriptor path and the type never change; the descriptor changes only
+// through RewriteDescriptor, and by the merge of platform-extension
+// descriptors during discovery.
+
+#include "Descriptors/PluginDescriptor.h"
+#include "Interfaces/IDiscoveredPlugin.h"
+
+// "Engine", "Enterprise", "Project", "External" or "Mod".
+const FString& LexToString(EPluginType Type);
+
+class FPlugin final : public IDiscoveredPlugin
+{
+public:
+	FPlugin(const FString& InDescriptorPath, const FPluginDescriptor& InDescriptor, EPluginType InType);
+	~FPlugin() override;
+
+	const FString& GetName() const override { return Name; }
+	const FString& GetDisplayName() const override;
+	const FString& GetDescriptorPath() const override { return DescriptorPath; }
+	FString GetPluginDir() const override;
+	TArray<FString> GetPlatformExtensionDirs() const override;
+	FString GetContentDirectory() const override;
+	FString GetAssetRootPath() const override;
+	EPluginType GetType() const override { return Type; }
+	bool IsEnabled() const override { return bEnabled; }
+	bool DefaultsToEnabled(bool bEngineDefaultsAllowed) const override;
+	bool IsHidden() const override { return Descriptor.bIsHidden; }
+	bool CanContainContent() const override { return Descriptor.bCanContainContent; }
+	bool CanContainMirel() const override { return Descriptor.bCanContainMirel; }
+	const FString& GetMirelPath() const override { return Descriptor.MirelPath; }
+	EPluginOrigin GetOrigin() const override;
+	const FPluginDescriptor& GetDescriptor() const override { return Descriptor; }
+	bool RewriteDescriptor(const FPluginDescriptor& NewDescriptor, FText& OutFailReason) override;
+
+	// Appends (never clears) the localization folder of every target that
+	// loads in this build: <content>/Localization/<target>.
+	void AppendLocalizationDirectories(TArray<FString>& OutLocResPaths) const;
+
+	// The descriptor file's base name: the plugin's name everywhere in the manager.
+	FString Name;
+	// As handed to the constructor.
+	FString DescriptorPath;
+	// Platform-extension descriptors merged into this plugin, in merge order.
+	TArray<FString> ExtensionFileNames;
+	FPluginDescriptor Descriptor;
+	EPluginType Type;
+	// Enabled for this run.
+	uint8 bEnabled : 1;
+	// Content registered.
+	uint8 bMounted : 1;
+};

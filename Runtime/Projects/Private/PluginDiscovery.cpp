@@ -1,0 +1,589 @@
+// Plugin discovery: finding every plugin descriptor of the engine, the
+// project, its mods and the extra folders, and filing each one under its name
+// with its rival versions.
+
+#include "Plugin.h"
+#include "PluginManager.h"
+
+#include "Async/ParallelFor.h"
+#include "Descriptors/PluginManifest.h"
+#include "Descriptors/ProjectDescriptor.h"
+#include "HAL/FileManager.h"
+#include "HAL/PlatformFile.h"
+#include "Interfaces/IProjectManager.h"
+#include "Interfaces/ProjectsLog.h"
+#include "Misc/CommandLine.h"
+#include "Misc/Parse.h"
+#include "Misc/Paths.h"
+#include "Misc/SlowTask.h"
+
+#include <algorithm>
+
+#define LOCTEXT_NAMESPACE "PluginManager"
+
+namespace
+{
+	// A case-insensitive prefix test that an unset (empty) folder never passes,
+	// so a path is not taken for a project plugin when no project is set.
+	bool IsInFolder(const FString& Path, const FString& Folder)
+	{
+		return !Folder.IsEmpty() && Path.StartsWith(Folder, ESearchCase::IgnoreCase);
+	}
+
+	FText PluginIsExtensionReason(const FPluginDescriptor& Descriptor)
+	{
+		return FText::Format(LOCTEXT("PluginIsExtension", "Plugin '{0}' is a platform extension"), FText::FromString(Descriptor.FriendlyName));
+	}
+
+	// Files Plugin just before the current version of its name (or as the only one).
+	void InsertBeforeCurrentVersion(TArray<TSharedRef<FPlugin>>& Versions, const TSharedRef<FPlugin>& Plugin)
+	{
+		Versions.Insert(Plugin, std::max(Versions.Num(), 1) - 1);
+	}
+}
+
+void FPluginManager::DiscoverAllPlugins()
+{
+	// Every "-PLUGIN=<descriptor>" on the command line adds the folder of that
+	// descriptor to the extra folders searched.
+	const FString CommandLine = FCommandLine::Get();
+	const TCHAR* const Start = *CommandLine;
+	static constexpr TCHAR Token[] = u"PLUGIN=";
+	constexpr int32 TokenLength = 7;
+	for (const TCHAR* Cursor = Start; *Cursor;)
+	{
+		const bool bAtWordStart = Cursor == Start || !FChar::IsAlnum(Cursor[-1]);
+		if (!bAtWordStart || FCString::Strnicmp(Cursor, Token, TokenLength) != 0)
+		{
+			++Cursor;
+			continue;
+		}
+		FString Value;
+		if (!FParse::Value(Cursor, Token, Value, true))
+		{
+			break;
+		}
+		ExtraPluginDirectories.Add(FPaths::GetPath(Value));
+		Cursor += TokenLength + Value.Len();
+		// A quoted value is longer in the text than its length: never step past the end.
+		const TCHAR* const End = Start + CommandLine.Len();
+		if (Cursor > End)
+		{
+			break;
+		}
+	}
+
+	ScanPluginLocations(PluginVersionsByName, ExtraPluginDirectories);
+	for (const auto& Entry : PluginVersionsByName)
+	{
+		UnconfiguredPluginNames.Add(Entry.Key);
+	}
+}
+
+void FPluginManager::ScanPluginLocations(FPluginMap& Plugins, const TSet<FString>& SearchPaths)
+{
+	const FProjectDescriptor* Project = IProjectManager::Get().GetCurrentProject();
+
+	// Manifests list the engine's and the project's plugins with their
+	// descriptors, in place of a walk of their folders.
+	TArray<FString> ManifestFiles;
+	if (Project)
+	{
+		class FManifestFinder final : public IPlatformFile::FDirectoryVisitor
+		{
+		public:
+			explicit FManifestFinder(TArray<FString>& InFound) : Found(InFound) {}
+			bool Visit(const TCHAR* FilenameOrDirectory, bool bIsDirectory) override
+			{
+				static const FString Extension(TEXT(".kpluginmanifest"));
+				const FString Path(FilenameOrDirectory);
+				if (!bIsDirectory && Path.EndsWith(Extension, ESearchCase::IgnoreCase))
+				{
+					Found.Add(Path);
+				}
+				return true;
+			}
+
+		private:
+			TArray<FString>& Found;
+		};
+		FManifestFinder Finder(ManifestFiles);
+		IFileManager::Get().IterateDirectory(*FPaths::ProjectPluginsDir(), Finder);
+	}
+
+	FSlowTask SlowTask(static_cast<float>(SearchPaths.Num() + 3));
+	TArray<TSharedRef<FPlugin>> ChildPlugins;
+
+	SlowTask.EnterProgressFrame(1.0f);
+	if (!ManifestFiles.IsEmpty())
+	{
+		for (const FString& ManifestFile : ManifestFiles)
+		{
+			KX_LOG(LogPluginManager, Verbose, TEXT("Reading plugin manifest: %s"), *ManifestFile);
+			FPluginManifest Manifest;
+			FText FailReason;
+			if (!Manifest.Load(ManifestFile, FailReason))
+			{
+				KX_LOG(LogPluginManager, Fatal, TEXT("%s"), *FailReason.ToString());
+			}
+			for (const FManifestEntry& Entry : Manifest.Contents)
+			{
+				EPluginType Type = EPluginType::Project;
+				if (IsInFolder(Entry.File, FPaths::EngineDir()) || IsInFolder(Entry.File, FPaths::EnginePlatformExtensionsDir()))
+				{
+					Type = EPluginType::Engine;
+				}
+				else if (IsInFolder(Entry.File, FPaths::EnterpriseDir()))
+				{
+					Type = EPluginType::Enterprise;
+				}
+				else if (IsInFolder(Entry.File, FPaths::ProjectModsDir()))
+				{
+					Type = EPluginType::Mod;
+				}
+				RegisterDiscoveredPlugin(Entry.File, Entry.Descriptor, Type, Plugins, ChildPlugins);
+			}
+		}
+	}
+	else
+	{
+		KX_LOG(LogPluginManager, Verbose, TEXT("No *.kpluginmanifest files found, looking for *.kplugin files instead."));
+		for (const FString& Directory : FPaths::GetExtensionDirs(FPaths::EngineDir(), TEXT("Plugins")))
+		{
+			ReadPluginsInDirectory(Directory, EPluginType::Engine, Plugins, ChildPlugins);
+		}
+		if (Project)
+		{
+			const FString ProjectFolder = FPaths::GetPath(FPaths::GetProjectFilePath());
+			for (const FString& Directory : FPaths::GetExtensionDirs(ProjectFolder, TEXT("Plugins")))
+			{
+				ReadPluginsInDirectory(Directory, EPluginType::Project, Plugins, ChildPlugins);
+			}
+		}
+	}
+
+	SlowTask.EnterProgressFrame(1.0f);
+	if (Project)
+	{
+		ReadPluginsInDirectory(FPaths::ProjectModsDir(), EPluginType::Mod, Plugins, ChildPlugins);
+		for (const FString& Directory : Project->AdditionalPluginDirectories)
+		{
+			ReadPluginsInDirectory(Directory, EPluginType::External, Plugins, ChildPlugins);
+		}
+		const FString EnterprisePluginsDir = FPaths::EnterprisePluginsDir();
+		if (FPaths::DirectoryExists(EnterprisePluginsDir))
+		{
+			ReadPluginsInDirectory(EnterprisePluginsDir, EPluginType::Enterprise, Plugins, ChildPlugins);
+		}
+	}
+
+	for (const FString& SearchPath : SearchPaths)
+	{
+		SlowTask.EnterProgressFrame(1.0f);
+		ReadPluginsInDirectory(SearchPath, EPluginType::External, Plugins, ChildPlugins);
+	}
+
+	SlowTask.EnterProgressFrame(1.0f);
+	MergePlatformExtensions(Plugins, ChildPlugins);
+}
+
+void FPluginManager::ReadPluginsInDirectory(const FString& Directory, EPluginType Type, FPluginMap& Plugins,
+	TArray<TSharedRef<FPlugin>>& ChildPlugins)
+{
+	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+	if (!PlatformFile.DirectoryExists(*Directory))
+	{
+		return;
+	}
+	TArray<FString> Files;
+	FindPluginsInDirectory(Directory, Files, PlatformFile);
+
+	// Parsing is the slow part: every file is read on its own worker, into
+	// its own slot; the plugins are filed afterwards, in file order.
+	struct FLoadSlot
+	{
+		FPluginDescriptor Descriptor;
+		FText FailReason;
+		bool bLoaded = false;
+	};
+	TArray<FLoadSlot> Slots;
+	Slots.SetNum(Files.Num());
+	ParallelFor(TEXT("ReadPluginsInDirectory.PF"), Files.Num(), 1, [&Files, &Slots](int32 Index)
+	{
+		FLoadSlot& Slot = Slots[Index];
+		Slot.bLoaded = Slot.Descriptor.Load(Files[Index], &Slot.FailReason);
+	});
+
+	for (int32 Index = 0; Index < Files.Num(); ++Index)
+	{
+		const FLoadSlot& Slot = Slots[Index];
+		if (Slot.bLoaded)
+		{
+			RegisterDiscoveredPlugin(Files[Index], Slot.Descriptor, Type, Plugins, ChildPlugins);
+		}
+		else
+		{
+			KX_LOG(LogPluginManager, Error, TEXT("Failed to load Plugin (%s); %s"), *FPaths::ConvertRelativePathToFull(Files[Index]),
+				*Slot.FailReason.ToString());
+		}
+	}
+}
+
+void FPluginManager::FindPluginsInDirectory(const FString& Directory, TArray<FString>& OutDescriptorPaths, IPlatformFile& PlatformFile)
+{
+	// One folder level at a time, the folders of a level visited in parallel.
+	// Each folder fills its own slot, and the slots are gathered in folder
+	// order, so the result is the same on every run: breadth first, each
+	// level in the order its folders were listed.
+	struct FFolderResult
+	{
+		FString Descriptor;
+		TArray<FString> Subfolders;
+	};
+
+	class FFolderVisitor final : public IPlatformFile::FDirectoryVisitor
+	{
+	public:
+		explicit FFolderVisitor(FFolderResult& InResult) : Result(InResult) {}
+		bool Visit(const TCHAR* FilenameOrDirectory, bool bIsDirectory) override
+		{
+			if (bIsDirectory)
+			{
+				Result.Subfolders.Add(FilenameOrDirectory);
+				return true;
+			}
+			// Only the exact lower-case extension counts.
+			static constexpr TCHAR Extension[] = u".kplugin";
+			constexpr int32 ExtensionLength = 8;
+			const int32 Length = FCString::Strlen(FilenameOrDirectory);
+			if (Length >= ExtensionLength && FCString::Strcmp(FilenameOrDirectory + Length - ExtensionLength, Extension) == 0)
+			{
+				Result.Descriptor = FilenameOrDirectory;
+				// Nothing below a plugin's folder is searched.
+				Result.Subfolders.Reset();
+				return false;
+			}
+			return true;
+		}
+
+	private:
+		FFolderResult& Result;
+	};
+
+	FSlowTask SlowTask(1000.0f);
+	TArray<FString> Level;
+	Level.Add(Directory);
+	while (!Level.IsEmpty())
+	{
+		SlowTask.EnterProgressFrame(0.0f);
+		TArray<FFolderResult> Results;
+		Results.SetNum(Level.Num());
+		ParallelFor(TEXT("FindPluginsInDirectory.PF"), Level.Num(), 1, [&Level, &Results, &PlatformFile](int32 Index)
+		{
+			FFolderVisitor Visitor(Results[Index]);
+			PlatformFile.IterateDirectory(*Level[Index], Visitor);
+		});
+
+		TArray<FString> NextLevel;
+		for (FFolderResult& Result : Results)
+		{
+			if (!Result.Descriptor.IsEmpty())
+			{
+				OutDescriptorPaths.Add(std::move(Result.Descriptor));
+			}
+			NextLevel.Append(std::move(Result.Subfolders));
+		}
+		Level = std::move(NextLevel);
+	}
+}
+
+void FPluginManager::RegisterDiscoveredPlugin(const FString& DescriptorPath, const FPluginDescriptor& Descriptor, EPluginType Type,
+	FPluginMap& Plugins, TArray<TSharedRef<FPlugin>>& ChildPlugins)
+{
+	const TSharedRef<FPlugin> Plugin = MakeShared<FPlugin>(DescriptorPath, Descriptor, Type);
+	if (Plugin->Descriptor.bIsPluginExtension)
+	{
+		ChildPlugins.Add(Plugin);
+		return;
+	}
+	KX_LOG(LogPluginManager, Verbose, TEXT("Read plugin descriptor for %s, from %s"), *Plugin->Name,
+		*FPaths::ConvertRelativePathToFull(DescriptorPath));
+
+	TArray<TSharedRef<FPlugin>>* Versions = Plugins.Find(Plugin->Name);
+	if (!Versions || Versions->IsEmpty())
+	{
+		Plugins.FindOrAdd(Plugin->Name).Add(Plugin);
+		return;
+	}
+	const TSharedRef<FPlugin> Existing = Versions->Last();
+
+	if (Plugin->Type == EPluginType::Project && Existing->Type == EPluginType::Engine && !Existing->bEnabled)
+	{
+		KX_LOG(LogPluginManager, Display, TEXT("By default, prioritizing project plugin (%s) over the corresponding engine version (%s)."),
+			*Plugin->DescriptorPath, *Existing->DescriptorPath);
+		Versions->Add(Plugin);
+	}
+	else if (Existing->DescriptorPath.Equals(DescriptorPath, ESearchCase::IgnoreCase))
+	{
+		// The same file found again.
+	}
+	else if (Existing->bEnabled)
+	{
+		KX_LOG(LogPluginManager, Display,
+			TEXT("A version of the '%s' plugin has already been enabled (%s); prioritizing that over the newly discovered version (%s)."),
+			*Plugin->Name, *Existing->DescriptorPath, *Plugin->DescriptorPath);
+		InsertBeforeCurrentVersion(*Versions, Plugin);
+	}
+	else if (Plugin->Type == EPluginType::Engine && Existing->Type == EPluginType::Project)
+	{
+		KX_LOG(LogPluginManager, Display, TEXT("By default, prioritizing project plugin (%s) over the corresponding engine version (%s)."),
+			*Existing->DescriptorPath, *Plugin->DescriptorPath);
+		InsertBeforeCurrentVersion(*Versions, Plugin);
+	}
+	else if (Plugin->Descriptor.Version == Existing->Descriptor.Version)
+	{
+		KX_LOG(LogPluginManager, Warning, TEXT("The same version (v%d) of plugin '%s' exists at '%s' and '%s' - second location will be ignored."),
+			Plugin->Descriptor.Version, *Plugin->Name, *Existing->DescriptorPath, *Plugin->DescriptorPath);
+	}
+	else
+	{
+		const int32 NewVersion = Plugin->Descriptor.Version;
+		const int32 OldVersion = Existing->Descriptor.Version;
+		KX_LOG(LogPluginManager, Display, TEXT("By default, prioritizing newer version (v%d) of '%s' plugin, over older version (v%d)."),
+			std::max(NewVersion, OldVersion), *Plugin->Name, std::min(NewVersion, OldVersion));
+		if (NewVersion > OldVersion)
+		{
+			Versions->Add(Plugin);
+		}
+		else
+		{
+			InsertBeforeCurrentVersion(*Versions, Plugin);
+		}
+	}
+}
+
+TSharedPtr<FPlugin> FPluginManager::PromotePluginVersion(FPluginMap& Plugins, const TSharedRef<FPlugin>& Plugin)
+{
+	TArray<TSharedRef<FPlugin>>* Versions = Plugins.Find(Plugin->Name);
+	if (!Versions)
+	{
+		return nullptr;
+	}
+	const int32 Index = Versions->IndexOfByPredicate([&Plugin](const TSharedRef<FPlugin>& Version) { return &Version.Get() == &Plugin.Get(); });
+	if (Index == INDEX_NONE)
+	{
+		return nullptr;
+	}
+	const int32 LastIndex = Versions->Num() - 1;
+	if (Index != LastIndex)
+	{
+		std::swap((*Versions)[Index], (*Versions)[LastIndex]);
+	}
+	return Versions->Last();
+}
+
+void FPluginManager::MergePlatformExtensions(FPluginMap& Plugins, const TArray<TSharedRef<FPlugin>>& ChildPlugins)
+{
+	for (const TSharedRef<FPlugin>& Child : ChildPlugins)
+	{
+		// "<Parent>_<Platform>.kplugin"
+		TArray<FString> Parts;
+		FPaths::GetCleanFilename(Child->DescriptorPath).ParseIntoArray(Parts, TEXT("_"), true);
+		const TArray<TSharedRef<FPlugin>>* Versions = Parts.Num() == 2 ? Plugins.Find(Parts[0]) : nullptr;
+		if (!Versions || Versions->IsEmpty())
+		{
+			KX_LOG(LogPluginManager, Error,
+				TEXT("Child plugin %s was not named properly. It should be in the form <ParentPlugin>_<Platform>.kplugin."),
+				*Child->DescriptorPath);
+			continue;
+		}
+		FPlugin& Parent = *Versions->Last();
+		FPluginDescriptor& ParentDescriptor = Parent.Descriptor;
+
+		for (const FModuleDescriptor& ChildModule : Child->Descriptor.Modules)
+		{
+			bool bFound = false;
+			for (FModuleDescriptor& ParentModule : ParentDescriptor.Modules)
+			{
+				if (ParentModule.Name != ChildModule.Name)
+				{
+					continue;
+				}
+				bFound = true;
+				if (ParentModule.HasExplicitPlatforms || !ParentModule.PlatformAllowList.IsEmpty())
+				{
+					ParentModule.PlatformAllowList.Append(ChildModule.PlatformAllowList);
+				}
+				ParentModule.PlatformDenyList.Append(ChildModule.PlatformDenyList);
+			}
+			if (!bFound)
+			{
+				ParentDescriptor.Modules.Add(ChildModule);
+				KX_LOG(LogPluginManager, Log, TEXT("Adding extension module %s from %s to %s\n"), *ChildModule.Name.ToString(),
+					*Child->Name, *Parent.Name);
+			}
+		}
+
+		if (ParentDescriptor.bHasExplicitPlatforms || !ParentDescriptor.SupportedTargetPlatforms.IsEmpty())
+		{
+			for (const FString& Platform : Child->Descriptor.SupportedTargetPlatforms)
+			{
+				ParentDescriptor.SupportedTargetPlatforms.AddUnique(Platform);
+			}
+		}
+		Parent.ExtensionFileNames.Add(Child->DescriptorPath);
+	}
+}
+
+void FPluginManager::RescanPlugins()
+{
+	// Enabled plugins stay, as the same objects, with only their current
+	// version; everything else is found again.
+	TArray<FString> Dropped;
+	for (auto& Entry : PluginVersionsByName)
+	{
+		if (Entry.Value.IsEmpty())
+		{
+			Dropped.Add(Entry.Key);
+			continue;
+		}
+		const TSharedRef<FPlugin> Current = Entry.Value.Last();
+		if (!Current->bEnabled || (Current->Descriptor.bExplicitlyLoaded && !Current->bMounted))
+		{
+			Dropped.Add(Entry.Key);
+		}
+		else
+		{
+			Entry.Value.Reset();
+			Entry.Value.Add(Current);
+		}
+	}
+	for (const FString& Name : Dropped)
+	{
+		PluginVersionsByName.Remove(Name);
+	}
+
+	ScanPluginLocations(PluginVersionsByName, ExtraPluginDirectories);
+	for (const auto& Entry : PluginVersionsByName)
+	{
+		if (!Entry.Value.IsEmpty() && !Entry.Value.Last()->bEnabled)
+		{
+			UnconfiguredPluginNames.Add(Entry.Key);
+		}
+	}
+}
+
+bool FPluginManager::AddExtraPluginDirectory(const FString& ExtraDiscoveryPath, bool bRefresh)
+{
+	const FString FullPath = FPaths::ConvertRelativePathToFull(ExtraDiscoveryPath);
+	const bool bAdded = !ExtraPluginDirectories.Contains(FullPath);
+	ExtraPluginDirectories.Add(FullPath);
+	if (bRefresh)
+	{
+		RescanPlugins();
+	}
+	return bAdded;
+}
+
+bool FPluginManager::AddToPluginsList(const FString& PluginFilename, FText* OutFailReason)
+{
+	if (FindVersionByFile(PluginFilename))
+	{
+		return true;
+	}
+
+	FPluginDescriptor Descriptor;
+	FText Reason;
+	bool bLoaded = Descriptor.Load(PluginFilename, &Reason);
+	if (bLoaded && Descriptor.bIsPluginExtension)
+	{
+		Reason = PluginIsExtensionReason(Descriptor);
+		bLoaded = false;
+	}
+	if (!bLoaded)
+	{
+		const FText Failure = FText::Format(LOCTEXT("AddToPluginsListFailed", "Failed to load plugin '{0}'\n{1}"),
+			FText::FromString(PluginFilename), Reason);
+		KX_LOG(LogPluginManager, Error, TEXT("%s"), *Failure.ToString());
+		if (OutFailReason)
+		{
+			*OutFailReason = Failure;
+		}
+		return false;
+	}
+
+	EPluginType Type = EPluginType::External;
+	if (IsInFolder(PluginFilename, FPaths::EngineDir()))
+	{
+		Type = EPluginType::Engine;
+	}
+	else if (IsInFolder(PluginFilename, FPaths::EnterpriseDir()))
+	{
+		Type = EPluginType::Enterprise;
+	}
+	else if (IsInFolder(PluginFilename, FPaths::ProjectModsDir()))
+	{
+		Type = EPluginType::Mod;
+	}
+	else if (FPaths::IsProjectFilePathSet() && IsInFolder(PluginFilename, FPaths::GetPath(FPaths::GetProjectFilePath())))
+	{
+		Type = EPluginType::Project;
+	}
+
+	// Filed on its own first, so the rules for rival versions see none.
+	FPluginMap Scratch;
+	TArray<TSharedRef<FPlugin>> NoChildren;
+	RegisterDiscoveredPlugin(PluginFilename, Descriptor, Type, Scratch, NoChildren);
+	const FString Name = FPaths::GetBaseFilename(PluginFilename, true);
+	const TArray<TSharedRef<FPlugin>>* Registered = Scratch.Find(Name);
+	if (!Registered || Registered->IsEmpty())
+	{
+		return true;
+	}
+	InsertBeforeCurrentVersion(PluginVersionsByName.FindOrAdd(Name), Registered->Last());
+	return true;
+}
+
+bool FPluginManager::RemoveFromPluginsList(const FString& PluginFilename, FText* OutFailReason)
+{
+	const TSharedPtr<FPlugin> Plugin = FindVersionByFile(PluginFilename);
+	if (!Plugin)
+	{
+		return true;
+	}
+
+	FText Reason;
+	bool bRefused = true;
+	if (Plugin->bEnabled)
+	{
+		Reason = FText::Format(LOCTEXT("PluginIsEnabled", "Plugin '{0}' is enabled"), FText::FromString(PluginFilename));
+	}
+	else if (Plugin->Descriptor.bIsPluginExtension)
+	{
+		Reason = PluginIsExtensionReason(Plugin->Descriptor);
+	}
+	else
+	{
+		bRefused = false;
+	}
+	if (bRefused)
+	{
+		if (OutFailReason)
+		{
+			*OutFailReason = FText::Format(LOCTEXT("RemoveFromPluginsListFailed", "Failed to remove plugin '{0}'\n{1}"),
+				FText::FromString(PluginFilename), Reason);
+		}
+		return false;
+	}
+
+	const FString Name = Plugin->Name;
+	TArray<TSharedRef<FPlugin>>& Versions = PluginVersionsByName.FindChecked(Name);
+	Versions.RemoveAll([&Plugin](const TSharedRef<FPlugin>& Version) { return &Version.Get() == Plugin.Get(); });
+	if (Versions.IsEmpty())
+	{
+		PluginVersionsByName.Remove(Name);
+	}
+	return true;
+}
+
+#undef LOCTEXT_NAMESPACE

@@ -1,0 +1,78 @@
+#pragma once
+
+// A small installation for the plugin manager tests: an engine folder, an
+// enterprise folder and a project, each in a fresh temporary folder, with
+// helpers to drop plugin descriptors into them.
+
+#include "../Files/FilesTestHelpers.h"
+
+#include "Interfaces/IProjectManager.h"
+#include "Misc/Paths.h"
+#include "Plugin.h"
+#include "PluginManager.h"
+
+#include <memory>
+#include <string>
+
+namespace PluginTests
+{
+	// The smallest descriptor text with a version number and optional extra members.
+	inline std::string Descriptor(int Version = 1, const std::string& ExtraMembers = std::string())
+	{
+		std::string Text = "{\n\t\"FileVersion\": 3,\n\t\"Version\": " + std::to_string(Version);
+		if (!ExtraMembers.empty())
+		{
+			Text += ",\n" + ExtraMembers;
+		}
+		return Text + "\n}";
+	}
+
+	class FInstall
+	{
+	public:
+		// With bProject the project Game/Game.kproject is written and made current.
+		explicit FInstall(bool bProject = true, const std::string& ProjectText = "{ \"FileVersion\": 3 }")
+		{
+			FPaths::SetEngineDir(Temp.File("Engine"));
+			FPaths::SetEnterpriseDir(Temp.File("Enterprise"));
+			std::filesystem::create_directories(Temp.StdFile("Engine/Plugins"));
+			if (bProject)
+			{
+				FilesTests::WriteBytes(Temp.StdFile("Game/Game.kproject"), ProjectText);
+				FPaths::SetProjectFilePath(Temp.File("Game/Game.kproject"));
+				EXPECT_TRUE(IProjectManager::Get().LoadCurrentProject(Temp.File("Game/Game.kproject")));
+			}
+		}
+
+		// Writes Text at Relative (under the installation's folder); returns the full path.
+		FString Write(const std::string& Relative, const std::string& Text) const
+		{
+			FilesTests::WriteBytes(Temp.StdFile(Relative.c_str()), Text);
+			return Temp.File(Relative.c_str());
+		}
+		FString Path(const std::string& Relative) const { return Temp.File(Relative.c_str()); }
+		FString Root() const { return Temp.Dir(); }
+
+		// A manager that discovers now.
+		std::unique_ptr<FPluginManager> Discover() const { return std::make_unique<FPluginManager>(); }
+
+	private:
+		FilesTests::FTempDir Temp;
+	};
+
+	inline FPlugin& AsPlugin(const TSharedPtr<IDiscoveredPlugin>& Plugin)
+	{
+		return static_cast<FPlugin&>(*Plugin);
+	}
+
+	// The names of the listed plugins, in list order, joined by spaces.
+	inline std::string Names(const TArray<TSharedRef<IDiscoveredPlugin>>& Plugins)
+	{
+		std::string Text;
+		for (const TSharedRef<IDiscoveredPlugin>& Plugin : Plugins)
+		{
+			Text += (Text.empty() ? "" : " ") + Plugin->GetName().ToUtf8();
+		}
+		return Text;
+	}
+}
