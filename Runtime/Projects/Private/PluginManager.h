@@ -82,6 +82,9 @@ public:
 	static TSharedPtr<FPlugin> PromotePluginVersion(FPluginMap& Plugins, const TSharedRef<FPlugin>& Plugin);
 
 private:
+	// Tests read the version lists through it.
+	friend class FPluginManagerProbe;
+
 	void DiscoverAllPlugins();
 	// One full discovery pass: the engine, the project, its mods, the
 	// project's extra folders, the enterprise folder and SearchPaths.
