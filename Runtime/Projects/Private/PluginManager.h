@@ -17,6 +17,8 @@ public:
 	// Plugin name (ignoring case) to the versions found under it; the last
 	// one is the current version.
 	using FPluginMap = TMap<FString, TArray<TSharedRef<FPlugin>>>;
+	// The plugins one configuration pass chose to enable, by name (not owned).
+	using FSelectedPlugins = TMap<FString, FPlugin*>;
 
 	// Discovers every plugin at once; none is enabled yet.
 	FPluginManager();
@@ -97,6 +99,11 @@ private:
 		FPluginMap& Plugins, TArray<TSharedRef<FPlugin>>& ChildPlugins);
 	// Folds each platform-extension descriptor into the current version of its parent.
 	static void MergePlatformExtensions(FPluginMap& Plugins, const TArray<TSharedRef<FPlugin>>& ChildPlugins);
+	// Resolves one request (a name to enable or disable, or a project
+	// reference) with its dependencies into SelectedPlugins. On failure it
+	// reports, and asks whether to switch the requesting plugin off in the
+	// project (true when that was done); an unattended run ends instead.
+	bool ConfigureEnabledPluginForCurrentTarget(const FPluginReferenceDescriptor& FirstReference, FSelectedPlugins& SelectedPlugins);
 	// The current version of Name, or null.
 	TSharedPtr<FPlugin> FindCurrentVersion(const FString& Name) const;
 	// The version read from PluginFileName, or null.

@@ -38,36 +38,6 @@ namespace
 	}
 }
 
-// Reaches the manager's version lists.
-class FPluginManagerProbe
-{
-public:
-	static const FPluginManager::FPluginMap& Map(const FPluginManager& Manager) { return Manager.PluginVersionsByName; }
-	static const TSet<FString>& Unconfigured(const FPluginManager& Manager) { return Manager.UnconfiguredPluginNames; }
-
-	// "<Version>:<type>:<path under the installation>" for each version of Name, oldest first.
-	static std::vector<std::string> VersionsOf(const FPluginManager& Manager, const FInstall& Install, const char* Name)
-	{
-		std::vector<std::string> Result;
-		const TArray<TSharedRef<FPlugin>>* Found = Manager.PluginVersionsByName.Find(FString(Name));
-		if (!Found)
-		{
-			return Result;
-		}
-		const std::string Root = Install.Root().ToUtf8() + "/";
-		for (const TSharedRef<FPlugin>& Plugin : *Found)
-		{
-			std::string Path = Plugin->DescriptorPath.ToUtf8();
-			if (Path.rfind(Root, 0) == 0)
-			{
-				Path = Path.substr(Root.size());
-			}
-			Result.push_back(std::to_string(Plugin->Descriptor.Version) + ":" + LexToString(Plugin->Type).ToUtf8() + ":" + Path);
-		}
-		return Result;
-	}
-};
-
 using Probe = FPluginManagerProbe;
 using FStrings = std::vector<std::string>;
 

@@ -1,0 +1,57 @@
+#pragma once
+
+// Resolving one plugin request for a target: the requested plugin and,
+// breadth first, everything it depends on, filtered by platform,
+// configuration, target and project, with explicit versions, sealed and
+// disallowed dependencies.
+
+#include "Containers/Map.h"
+#include "Containers/String.h"
+#include "CoreTypes.h"
+#include "Misc/BuildTypes.h"
+#include "PluginManager.h"
+
+class FPlugin;
+struct FPluginReferenceDescriptor;
+struct FProjectDescriptor;
+
+// Why a resolution failed.
+enum class EConfigurePluginResultCode : int32
+{
+	// A required plugin, or the version of it asked for, is not available.
+	PluginNotFound = 0,
+	// An enabled plugin depends on a sealed plugin.
+	SealedDependency = 1,
+	// An enabled plugin depends on a plugin its descriptor disallows.
+	DisallowedDependency = 2,
+	// No failure recorded.
+	NoResult = 3,
+};
+
+struct FPluginResolutionFailure
+{
+	EConfigurePluginResultCode Code = EConfigurePluginResultCode::NoResult;
+	// The reference that could not be satisfied; valid while the walked
+	// descriptors and the first reference live.
+	const FPluginReferenceDescriptor* Reference = nullptr;
+};
+
+using FSelectedPlugins = FPluginManager::FSelectedPlugins;
+
+struct FPluginResolutionTarget
+{
+	// May be null: then no project rule applies.
+	const FProjectDescriptor* Project = nullptr;
+	FString TargetName;
+	FString PlatformName;
+	EBuildConfiguration Configuration = EBuildConfiguration::Unknown;
+	EBuildTargetType TargetType = EBuildTargetType::Unknown;
+	bool bSkipPlatformSupportChecks = false;
+};
+
+// Adds FirstReference's plugin and its dependencies to SelectedPlugins. False
+// with OutFailure set when a required plugin cannot be enabled; the plugins
+// resolved before that stay in SelectedPlugins. May promote an explicitly
+// requested version to current in Plugins.
+bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, const FPluginResolutionTarget& Target,
+	FPluginManager::FPluginMap& Plugins, FSelectedPlugins& SelectedPlugins, FPluginResolutionFailure& OutFailure);
