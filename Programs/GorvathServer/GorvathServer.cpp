@@ -11,8 +11,11 @@
 #include "Interfaces/IDiscoveredPlugin.h"
 #include "Interfaces/IPluginManager.h"
 #include "Interfaces/IProjectManager.h"
+#include "Internationalization/TextLocalizationManager.h"
 #include "Misc/App.h"
 #include "Misc/CommandLine.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Misc/CoreDelegates.h"
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
 
@@ -54,6 +57,39 @@ namespace
 		}
 	}
 
+	// What mounting the enabled plugins made visible to the rest of the engine.
+	struct FMountReport
+	{
+		TArray<FString> MountPoints;
+		TArray<FString> Packages;
+	};
+
+	void ReportMounts(const FMountReport& Mounts)
+	{
+		for (const FString& MountPoint : Mounts.MountPoints)
+		{
+			Print(FString::Printf(TEXT("  Content mount point: %s"), *MountPoint));
+		}
+		for (const FString& Package : Mounts.Packages)
+		{
+			Print(FString::Printf(TEXT("  Package mounted: %s"), *Package));
+		}
+		TArray<FString> ContentPaths;
+		GConfig->GetArray(TEXT("Core.System"), TEXT("Paths"), ContentPaths, GEngineIni);
+		for (const FString& Path : ContentPaths)
+		{
+			Print(FString::Printf(TEXT("  Content path: %s"), *Path));
+		}
+		for (const FString& Folder : FTextLocalizationManager::Get().GetMountedLocalizationTargetPaths())
+		{
+			Print(FString::Printf(TEXT("  Localization folder: %s"), *Folder));
+		}
+		for (const FString& File : GConfig->GetFilenames())
+		{
+			Print(FString::Printf(TEXT("  Configuration: %s"), *FPaths::GetBaseFilename(File, true)));
+		}
+	}
+
 	void ReportModules(const TArray<FName>& ModuleNames)
 	{
 		for (const FName& Name : ModuleNames)
@@ -81,6 +117,14 @@ int main(int ArgumentCount, char** Arguments)
 	{
 		FPaths::SetProjectFilePath(Options.ProjectFile);
 	}
+	// The engine's configuration: Engine/Config/BaseEngine.ini, then the project's DefaultEngine.ini.
+	FConfigCacheIni::InitializeConfigSystem();
+	// The host stands in for the engine's package system: it records each package it is handed.
+	FMountReport Mounts;
+	FCoreDelegates::MountPak.BindLambda([&Mounts](const FString& PakFile, int32) {
+		Mounts.Packages.Add(PakFile);
+		return true;
+	});
 	Print(FString::Printf(TEXT("GorvathServer (build %s)"), FModuleManager::GetBuildId()));
 	Print(FString::Printf(TEXT("Engine directory: %s"), *FPaths::EngineDir()));
 
@@ -112,6 +156,8 @@ int main(int ArgumentCount, char** Arguments)
 
 	// 3. The first use of the plugin manager discovers every plugin.
 	IPluginManager& PluginManager = IPluginManager::Get();
+	PluginManager.SetMountPointAddedCallback(IPluginManager::FMountPointCallback::CreateLambda(
+		[&Mounts](const FString& RootPath, const FString& ContentPath) { Mounts.MountPoints.Add(RootPath + TEXT(" -> ") + ContentPath); }));
 
 	// 4. Each loading phase: plugin modules first, then the game's modules.
 	bool bAllLoaded = true;
@@ -131,6 +177,7 @@ int main(int ArgumentCount, char** Arguments)
 	}
 
 	ReportPlugins();
+	ReportMounts(Mounts);
 	TArray<FName> ModuleNames;
 	for (const TSharedRef<IDiscoveredPlugin>& Plugin : PluginManager.ListEnabledPlugins())
 	{

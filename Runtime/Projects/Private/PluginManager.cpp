@@ -27,24 +27,16 @@ FPluginManager::~FPluginManager()
 	FCoreDelegates::GatherAdditionalLocResPathsCallback.RemoveAll(this);
 }
 
-// Discovery lives in PluginDiscovery.cpp and the queries in PluginQueries.cpp.
-// Enabling, mounting and loading plugin modules are not built yet: the
-// operations below keep every plugin disabled and report success.
-
-bool FPluginManager::LoadModulesForEnabledPlugins(ELoadingPhase::Type LoadingPhase)
-{
-	return true;
-}
-
-bool FPluginManager::ConfigureEnabledPlugins()
-{
-	return bConfigurationSucceeded;
-}
-
-bool FPluginManager::CheckModuleCompatibility(TArray<FString>& OutIncompatibleModules, TArray<FString>& OutIncompatibleEngineModules)
-{
-	return true;
-}
+// Where the manager's work lives:
+//   PluginDiscovery.cpp      finding plugins, adding, removing, rescanning
+//   PluginConfiguration.cpp  the start-up pass that enables plugins
+//   PluginEnabling.cpp       resolving one request with its dependencies
+//   PluginMounting.cpp       configuration, content and package mounting
+//   PluginModuleLoading.cpp  loading modules phase by phase
+//   PluginQueries.cpp        finding and listing plugins
+// Mounting single plugins while the engine runs, and comparing another
+// target's plugin set, are not built yet: those operations below change
+// nothing and report that nothing was done.
 
 void FPluginManager::FindPluginsInDirectory(const FString& Directory, TArray<FString>& OutDescriptorPaths)
 {
@@ -81,8 +73,3 @@ bool FPluginManager::TargetPluginSetDiffers(const FProjectDescriptor* ProjectDes
 	return false;
 }
 
-bool FPluginManager::MergeStagedPluginConfig(FConfigCacheIni& Config, const char16_t* EngineIniName, const char16_t* PlatformName,
-	const char16_t* StagedPluginsFile)
-{
-	return false;
-}

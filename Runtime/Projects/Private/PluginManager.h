@@ -9,6 +9,7 @@
 
 class FPlugin;
 class IPlatformFile;
+struct FPluginMountContext;
 struct FPluginDescriptor;
 
 class FPluginManager final : public IPluginManager
@@ -104,6 +105,21 @@ private:
 	// reports, and asks whether to switch the requesting plugin off in the
 	// project (true when that was done); an unattended run ends instead.
 	bool ConfigureEnabledPluginForCurrentTarget(const FPluginReferenceDescriptor& FirstReference, FSelectedPlugins& SelectedPlugins);
+	// False (with a warning) when the plugin asks for another engine version.
+	static bool CheckPluginEngineVersion(const FPlugin& Plugin);
+	// Asks whether to load a plugin made for another engine version.
+	static bool AskToLoadIncompatiblePlugin(const FPlugin& Plugin);
+	// Mounts the package files the staged configuration lists for the plugins of this pass.
+	void MountPaksFromBinaryConfig(const FSelectedPlugins& SelectedPlugins);
+	// Start-up mount work for one plugin of the mount list: its configuration
+	// files, its content path and its package files.
+	void MountPluginConfigAndPaks(FPluginMountContext& Context, int32 Index);
+	// Marks the plugin mounted and announces its content.
+	void RegisterMountedPluginContent(FPlugin& Plugin);
+	void AddToPluginsWithMountedPaks(const TSharedRef<FPlugin>& Plugin);
+	// Loads the plugin's modules of one phase; false (after reporting the
+	// first failing module) when one failed and "EnableAllPlugins" is not on.
+	bool LoadPluginModulesForPhase(const FPlugin& Plugin, ELoadingPhase::Type Phase);
 	// The current version of Name, or null.
 	TSharedPtr<FPlugin> FindCurrentVersion(const FString& Name) const;
 	// The version read from PluginFileName, or null.

@@ -1,0 +1,164 @@
+// Loading the enabled plugins' code modules phase by phase, reporting the
+// first failing module of a plugin, preloading every plugin binary when asked,
+// and checking that the enabled plugins' modules are up to date.
+
+#include "Plugin.h"
+#include "PluginManager.h"
+
+#include "HAL/PlatformMisc.h"
+#include "Interfaces/ProjectsLog.h"
+#include "Misc/App.h"
+#include "Misc/MessageDialog.h"
+#include "Misc/SlowTask.h"
+#include "Misc/TrackedActivity.h"
+#include "Modules/ModuleManager.h"
+
+#define LOCTEXT_NAMESPACE "PluginManager"
+
+namespace
+{
+	FText GetPluginModuleLoadFailureText(const FString& PluginName, FName ModuleName, EModuleLoadResult Result)
+	{
+		const FText Plugin = FText::FromString(PluginName);
+		const FText Module = FText::FromName(ModuleName);
+		switch (Result)
+		{
+		case EModuleLoadResult::FileNotFound:
+			return FText::Format(LOCTEXT("PluginModuleNotFound",
+									 "Plugin '{0}' failed to load because module '{1}' could not be found.  Please ensure the plugin is properly "
+									 "installed, otherwise consider disabling the plugin for this project."),
+				Plugin, Module);
+		case EModuleLoadResult::FileIncompatible:
+			return FText::Format(LOCTEXT("PluginModuleIncompatible",
+									 "Plugin '{0}' failed to load because module '{1}' does not appear to be compatible with the current version of "
+									 "the engine.  The plugin may need to be recompiled."),
+				Plugin, Module);
+		case EModuleLoadResult::CouldNotBeLoadedByOS:
+			return FText::Format(LOCTEXT("PluginModuleCouldntBeLoaded",
+									 "Plugin '{0}' failed to load because module '{1}' could not be loaded.  There may be an operating system error "
+									 "or the module may not be properly set up."),
+				Plugin, Module);
+		case EModuleLoadResult::FailedToInitialize:
+			return FText::Format(LOCTEXT("PluginModuleFailedToInitialize",
+									 "Plugin '{0}' failed to load because module '{1}' could not be initialized successfully after it was loaded."),
+				Plugin, Module);
+		case EModuleLoadResult::Success:
+			break;
+		}
+		return FText::Format(LOCTEXT("PluginGenericLoadFailure",
+								 "Plugin '{0}' failed to load because module '{1}' could not be loaded for an unspecified reason.  This plugin's "
+								 "functionality will not be available.  Please report this error."),
+			Plugin, Module);
+	}
+}
+
+bool FPluginManager::LoadPluginModulesForPhase(const FPlugin& Plugin, ELoadingPhase::Type Phase)
+{
+	TMap<FName, EModuleLoadResult> Failures;
+	FModuleDescriptor::LoadModulesForPhase(Phase, Plugin.Descriptor.Modules, Failures);
+	for (const auto& Failure : Failures)
+	{
+		if (Failure.Value == EModuleLoadResult::Success)
+		{
+			continue;
+		}
+		// Only the first failing module is reported: one message is enough to act on.
+		const FText Text = GetPluginModuleLoadFailureText(Plugin.Name, Failure.Key, Failure.Value);
+		KX_LOG(LogPluginManager, Error, TEXT("%s"), *Text.ToString());
+		if (bEnableAllPluginsSwitch)
+		{
+			return true;
+		}
+		FMessageDialog::Open(EAppMsgType::Ok, Text);
+		return false;
+	}
+	return true;
+}
+
+bool FPluginManager::LoadModulesForEnabledPlugins(ELoadingPhase::Type LoadingPhase)
+{
+	bool bSuccess = ConfigureEnabledPlugins();
+	if (bSuccess)
+	{
+		FSlowTask SlowTask(static_cast<float>(PluginVersionsByName.Num()), FText(), true, GWarn);
+		SlowTask.Initialize();
+		for (const auto& Entry : PluginVersionsByName)
+		{
+			SlowTask.EnterProgressFrame(1.0f, FText());
+			if (Entry.Value.IsEmpty())
+			{
+				continue;
+			}
+			const FPlugin& Plugin = *Entry.Value.Last();
+			if (Plugin.bEnabled && !Plugin.Descriptor.bExplicitlyLoaded && !LoadPluginModulesForPhase(Plugin, LoadingPhase))
+			{
+				bSuccess = false;
+				break;
+			}
+		}
+
+		if (LoadingPhase == ELoadingPhase::PostConfigInit && bPreloadAllPluginBinaries)
+		{
+			FEngineTrackedActivityScope Activity(FString(TEXT("Preloading all plugin binaries")));
+			for (const auto& Entry : PluginVersionsByName)
+			{
+				if (Entry.Value.IsEmpty())
+				{
+					continue;
+				}
+				for (const FModuleDescriptor& Module : Entry.Value.Last()->Descriptor.Modules)
+				{
+					if (Module.IsCompiledInConfiguration(FPlatformMisc::GetKBTPlatform(), FApp::GetBuildConfiguration(), TEXT("Gorvath"),
+							FApp::GetBuildTargetType(), false, true))
+					{
+						FModuleManager::Get().LoadModuleBinaryOnly(Module.Name);
+					}
+				}
+			}
+		}
+		SlowTask.Destroy();
+	}
+
+	if (LastFinishedLoadingPhase != ELoadingPhase::None && LastFinishedLoadingPhase > LoadingPhase)
+	{
+		KX_LOG(LogPluginManager, Error, TEXT("LoadModulesForEnabledPlugins called on phase %d after already being called on later phase %d."),
+			static_cast<int32>(LoadingPhase), static_cast<int32>(LastFinishedLoadingPhase));
+	}
+	LastFinishedLoadingPhase = LoadingPhase;
+	LoadingPhaseFinishedEventDelegate.Broadcast(LoadingPhase, bSuccess);
+	return bSuccess;
+}
+
+bool FPluginManager::CheckModuleCompatibility(TArray<FString>& OutIncompatibleModules, TArray<FString>& OutIncompatibleEngineModules)
+{
+	if (!ConfigureEnabledPlugins())
+	{
+		return false;
+	}
+	bool bCompatible = true;
+	for (const auto& Entry : PluginVersionsByName)
+	{
+		if (Entry.Value.IsEmpty())
+		{
+			continue;
+		}
+		const FPlugin& Plugin = *Entry.Value.Last();
+		if (!Plugin.bEnabled)
+		{
+			continue;
+		}
+		TArray<FString> Incompatible;
+		if (!FModuleDescriptor::CheckModuleCompatibility(Plugin.Descriptor.Modules, Incompatible))
+		{
+			OutIncompatibleModules.Append(Incompatible);
+			if (Plugin.Type == EPluginType::Engine || Plugin.Type == EPluginType::Enterprise)
+			{
+				OutIncompatibleEngineModules.Append(Incompatible);
+			}
+			bCompatible = false;
+		}
+	}
+	return bCompatible;
+}
+
+#undef LOCTEXT_NAMESPACE

@@ -1,0 +1,233 @@
+// The start-up configuration pass: which plugins end up enabled and mounted,
+// from the command line, the project and the plugins' own defaults.
+
+#include "PluginTestHelpers.h"
+
+#include "Descriptors/ProjectDescriptor.h"
+#include "Internationalization/TextLocalizationManager.h"
+#include "Logging/Log.h"
+#include "Misc/App.h"
+#include "Misc/CommandLine.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Misc/EngineVersion.h"
+#include "Misc/MessageDialog.h"
+
+#include <gtest/gtest.h>
+
+using PluginTests::AsPlugin;
+using PluginTests::Descriptor;
+using PluginTests::FInstall;
+using PluginTests::Names;
+using Probe = FPluginManagerProbe;
+
+namespace
+{
+	std::string References(const std::string& Entries)
+	{
+		return R"({ "FileVersion": 3, "Plugins": [ )" + Entries + " ] }";
+	}
+}
+
+TEST(PluginConfiguration, NothingToConfigureSucceedsAtOnce)
+{
+	FInstall Install;
+	const auto Manager = Install.Discover();
+	ASSERT_TRUE(Probe::Unconfigured(*Manager).IsEmpty());
+	FCommandLine::Set(TEXT("-EnableAllPlugins"));
+	EXPECT_TRUE(Manager->ConfigureEnabledPlugins());
+	// The switch is only read by a pass with work to do.
+	FLogCapture Log;
+	EXPECT_TRUE(Manager->LoadModulesForEnabledPlugins(ELoadingPhase::Default));
+	EXPECT_TRUE(Manager->ListEnabledPlugins().IsEmpty());
+}
+
+TEST(PluginConfiguration, ProjectReferencesAndDefaultsEnablePlugins)
+{
+	FInstall Install(true, References(R"({ "Name": "Wanted", "Enabled": true }, { "Name": "Unwanted", "Enabled": false }, { "Name": "EngineDefault", "Enabled": false })"));
+	Install.Write("Game/Plugins/Wanted/Wanted.kplugin", Descriptor(1, "\t\"Plugins\": [ { \"Name\": \"Helper\", \"Enabled\": true } ]"));
+	Install.Write("Engine/Plugins/Helper/Helper.kplugin", Descriptor(1));
+	// A project plugin is enabled by default; an engine plugin only when it says so.
+	Install.Write("Game/Plugins/Unwanted/Unwanted.kplugin", Descriptor(1));
+	Install.Write("Game/Plugins/ProjectDefault/ProjectDefault.kplugin", Descriptor(1));
+	Install.Write("Engine/Plugins/EngineDefault/EngineDefault.kplugin", Descriptor(1, "\t\"EnabledByDefault\": true"));
+	Install.Write("Engine/Plugins/EngineOn/EngineOn.kplugin", Descriptor(1, "\t\"EnabledByDefault\": true"));
+	Install.Write("Engine/Plugins/EngineQuiet/EngineQuiet.kplugin", Descriptor(1));
+	Install.Write("Game/Plugins/ProjectOff/ProjectOff.kplugin", Descriptor(1, "\t\"EnabledByDefault\": false"));
+	const auto Manager = Install.Discover();
+
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	EXPECT_EQ(Names(Manager->ListEnabledPlugins()), "EngineOn Helper ProjectDefault Wanted");
+	EXPECT_TRUE(Probe::Unconfigured(*Manager).IsEmpty());
+	for (const TSharedRef<IDiscoveredPlugin>& Plugin : Manager->ListEnabledPlugins())
+	{
+		EXPECT_TRUE(static_cast<FPlugin&>(*Plugin).bMounted) << Plugin->GetName().ToUtf8();
+	}
+}
+
+TEST(PluginConfiguration, ProjectCanKeepEnginePluginsFromEnablingThemselves)
+{
+	FInstall Install(true, R"({ "FileVersion": 3, "DisableEnginePluginsByDefault": true, "Plugins": [ { "Name": "EngineNamed", "Enabled": true } ] })");
+	Install.Write("Engine/Plugins/EngineOn/EngineOn.kplugin", Descriptor(1, "\t\"EnabledByDefault\": true"));
+	Install.Write("Engine/Plugins/EngineNamed/EngineNamed.kplugin", Descriptor(1, "\t\"EnabledByDefault\": true"));
+	Install.Write("Game/Plugins/ProjectOn/ProjectOn.kplugin", Descriptor(1, "\t\"EnabledByDefault\": true"));
+	const auto Manager = Install.Discover();
+	ASSERT_TRUE(IProjectManager::Get().GetCurrentProject()->bDisableEnginePluginsByDefault);
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	EXPECT_EQ(Names(Manager->ListEnabledPlugins()), "EngineNamed ProjectOn");
+}
+
+TEST(PluginConfiguration, CommandLineRequestsComeFirst)
+{
+	struct FCase
+	{
+		const char16_t* CommandLine;
+		const char* Enabled;
+	};
+	const FCase Cases[] = {
+		// Decided on the command line, so the project's reference is skipped.
+		{u"-DisablePlugins=Foo", "Bar"},
+		{u"-EnablePlugins=Extra,Other -ExceptPlugins=other", "Extra Bar Foo"},
+		// Project references and defaults are left out; the command line still counts.
+		{u"-NoEnginePlugins -EnablePlugins=Extra", "Extra"},
+		{u"-NoEnginePlugins", ""},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(FString(Case.CommandLine).ToUtf8());
+		FInstall Install(true, References(R"({ "Name": "Foo", "Enabled": true })"));
+		Install.Write("Game/Plugins/Foo/Foo.kplugin", Descriptor(1, "\t\"EnabledByDefault\": false"));
+		Install.Write("Game/Plugins/Bar/Bar.kplugin", Descriptor(1));
+		Install.Write("Engine/Plugins/Extra/Extra.kplugin", Descriptor(1));
+		Install.Write("Engine/Plugins/Other/Other.kplugin", Descriptor(1));
+		FCommandLine::Set(Case.CommandLine);
+		const auto Manager = Install.Discover();
+		ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+		EXPECT_EQ(Names(Manager->ListEnabledPlugins()), Case.Enabled);
+	}
+}
+
+TEST(PluginConfiguration, EnableAllPluginsGoesOnPastAPluginThatCannotBeEnabled)
+{
+	FInstall Install;
+	Install.Write("Game/Plugins/Good/Good.kplugin", Descriptor(1, "\t\"EnabledByDefault\": false"));
+	Install.Write("Game/Plugins/Needy/Needy.kplugin", Descriptor(1, "\t\"Plugins\": [ { \"Name\": \"Lost\", \"Enabled\": true } ],\n\t\"EnabledByDefault\": false"));
+	Install.Write("Engine/Plugins/Quiet/Quiet.kplugin", Descriptor(1));
+	FCommandLine::Set(TEXT("-EnableAllPlugins"));
+	FApp::SetUnattended(false);
+	FScopedMessageDialogScript Dialog;
+	const auto Manager = Install.Discover();
+	EXPECT_TRUE(Manager->ConfigureEnabledPlugins());
+	// Listed in discovery order: the engine's plugins first.
+	EXPECT_EQ(Names(Manager->ListEnabledPlugins()), "Quiet Good");
+}
+
+TEST(PluginConfiguration, AFailedRequestEnablesNothingAndCanBeRetried)
+{
+	FInstall Install(true, References(R"({ "Name": "Needy", "Enabled": true })"));
+	Install.Write("Game/Plugins/Early/Early.kplugin", Descriptor(1));
+	Install.Write("Game/Plugins/Needy/Needy.kplugin", Descriptor(1, "\t\"Plugins\": [ { \"Name\": \"Lost\", \"Enabled\": true } ]"));
+	FCommandLine::Set(TEXT("-EnablePlugins=Early"));
+	FApp::SetUnattended(false);
+	const auto Manager = Install.Discover();
+
+	{
+		// The user declines to switch Needy off.
+		FScopedMessageDialogScript Dialog({EAppReturnType::No});
+		FLogCapture Log;
+		EXPECT_FALSE(Manager->ConfigureEnabledPlugins());
+		EXPECT_TRUE(Manager->ListEnabledPlugins().IsEmpty());
+		EXPECT_EQ(Probe::Unconfigured(*Manager).Num(), 2);
+		// The phase calls stop too, and still record the phase.
+		EXPECT_FALSE(Manager->LoadModulesForEnabledPlugins(ELoadingPhase::Default));
+		EXPECT_EQ(Manager->GetLastFinishedLoadingPhase(), ELoadingPhase::Default);
+	}
+	// Now the missing plugin is there.
+	Install.Write("Game/Plugins/Lost/Lost.kplugin", Descriptor(1, "\t\"EnabledByDefault\": false"));
+	Manager->RescanPlugins();
+	EXPECT_TRUE(Manager->ConfigureEnabledPlugins());
+	TArray<FString> Enabled;
+	for (const TSharedRef<IDiscoveredPlugin>& Plugin : Manager->ListEnabledPlugins())
+	{
+		Enabled.Add(Plugin->GetName());
+	}
+	Enabled.Sort();
+	EXPECT_EQ(Enabled, (TArray<FString>{TEXT("Early"), TEXT("Lost"), TEXT("Needy")}));
+}
+
+TEST(PluginConfiguration, EngineVersionMismatchAsksAndRefusalSkipsThePlugin)
+{
+	FInstall Install;
+	FEngineVersion::ResetForTests();
+	const std::string Compatible = FEngineVersion::CompatibleWith().ToString(EVersionComponent::Patch).ToUtf8();
+	Install.Write("Game/Plugins/Matching/Matching.kplugin", Descriptor(1, "\t\"EngineVersion\": \"" + Compatible + "\""));
+	Install.Write("Game/Plugins/Unparsable/Unparsable.kplugin", Descriptor(1, "\t\"EngineVersion\": \"next year\""));
+	Install.Write("Game/Plugins/Future/Future.kplugin", Descriptor(1, "\t\"EngineVersion\": \"99.0.0\",\n"
+		"\t\"Modules\": [ { \"Name\": \"FutureModule\", \"Type\": \"Runtime\" } ],\n"
+		"\t\"LocalizationTargets\": [ { \"Name\": \"FutureText\", \"LoadingPolicy\": \"Always\" } ]"));
+	Install.Write("Game/Plugins/Accepted/Accepted.kplugin", Descriptor(1, "\t\"EngineVersion\": \"0.1\""));
+	FApp::SetUnattended(false);
+	const auto Manager = Install.Discover();
+
+	// Asked in discovery order: Accepted (yes), then Future (no).
+	FScopedMessageDialogScript Dialog({EAppReturnType::Yes, EAppReturnType::No});
+	FLogCapture Log;
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	EXPECT_EQ(Names(Manager->ListEnabledPlugins()), "Accepted Matching Unparsable");
+	ASSERT_EQ(Dialog.GetShown().Num(), 2);
+	FilesTests::ExpectText(Dialog.GetShown()[1].Message, "PluginManager", "LoadIncompatiblePlugin",
+		"The 'Future' plugin was designed for build 99.0.0. Attempt to load it anyway?");
+	FilesTests::ExpectText(Dialog.GetShown()[1].Title, "PluginManager", "IncompatiblePluginCaption", "'Future' is Incompatible");
+	EXPECT_TRUE(Log.Contains(TEXT("Skipping load of 'Future'.")));
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("Engine version string in %s could not be parsed (\"next year\")"),
+		*Install.Path("Game/Plugins/Unparsable/Unparsable.kplugin"))));
+	// The refused plugin's binaries folder was registered all the same; its text is not announced.
+	EXPECT_FALSE(static_cast<FPlugin&>(*Manager->FindPluginByName("Future")).bMounted);
+	for (const FString& Path : FTextLocalizationManager::Get().GetMountedLocalizationTargetPaths())
+	{
+		EXPECT_FALSE(Path.Contains(TEXT("FutureText")));
+	}
+}
+
+TEST(PluginConfiguration, ExplicitlyLoadedPluginsAreEnabledButNotMounted)
+{
+	FInstall Install(true, References(R"({ "Name": "OnDemand", "Enabled": true })"));
+	Install.Write("Game/Plugins/OnDemand/OnDemand.kplugin", Descriptor(1, "\t\"ExplicitlyLoaded\": true,\n\t\"CanContainContent\": true,\n"
+		"\t\"LocalizationTargets\": [ { \"Name\": \"DemandText\", \"LoadingPolicy\": \"Always\" } ]"));
+	Install.Write("Game/Plugins/Normal/Normal.kplugin", Descriptor(1, "\t\"CanContainContent\": true,\n"
+		"\t\"LocalizationTargets\": [ { \"Name\": \"NormalText\", \"LoadingPolicy\": \"Game\" } ]"));
+	const auto Manager = Install.Discover();
+	TArray<std::pair<FString, FString>> MountPoints;
+	Manager->SetMountPointAddedCallback(IPluginManager::FMountPointCallback::CreateLambda(
+		[&MountPoints](const FString& Root, const FString& Content) { MountPoints.Add({Root, Content}); }));
+	int32 MountedEvents = 0;
+	Manager->PluginMountedEvent().AddLambda([&MountedEvents](IDiscoveredPlugin&) { ++MountedEvents; });
+
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	const FPlugin& OnDemand = AsPlugin(Manager->FindPluginByName("OnDemand"));
+	EXPECT_TRUE(OnDemand.bEnabled);
+	EXPECT_FALSE(OnDemand.bMounted);
+	ASSERT_EQ(MountPoints.Num(), 1);
+	EXPECT_EQ(MountPoints[0].first.ToUtf8(), "/Normal/");
+	EXPECT_EQ(MountPoints[0].second.ToUtf8(), Install.Path("Game/Plugins/Normal/Content").ToUtf8());
+	EXPECT_EQ(MountedEvents, 1);
+	const TArray<FString> Announced = FTextLocalizationManager::Get().GetMountedLocalizationTargetPaths();
+	ASSERT_EQ(Announced.Num(), 1);
+	EXPECT_EQ(Announced[0].ToUtf8(), Install.Path("Game/Plugins/Normal/Content/Localization/NormalText").ToUtf8());
+}
+
+TEST(PluginConfiguration, ASecondPassRegistersEveryEnabledPluginsContentAgain)
+{
+	FInstall Install;
+	Install.Write("Game/Plugins/First/First.kplugin", Descriptor(1, "\t\"CanContainContent\": true"));
+	const auto Manager = Install.Discover();
+	TArray<FString> Roots;
+	Manager->SetMountPointAddedCallback(
+		IPluginManager::FMountPointCallback::CreateLambda([&Roots](const FString& Root, const FString&) { Roots.Add(Root); }));
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	EXPECT_EQ(Roots, (TArray<FString>{TEXT("/First/")}));
+
+	Install.Write("Game/Plugins/Second/Second.kplugin", Descriptor(1, "\t\"CanContainMirel\": true"));
+	Manager->RescanPlugins();
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	EXPECT_EQ(Roots, (TArray<FString>{TEXT("/First/"), TEXT("/First/"), TEXT("/Second/")}));
+}

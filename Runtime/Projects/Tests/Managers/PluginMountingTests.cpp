@@ -1,0 +1,222 @@
+// Mounting enabled plugins: configuration layering, the override ban, content
+// paths, package files, the staged package list, and pre-merging plugin
+// configuration for staged builds.
+
+#include "PluginTestHelpers.h"
+
+#include "Logging/Log.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Misc/CoreDelegates.h"
+#include "Misc/MessageDialog.h"
+
+#include <gtest/gtest.h>
+
+using PluginTests::AsPlugin;
+using PluginTests::Descriptor;
+using PluginTests::FInstall;
+
+namespace
+{
+	// Records every package the engine is asked to mount.
+	class FPakRecorder
+	{
+	public:
+		FPakRecorder()
+		{
+			FCoreDelegates::MountPak.BindLambda([this](const FString& Path, int32) {
+				Mounted.Add(Path);
+				return true;
+			});
+		}
+		~FPakRecorder() { FCoreDelegates::MountPak.Unbind(); }
+		TArray<FString> Mounted;
+	};
+
+	// An engine configuration with a content path section, as the engine has at start-up.
+	FConfigFile& PrepareEngineConfig(const char* Text = "[Core.System]\nPaths=%ENGINEDIR%Content\n")
+	{
+		FConfigCacheIni::ResetForTests();
+		FConfigFile& Engine = *GConfig->FindConfigFile(GEngineIni);
+		Engine.CombineFromBuffer(FString(Text), TEXT("test"));
+		return Engine;
+	}
+
+	TArray<FString> ContentPaths()
+	{
+		TArray<FString> Paths;
+		GConfig->GetArray(TEXT("Core.System"), TEXT("Paths"), Paths, GEngineIni);
+		return Paths;
+	}
+}
+
+TEST(PluginMounting, PluginConfigIsReadAndLayeredUnlessBanned)
+{
+	FInstall Install;
+	FConfigFile& Engine = PrepareEngineConfig("[Core.System]\nPaths=Base\n[Plugins]\nConfigFilesPluginsCannotOverride=Engine\n");
+	GConfig->Add(GConfig->GetConfigFilename(TEXT("Game"))).CombineFromBuffer(FString(TEXT("[Game]\nSpeed=1\n")), TEXT("test"));
+	Install.Write("Game/Plugins/Tuner/Tuner.kplugin", Descriptor(1, "\t\"CanContainContent\": true"));
+	Install.Write("Game/Plugins/Tuner/Config/Tuner.ini", "[Tuner]\nLevel=3\n");
+	Install.Write("Game/Plugins/Tuner/Config/Game.ini", "[Game]\nSpeed=2\n");
+	// Banned by its base name, whatever the letter case.
+	Install.Write("Game/Plugins/Tuner/Config/engine.ini", "[Core.System]\n+Paths=Sneaky\n");
+	// No such file in the cache: ignored.
+	Install.Write("Game/Plugins/Tuner/Config/Input.ini", "[Input]\nKey=1\n");
+	const auto Manager = Install.Discover();
+
+	FScopedMessageDialogScript Dialog;
+	FLogCapture Log;
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+
+	FString Level;
+	EXPECT_TRUE(GConfig->GetString(TEXT("Tuner"), TEXT("Level"), Level, GConfig->GetConfigFilename(TEXT("Tuner"))));
+	EXPECT_EQ(Level.ToUtf8(), "3");
+	FString Speed;
+	EXPECT_TRUE(GConfig->GetString(TEXT("Game"), TEXT("Speed"), Speed, GConfig->GetConfigFilename(TEXT("Game"))));
+	EXPECT_EQ(Speed.ToUtf8(), "2");
+	EXPECT_FALSE(GConfig->FindConfigFile(GConfig->GetConfigFilename(TEXT("Input"))));
+
+	ASSERT_EQ(Dialog.GetShown().Num(), 1);
+	FilesTests::ExpectText(Dialog.GetShown()[0].Message, "PluginManager", "PluginOverrideFailureFormat",
+		"Plugin 'Tuner' cannot override config file: 'engine'");
+	FilesTests::ExpectText(Dialog.GetShown()[0].Title, "PluginManager", "PluginConfigFileOverride", "Plugin config file override");
+	EXPECT_TRUE(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Error).Contains(FString(TEXT("Plugin 'Tuner' cannot override config file: 'engine'"))));
+	// Not layered: no sneaky path, but the plugin's own content path.
+	TArray<FString> Paths;
+	ASSERT_TRUE(Engine.GetArray(TEXT("Core.System"), TEXT("Paths"), Paths));
+	EXPECT_EQ(Paths, (TArray<FString>{TEXT("Base"), Install.Path("Game/Plugins/Tuner/Content")}));
+	EXPECT_TRUE(Log.Contains(TEXT("Mounting Project plugin Tuner")));
+}
+
+TEST(PluginMounting, PluginWithoutOwnConfigGetsNoConfigFile)
+{
+	FInstall Install;
+	PrepareEngineConfig();
+	Install.Write("Game/Plugins/Plain/Plain.kplugin", Descriptor(1));
+	const auto Manager = Install.Discover();
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	EXPECT_FALSE(GConfig->FindConfigFile(GConfig->GetConfigFilename(TEXT("Plain"))));
+	// No content: no content path.
+	EXPECT_EQ(ContentPaths().Num(), 1);
+}
+
+TEST(PluginMounting, ContentPathNeedsTheEngineSectionAndMirelOnlyPluginsGetNone)
+{
+	FInstall Install;
+	PrepareEngineConfig("[Other]\nKey=1\n");
+	Install.Write("Game/Plugins/Art/Art.kplugin", Descriptor(1, "\t\"CanContainContent\": true"));
+	Install.Write("Game/Plugins/Code/Code.kplugin", Descriptor(1, "\t\"CanContainMirel\": true"));
+	Install.Write("Game/Plugins/Code/Content/Paks/LinuxServer/code.pak", "pak");
+	const auto Manager = Install.Discover();
+	FPakRecorder Paks;
+	TArray<FString> Roots;
+	Manager->SetMountPointAddedCallback(
+		IPluginManager::FMountPointCallback::CreateLambda([&Roots](const FString& Root, const FString&) { Roots.Add(Root); }));
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	// The section is not created for it.
+	EXPECT_FALSE(GConfig->FindConfigFile(GEngineIni)->FindSection(TEXT("Core.System")));
+	// Mirel code only: mount point yes, package search no.
+	EXPECT_EQ(Roots, (TArray<FString>{TEXT("/Art/"), TEXT("/Code/")}));
+	EXPECT_TRUE(Paks.Mounted.IsEmpty());
+}
+
+TEST(PluginMounting, PackageFilesOfThisPlatformAreMounted)
+{
+	FInstall Install;
+	PrepareEngineConfig();
+	Install.Write("Game/Plugins/Packed/Packed.kplugin", Descriptor(1, "\t\"CanContainContent\": true"));
+	Install.Write("Game/Plugins/Packed/Content/Paks/LinuxServer/a.pak", "a");
+	Install.Write("Game/Plugins/Packed/Content/Paks/LinuxServer/b.PAK", "b");
+	Install.Write("Game/Plugins/Packed/Content/Paks/LinuxServer/notes.txt", "c");
+	Install.Write("Game/Plugins/Packed/Content/Paks/Win64/w.pak", "w");
+	const auto Manager = Install.Discover();
+	{
+		FPakRecorder Paks;
+		ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+		EXPECT_EQ(Paks.Mounted, (TArray<FString>{Install.Path("Game/Plugins/Packed/Content/Paks/LinuxServer/a.pak"),
+									Install.Path("Game/Plugins/Packed/Content/Paks/LinuxServer/b.PAK")}));
+	}
+	EXPECT_EQ(PluginTests::Names(Manager->ListPluginsWithMountedPaks()), "Packed");
+}
+
+TEST(PluginMounting, PackagesNeedTheEnginesMountDelegate)
+{
+	FInstall Install;
+	PrepareEngineConfig();
+	Install.Write("Game/Plugins/Packed/Packed.kplugin", Descriptor(1, "\t\"CanContainContent\": true"));
+	Install.Write("Game/Plugins/Packed/Content/Paks/LinuxServer/a.pak", "a");
+	const auto Manager = Install.Discover();
+	FLogCapture Log;
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("PAK file (%s) could not be mounted because MountPak is not bound"),
+		*Install.Path("Game/Plugins/Packed/Content/Paks/LinuxServer/a.pak"))));
+	EXPECT_TRUE(Manager->ListPluginsWithMountedPaks().IsEmpty());
+}
+
+TEST(PluginMounting, StagedPackageListMountsForPluginsOfThisPass)
+{
+	FInstall Install;
+	FConfigFile& Engine = PrepareEngineConfig();
+	Engine.SetArray(TEXT("BinaryConfig"), TEXT("BinaryConfigPlugins"), {TEXT("Staged")});
+	Engine.SetArray(TEXT("Core.System"), TEXT("PluginPaks"),
+		{TEXT("Staged|/paks/staged.pak"), TEXT("NoBar"), TEXT("Stranger|/paks/stranger.pak")});
+	Install.Write("Game/Plugins/Staged/Staged.kplugin", Descriptor(1, "\t\"CanContainContent\": true"));
+	Install.Write("Game/Plugins/Staged/Content/Paks/LinuxServer/local.pak", "l");
+	const auto Manager = Install.Discover();
+	{
+		FPakRecorder Paks;
+		FLogCapture Log;
+		ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+		// The staged list's package only: the plugin is left out of the per-plugin mount work.
+		EXPECT_EQ(Paks.Mounted, (TArray<FString>{TEXT("/paks/staged.pak")}));
+		EXPECT_FALSE(Log.Contains(TEXT("Mounting Project plugin Staged")));
+	}
+	EXPECT_TRUE(AsPlugin(Manager->FindPluginByName("Staged")).bEnabled);
+	EXPECT_EQ(PluginTests::Names(Manager->ListPluginsWithMountedPaks()), "Staged");
+}
+
+TEST(PluginMounting, StagedPackageListWithoutTheMountDelegateWarnsOnce)
+{
+	FInstall Install;
+	FConfigFile& Engine = PrepareEngineConfig();
+	Engine.SetArray(TEXT("BinaryConfig"), TEXT("BinaryConfigPlugins"), {TEXT("Staged")});
+	Engine.SetArray(TEXT("Core.System"), TEXT("PluginPaks"), {TEXT("Staged|/paks/a.pak"), TEXT("Staged|/paks/b.pak")});
+	Install.Write("Game/Plugins/Staged/Staged.kplugin", Descriptor(1));
+	const auto Manager = Install.Discover();
+	FLogCapture Log;
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	const TArray<FString> Warnings = Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Warning);
+	EXPECT_EQ(Warnings, (TArray<FString>{TEXT("Plugin Pak files could not be mounted because MountPak is not bound")}));
+}
+
+TEST(PluginMounting, MergeStagedPluginConfigLayersAndRecordsThePlugins)
+{
+	FInstall Install;
+	FConfigCacheIni Staged;
+	const FString EngineIni = Staged.GetConfigFilename(TEXT("Engine"));
+	Staged.Add(EngineIni).CombineFromBuffer(FString(TEXT("[BinaryConfig]\nBinaryConfigPlugins=Old\n")), TEXT("test"));
+	Staged.Add(Staged.GetConfigFilename(TEXT("Game"))).CombineFromBuffer(FString(TEXT("[Game]\nSpeed=1\n")), TEXT("test"));
+	const FString First = Install.Write("Game/Plugins/First/First.kplugin", Descriptor(1, "\t\"CanContainContent\": true"));
+	Install.Write("Game/Plugins/First/Config/Game.ini", "[Game]\nSpeed=5\n");
+	const FString Second = Install.Write("Game/Plugins/Second/Second.kplugin", Descriptor(1));
+	const FString List = Install.Write("Staged.txt", First.ToUtf8() + "\n" + Install.Path("Game/Plugins/Broken/Broken.kplugin").ToUtf8() + "\n" +
+		Second.ToUtf8() + "\n");
+	const auto Manager = Install.Discover();
+
+	ASSERT_TRUE(Manager->MergeStagedPluginConfig(Staged, *EngineIni, TEXT("LinuxServer"), *List));
+	TArray<FString> Recorded;
+	ASSERT_TRUE(Staged.GetArray(TEXT("BinaryConfig"), TEXT("BinaryConfigPlugins"), Recorded, EngineIni));
+	EXPECT_EQ(Recorded, (TArray<FString>{TEXT("First"), TEXT("Second")}));
+	FString Speed;
+	EXPECT_TRUE(Staged.GetString(TEXT("Game"), TEXT("Speed"), Speed, Staged.GetConfigFilename(TEXT("Game"))));
+	EXPECT_EQ(Speed.ToUtf8(), "5");
+	TArray<FString> Paths;
+	ASSERT_TRUE(Staged.GetArray(TEXT("Core.System"), TEXT("Paths"), Paths, EngineIni));
+	EXPECT_EQ(Paths, (TArray<FString>{Install.Path("Game/Plugins/First/Content")}));
+
+	// An empty list leaves no plugin recorded (an empty array is an absent
+	// key); an unreadable one changes nothing.
+	const FString Empty = Install.Write("Empty.txt", "");
+	ASSERT_TRUE(Manager->MergeStagedPluginConfig(Staged, *EngineIni, TEXT("LinuxServer"), *Empty));
+	EXPECT_FALSE(Staged.GetArray(TEXT("BinaryConfig"), TEXT("BinaryConfigPlugins"), Recorded, EngineIni));
+	EXPECT_FALSE(Manager->MergeStagedPluginConfig(Staged, *EngineIni, TEXT("LinuxServer"), *Install.Path("Missing.txt")));
+}
