@@ -28,48 +28,18 @@ FPluginManager::~FPluginManager()
 }
 
 // Where the manager's work lives:
-//   PluginDiscovery.cpp      finding plugins, adding, removing, rescanning
-//   PluginConfiguration.cpp  the start-up pass that enables plugins
-//   PluginEnabling.cpp       resolving one request with its dependencies
-//   PluginMounting.cpp       configuration, content and package mounting
-//   PluginModuleLoading.cpp  loading modules phase by phase
-//   PluginQueries.cpp        finding and listing plugins
-// Mounting single plugins while the engine runs, and comparing another
-// target's plugin set, are not built yet: those operations below change
-// nothing and report that nothing was done.
+//   Plugin.cpp                  the record of one plugin
+//   PluginDiscovery.cpp         finding plugins; adding, removing, rescanning
+//   PluginConfiguration.cpp     the start-up pass that enables plugins
+//   PluginEnabling.cpp          resolving one request with its dependencies
+//   PluginMounting.cpp          configuration, content and package mounting
+//   PluginModuleLoading.cpp     loading modules phase by phase
+//   PluginQueries.cpp           finding and listing plugins
+//   PluginRunTimeMounting.cpp   mounting single plugins while the engine runs
+//   PluginTargetComparison.cpp  comparing a target's plugins with the default target's
 
 void FPluginManager::FindPluginsInDirectory(const FString& Directory, TArray<FString>& OutDescriptorPaths)
 {
 	FindPluginsInDirectory(Directory, OutDescriptorPaths, FPlatformFileManager::Get().GetPlatformFile());
-}
-
-void FPluginManager::MountCreatedPlugin(const FString& PluginName)
-{
-}
-
-bool FPluginManager::MountExplicitlyLoadedByName(const FString& PluginName)
-{
-	return false;
-}
-
-bool FPluginManager::MountExplicitlyLoadedByFile(const FString& PluginFileName)
-{
-	return false;
-}
-
-bool FPluginManager::MountExplicitlyLoadedByReference(const FPluginReferenceDescriptor& Reference)
-{
-	return false;
-}
-
-bool FPluginManager::UnmountExplicitlyLoaded(const FString& PluginName, FText* OutReason)
-{
-	return false;
-}
-
-bool FPluginManager::TargetPluginSetDiffers(const FProjectDescriptor* ProjectDescriptor, const FString& PlatformName,
-	EBuildConfiguration Configuration, EBuildTargetType TargetType, FText& OutReason)
-{
-	return false;
 }
 

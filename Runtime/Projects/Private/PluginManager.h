@@ -117,6 +117,18 @@ private:
 	// Marks the plugin mounted and announces its content.
 	void RegisterMountedPluginContent(FPlugin& Plugin);
 	void AddToPluginsWithMountedPaks(const TSharedRef<FPlugin>& Plugin);
+	// Enables the plugin while the engine runs: content, localization,
+	// binaries folder and its modules for every phase.
+	void MountPluginAtRunTime(const TSharedRef<FPlugin>& Plugin);
+	// Undoes that for an explicitly loaded plugin without modules; true when
+	// there was nothing to do or it was unmounted.
+	bool UnmountPluginAtRunTime(const TSharedPtr<FPlugin>& Plugin, FText* OutReason);
+	// Mounts the chosen explicitly loaded version unless another version is mounted.
+	bool MountChosenExplicitVersion(const TSharedPtr<FPlugin>& Chosen);
+	// The names of the enabled plugins with code built for the target; false
+	// with the name of the plugin that cannot be enabled.
+	bool GatherTargetCodePlugins(const FProjectDescriptor* ProjectDescriptor, const FString& PlatformName, EBuildConfiguration Configuration,
+		EBuildTargetType TargetType, TSet<FString>& OutCodePlugins, FString& OutFailedName);
 	// Loads the plugin's modules of one phase; false (after reporting the
 	// first failing module) when one failed and "EnableAllPlugins" is not on.
 	bool LoadPluginModulesForPhase(const FPlugin& Plugin, ELoadingPhase::Type Phase);

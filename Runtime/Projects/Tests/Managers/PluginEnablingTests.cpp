@@ -111,9 +111,11 @@ TEST(PluginEnabling, MissingOptionalAndDisabledReferences)
 
 	// A disabled request never fails, even for a plugin nobody has.
 	EXPECT_TRUE(Resolve(*Manager, FPluginReferenceDescriptor(TEXT("Nobody"), false)).bResolved);
-	const FResolution Missing = Resolve(*Manager, FPluginReferenceDescriptor(TEXT("Nobody"), true));
+	// The failure points at the first reference itself.
+	const FPluginReferenceDescriptor Nobody(TEXT("Nobody"), true);
+	const FResolution Missing = Resolve(*Manager, Nobody);
 	EXPECT_FALSE(Missing.bResolved);
-	EXPECT_EQ(Missing.Failure.Reference->Name.ToUtf8(), "Nobody");
+	EXPECT_EQ(Missing.Failure.Reference, &Nobody);
 }
 
 TEST(PluginEnabling, ExplicitVersionsArePromotedUnlessAnotherIsEnabled)

@@ -1,0 +1,192 @@
+// Mounting single plugins while the engine runs: plugins created on disk
+// after start-up and plugins that ask to be loaded only on request; and
+// unmounting such a plugin again when it has no code.
+
+#include "Plugin.h"
+#include "PluginManager.h"
+
+#include "HAL/PlatformProcess.h"
+#include "Interfaces/ProjectsLog.h"
+#include "Internationalization/TextLocalizationManager.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Misc/CoreGlobals.h"
+#include "Misc/FeedbackContext.h"
+#include "Misc/Paths.h"
+#include "Modules/ModuleManager.h"
+
+#define LOCTEXT_NAMESPACE "PluginManager"
+
+namespace
+{
+	FConfigSection* FindEngineContentPaths()
+	{
+		FConfigFile* EngineConfig = GConfig->FindConfigFile(GEngineIni);
+		return EngineConfig ? EngineConfig->FindSection(TEXT("Core.System")) : nullptr;
+	}
+}
+
+void FPluginManager::MountPluginAtRunTime(const TSharedRef<FPlugin>& PluginRef)
+{
+	FPlugin& Plugin = *PluginRef;
+	if (GWarn)
+	{
+		GWarn->BeginSlowTask(FText::Format(LOCTEXT("MountingPluginFiles", "Mounting plugin {0}..."), FText::FromString(Plugin.GetDisplayName())),
+			true, false);
+	}
+	Plugin.bEnabled = true;
+
+	if ((Plugin.Descriptor.bCanContainContent || Plugin.Descriptor.bCanContainMirel) && MountPointAddedCallback.IsBound())
+	{
+		if (PluginMountedEventDelegate.IsBound())
+		{
+			PluginMountedEventDelegate.Broadcast(Plugin);
+		}
+		MountPointAddedCallback.Execute(Plugin.GetAssetRootPath(), Plugin.GetContentDirectory());
+		if (Plugin.Descriptor.bCanContainContent)
+		{
+			if (FConfigSection* CoreSystem = FindEngineContentPaths())
+			{
+				CoreSystem->AddUnique(FName(TEXT("Paths")), FConfigValue(Plugin.GetContentDirectory()));
+			}
+			ContentMountedCallback.ExecuteIfBound();
+		}
+	}
+
+	if (!Plugin.Descriptor.LocalizationTargets.IsEmpty())
+	{
+		TArray<FString> Folders;
+		Plugin.AppendLocalizationDirectories(Folders);
+		FTextLocalizationManager::Get().HandleLocalizationTargetsMounted(Folders);
+	}
+
+	if (!Plugin.Descriptor.Modules.IsEmpty())
+	{
+		const FString BinariesDirectory = FPaths::Combine(Plugin.GetPluginDir(), TEXT("Binaries"), FPlatformProcess::GetBinariesSubdirectory());
+		const bool bIsGameDirectory = Plugin.Type == EPluginType::Project || Plugin.Type == EPluginType::External || Plugin.Type == EPluginType::Mod;
+		FModuleManager::Get().AddBinariesDirectory(*BinariesDirectory, bIsGameDirectory);
+		for (int32 Phase = ELoadingPhase::EarliestPossible; Phase <= ELoadingPhase::PostEngineInit; ++Phase)
+		{
+			// A failure shows its own message and does not stop the mount.
+			LoadPluginModulesForPhase(Plugin, static_cast<ELoadingPhase::Type>(Phase));
+		}
+	}
+
+	Plugin.bMounted = true;
+	if (GWarn)
+	{
+		GWarn->EndSlowTask();
+	}
+}
+
+bool FPluginManager::UnmountPluginAtRunTime(const TSharedPtr<FPlugin>& Plugin, FText* OutReason)
+{
+	if (!Plugin || !Plugin->bEnabled)
+	{
+		return true;
+	}
+	if (!Plugin->Descriptor.bExplicitlyLoaded)
+	{
+		if (OutReason)
+		{
+			*OutReason = LOCTEXT("UnloadPluginNotExplicitlyLoaded", "Plugin was not explicitly loaded");
+		}
+		return false;
+	}
+	if (!Plugin->Descriptor.Modules.IsEmpty())
+	{
+		if (OutReason)
+		{
+			*OutReason = LOCTEXT("UnloadPluginContainedModules", "Plugin contains modules and may be unsafe to unload");
+		}
+		return false;
+	}
+
+	if (!Plugin->Descriptor.LocalizationTargets.IsEmpty() && !IsEngineExitRequested())
+	{
+		TArray<FString> Folders;
+		Plugin->AppendLocalizationDirectories(Folders);
+		FTextLocalizationManager::Get().HandleLocalizationTargetsUnmounted(Folders);
+	}
+
+	if ((Plugin->Descriptor.bCanContainContent || Plugin->Descriptor.bCanContainMirel) && MountPointRemovedCallback.IsBound())
+	{
+		if (Plugin->Descriptor.bCanContainContent)
+		{
+			if (FConfigSection* CoreSystem = FindEngineContentPaths())
+			{
+				while (CoreSystem->RemoveSingle(FName(TEXT("Paths")), Plugin->GetContentDirectory()) > 0)
+				{
+				}
+			}
+		}
+		MountPointRemovedCallback.Execute(Plugin->GetAssetRootPath(), Plugin->GetContentDirectory());
+		if (PluginUnmountedEventDelegate.IsBound())
+		{
+			PluginUnmountedEventDelegate.Broadcast(*Plugin);
+		}
+	}
+
+	Plugin->bMounted = false;
+	Plugin->bEnabled = false;
+	return true;
+}
+
+bool FPluginManager::MountChosenExplicitVersion(const TSharedPtr<FPlugin>& Chosen)
+{
+	if (!Chosen || !Chosen->Descriptor.bExplicitlyLoaded)
+	{
+		return false;
+	}
+	const TSharedPtr<FPlugin> Current = FindCurrentVersion(Chosen->Name);
+	if (Current && Current != Chosen && Current->bMounted)
+	{
+		KX_LOG(LogPluginManager, Error, TEXT("Cannot mount plugin '%s' with another version (%s) already mounted."), *Chosen->DescriptorPath,
+			*Current->DescriptorPath);
+		return false;
+	}
+	PromotePluginVersion(PluginVersionsByName, Chosen.ToSharedRef());
+	MountPluginAtRunTime(Chosen.ToSharedRef());
+	return true;
+}
+
+void FPluginManager::MountCreatedPlugin(const FString& PluginName)
+{
+	const TSharedPtr<FPlugin> Plugin = FindCurrentVersion(PluginName);
+	if (!Plugin)
+	{
+		return;
+	}
+	MountPluginAtRunTime(Plugin.ToSharedRef());
+	if (PluginCreatedEventDelegate.IsBound())
+	{
+		PluginCreatedEventDelegate.Broadcast(*Plugin);
+	}
+}
+
+bool FPluginManager::MountExplicitlyLoadedByName(const FString& PluginName)
+{
+	const TSharedPtr<FPlugin> Plugin = FindCurrentVersion(PluginName);
+	if (!Plugin || !Plugin->Descriptor.bExplicitlyLoaded)
+	{
+		return false;
+	}
+	MountPluginAtRunTime(Plugin.ToSharedRef());
+	return true;
+}
+
+bool FPluginManager::MountExplicitlyLoadedByFile(const FString& PluginFileName)
+{
+	return MountChosenExplicitVersion(FindVersionByFile(PluginFileName));
+}
+
+bool FPluginManager::MountExplicitlyLoadedByReference(const FPluginReferenceDescriptor& Reference)
+{
+	return MountChosenExplicitVersion(FindVersionByReference(Reference));
+}
+
+bool FPluginManager::UnmountExplicitlyLoaded(const FString& PluginName, FText* OutReason)
+{
+	return UnmountPluginAtRunTime(FindCurrentVersion(PluginName), OutReason);
+}
+
+#undef LOCTEXT_NAMESPACE

@@ -1,0 +1,196 @@
+// Mounting and unmounting single plugins while the engine runs.
+
+#include "PluginTestHelpers.h"
+
+#include "Internationalization/TextLocalizationManager.h"
+#include "Logging/Log.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Misc/CoreGlobals.h"
+
+#include <gtest/gtest.h>
+
+using PluginTests::AsPlugin;
+using PluginTests::Descriptor;
+using PluginTests::FInstall;
+using Probe = FPluginManagerProbe;
+
+namespace
+{
+	// Records what the engine is told about content while plugins come and go.
+	struct FContentLog
+	{
+		TArray<FString> Added;
+		TArray<FString> Removed;
+		int32 ContentMounted = 0;
+		int32 MountedEvents = 0;
+		int32 UnmountedEvents = 0;
+		int32 CreatedEvents = 0;
+
+		explicit FContentLog(FPluginManager& Manager)
+		{
+			Manager.SetMountPointAddedCallback(
+				IPluginManager::FMountPointCallback::CreateLambda([this](const FString& Root, const FString&) { Added.Add(Root); }));
+			Manager.SetMountPointRemovedCallback(
+				IPluginManager::FMountPointCallback::CreateLambda([this](const FString& Root, const FString&) { Removed.Add(Root); }));
+			Manager.SetContentMountedCallback(IPluginManager::FContentMountedCallback::CreateLambda([this] { ++ContentMounted; }));
+			Manager.PluginMountedEvent().AddLambda([this](IDiscoveredPlugin&) { ++MountedEvents; });
+			Manager.PluginUnmountedEvent().AddLambda([this](IDiscoveredPlugin&) { ++UnmountedEvents; });
+			Manager.PluginCreatedEvent().AddLambda([this](IDiscoveredPlugin&) { ++CreatedEvents; });
+		}
+	};
+
+	// Not enabled by the start-up pass, so it waits for a request.
+	const std::string OnDemand = "\t\"ExplicitlyLoaded\": true,\n\t\"EnabledByDefault\": false,\n\t\"CanContainContent\": true,\n"
+								 "\t\"LocalizationTargets\": [ { \"Name\": \"DemandText\", \"LoadingPolicy\": \"Always\" } ]";
+
+	TArray<FString> ContentPaths()
+	{
+		TArray<FString> Paths;
+		GConfig->GetArray(TEXT("Core.System"), TEXT("Paths"), Paths, GEngineIni);
+		return Paths;
+	}
+
+	void PrepareEngineConfig()
+	{
+		FConfigCacheIni::ResetForTests();
+		GConfig->FindConfigFile(GEngineIni)->CombineFromBuffer(FString(TEXT("[Core.System]\nPaths=Base\n")), TEXT("test"));
+	}
+}
+
+TEST(PluginRunTimeMounting, ExplicitlyLoadedPluginMountsOnRequestAndUnmountsAgain)
+{
+	FInstall Install;
+	PrepareEngineConfig();
+	Install.Write("Game/Plugins/OnDemand/OnDemand.kplugin", Descriptor(1, OnDemand));
+	Install.Write("Game/Plugins/Regular/Regular.kplugin", Descriptor(1));
+	const auto Manager = Install.Discover();
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	FContentLog Content(*Manager);
+	const FPlugin& Plugin = AsPlugin(Manager->FindPluginByName("OnDemand"));
+	ASSERT_FALSE(Plugin.bEnabled);
+
+	// Only explicitly loaded plugins mount on request.
+	EXPECT_FALSE(Manager->MountExplicitlyLoadedByName(TEXT("Regular")));
+	EXPECT_FALSE(Manager->MountExplicitlyLoadedByName(TEXT("Nobody")));
+
+	EXPECT_TRUE(Manager->MountExplicitlyLoadedByName(TEXT("ondemand")));
+	EXPECT_TRUE(Plugin.bEnabled);
+	EXPECT_TRUE(Plugin.bMounted);
+	EXPECT_EQ(Content.Added, (TArray<FString>{TEXT("/OnDemand/")}));
+	EXPECT_EQ(Content.ContentMounted, 1);
+	EXPECT_EQ(Content.MountedEvents, 1);
+	EXPECT_EQ(ContentPaths(), (TArray<FString>{TEXT("Base"), Install.Path("Game/Plugins/OnDemand/Content")}));
+	const FString Localization = Install.Path("Game/Plugins/OnDemand/Content/Localization/DemandText");
+	EXPECT_TRUE(FTextLocalizationManager::Get().GetMountedLocalizationTargetPaths().Contains(Localization));
+
+	// Twice: the whole mount runs again.
+	EXPECT_TRUE(Manager->MountExplicitlyLoadedByName(TEXT("OnDemand")));
+	EXPECT_EQ(Content.Added.Num(), 2);
+	EXPECT_EQ(ContentPaths().Num(), 2);
+
+	FText Reason;
+	EXPECT_TRUE(Manager->UnmountExplicitlyLoaded(TEXT("OnDemand"), &Reason));
+	EXPECT_TRUE(Reason.IsEmpty());
+	EXPECT_FALSE(Plugin.bEnabled);
+	EXPECT_FALSE(Plugin.bMounted);
+	EXPECT_EQ(Content.Removed, (TArray<FString>{TEXT("/OnDemand/")}));
+	EXPECT_EQ(Content.UnmountedEvents, 1);
+	EXPECT_EQ(ContentPaths(), (TArray<FString>{TEXT("Base")}));
+	EXPECT_FALSE(FTextLocalizationManager::Get().GetMountedLocalizationTargetPaths().Contains(Localization));
+
+	// Not enabled any more: nothing to do, no reason given.
+	EXPECT_TRUE(Manager->UnmountExplicitlyLoaded(TEXT("OnDemand"), &Reason));
+	EXPECT_TRUE(Reason.IsEmpty());
+	EXPECT_TRUE(Manager->UnmountExplicitlyLoaded(TEXT("Nobody"), nullptr));
+}
+
+TEST(PluginRunTimeMounting, UnmountRefusesPluginsWithCodeOrNotExplicitlyLoaded)
+{
+	FInstall Install;
+	Install.Write("Game/Plugins/Coded/Coded.kplugin",
+		Descriptor(1, "\t\"ExplicitlyLoaded\": true,\n\t\"Modules\": [ { \"Name\": \"KxNowhere\", \"Type\": \"Runtime\" } ]"));
+	Install.Write("Game/Plugins/Regular/Regular.kplugin", Descriptor(1));
+	const auto Manager = Install.Discover();
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+
+	FLogCapture Log;
+	EXPECT_TRUE(Manager->MountExplicitlyLoadedByName(TEXT("Coded")));
+	// The module is missing: reported, and the plugin is mounted all the same.
+	EXPECT_TRUE(AsPlugin(Manager->FindPluginByName("Coded")).bMounted);
+	EXPECT_TRUE(Log.Contains(TEXT("Plugin 'Coded' failed to load because module 'KxNowhere' could not be found.")));
+
+	FText Reason;
+	EXPECT_FALSE(Manager->UnmountExplicitlyLoaded(TEXT("Coded"), &Reason));
+	FilesTests::ExpectText(Reason, "PluginManager", "UnloadPluginContainedModules", "Plugin contains modules and may be unsafe to unload");
+	EXPECT_TRUE(AsPlugin(Manager->FindPluginByName("Coded")).bEnabled);
+
+	EXPECT_FALSE(Manager->UnmountExplicitlyLoaded(TEXT("Regular"), &Reason));
+	FilesTests::ExpectText(Reason, "PluginManager", "UnloadPluginNotExplicitlyLoaded", "Plugin was not explicitly loaded");
+	EXPECT_FALSE(Manager->UnmountExplicitlyLoaded(TEXT("Regular"), nullptr));
+}
+
+TEST(PluginRunTimeMounting, ChoosingAVersionByFileOrReference)
+{
+	FInstall Install;
+	const FString One = Install.Write("Game/Plugins/A/Multi/Multi.kplugin", Descriptor(1, OnDemand));
+	const FString Two = Install.Write("Game/Plugins/B/Multi/Multi.kplugin", Descriptor(2, OnDemand));
+	const auto Manager = Install.Discover();
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	ASSERT_EQ(Manager->FindPluginByName("Multi")->GetDescriptor().Version, 2);
+
+	// Version 1 is only discovered: it becomes current and is mounted.
+	EXPECT_TRUE(Manager->MountExplicitlyLoadedByFile(One));
+	EXPECT_EQ(Manager->FindPluginByName("Multi")->GetDescriptor().Version, 1);
+	EXPECT_TRUE(AsPlugin(Manager->FindPluginByName("Multi")).bMounted);
+
+	// Now version 2 cannot come while version 1 is mounted.
+	FLogCapture Log;
+	EXPECT_FALSE(Manager->MountExplicitlyLoadedByFile(Two));
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("Cannot mount plugin '%s' with another version (%s) already mounted."), *Two, *One)));
+	FPluginReferenceDescriptor WantsTwo(TEXT("Multi"), true);
+	WantsTwo.Version = 2;
+	EXPECT_FALSE(Manager->MountExplicitlyLoadedByReference(WantsTwo));
+	FPluginReferenceDescriptor WantsNine(TEXT("Multi"), true);
+	WantsNine.Version = 9;
+	EXPECT_FALSE(Manager->MountExplicitlyLoadedByReference(WantsNine));
+	EXPECT_FALSE(Manager->MountExplicitlyLoadedByFile(Install.Path("Game/Plugins/C/Multi/Multi.kplugin")));
+
+	// Once version 1 is unmounted, version 2 may take its place.
+	EXPECT_TRUE(Manager->UnmountExplicitlyLoaded(TEXT("Multi"), nullptr));
+	EXPECT_TRUE(Manager->MountExplicitlyLoadedByReference(WantsTwo));
+	EXPECT_EQ(Manager->FindPluginByName("Multi")->GetDescriptor().Version, 2);
+}
+
+TEST(PluginRunTimeMounting, CreatedPluginIsMountedAndAnnounced)
+{
+	FInstall Install;
+	PrepareEngineConfig();
+	const auto Manager = Install.Discover();
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	FContentLog Content(*Manager);
+	// Mirel code only: a mount point, but no content path and no content callback.
+	const FString Created = Install.Write("Game/Plugins/Fresh/Fresh.kplugin", Descriptor(1, "\t\"CanContainMirel\": true"));
+	ASSERT_TRUE(Manager->AddToPluginsList(Created, nullptr));
+	Manager->MountCreatedPlugin(TEXT("Fresh"));
+	Manager->MountCreatedPlugin(TEXT("Nobody"));
+	EXPECT_TRUE(AsPlugin(Manager->FindPluginByName("Fresh")).bMounted);
+	EXPECT_EQ(Content.Added, (TArray<FString>{TEXT("/Fresh/")}));
+	EXPECT_EQ(Content.ContentMounted, 0);
+	EXPECT_EQ(Content.CreatedEvents, 1);
+	EXPECT_EQ(ContentPaths(), (TArray<FString>{TEXT("Base")}));
+}
+
+TEST(PluginRunTimeMounting, UnmountingDuringShutdownLeavesLocalizationAlone)
+{
+	FInstall Install;
+	Install.Write("Game/Plugins/OnDemand/OnDemand.kplugin", Descriptor(1, OnDemand));
+	const auto Manager = Install.Discover();
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	ASSERT_TRUE(Manager->MountExplicitlyLoadedByName(TEXT("OnDemand")));
+	const FString Localization = Install.Path("Game/Plugins/OnDemand/Content/Localization/DemandText");
+	GIsRequestingExit = true;
+	EXPECT_TRUE(Manager->UnmountExplicitlyLoaded(TEXT("OnDemand"), nullptr));
+	GIsRequestingExit = false;
+	EXPECT_TRUE(FTextLocalizationManager::Get().GetMountedLocalizationTargetPaths().Contains(Localization));
+	EXPECT_FALSE(AsPlugin(Manager->FindPluginByName("OnDemand")).bEnabled);
+}

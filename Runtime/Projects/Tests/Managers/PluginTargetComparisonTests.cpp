@@ -1,0 +1,92 @@
+// Whether a project's target enables other code plugins than the default target.
+
+#include "PluginTestHelpers.h"
+
+#include "Descriptors/ProjectDescriptor.h"
+
+#include <gtest/gtest.h>
+
+using PluginTests::Descriptor;
+using PluginTests::FInstall;
+
+namespace
+{
+	const std::string WithCode = "\t\"Modules\": [ { \"Name\": \"Code\", \"Type\": \"Runtime\" } ]";
+
+	struct FComparison
+	{
+		bool bDiffers = false;
+		FText Reason;
+	};
+
+	FComparison Compare(FPluginManager& Manager, bool bWithProject)
+	{
+		FComparison Result;
+		Result.Reason = FText::FromString(TEXT("untouched"));
+		const FProjectDescriptor* Project = bWithProject ? IProjectManager::Get().GetCurrentProject() : nullptr;
+		Result.bDiffers = Manager.TargetPluginSetDiffers(Project, TEXT("LinuxServer"), EBuildConfiguration::Development, EBuildTargetType::Server,
+			Result.Reason);
+		return Result;
+	}
+}
+
+TEST(PluginTargetComparison, TableOfProjects)
+{
+	struct FCase
+	{
+		const char* Name;
+		std::string Project;
+		bool bDiffers;
+		const char* Key;
+		const char* Text;
+	};
+	const FCase Cases[] = {
+		{"nothing referenced, no engine code enabled by default", R"({ "FileVersion": 3 })", false, nullptr, "untouched"},
+		{"a code plugin that is off by default", R"({ "FileVersion": 3, "Plugins": [ { "Name": "EngineCode", "Enabled": true } ] })", true,
+			"TempTarget_PluginEnabled", "EngineCode plugin is enabled"},
+		{"engine defaults switched off", R"({ "FileVersion": 3, "DisableEnginePluginsByDefault": true })", true, "TempTarget_PluginDisabled",
+			"EngineDefaultCode plugin is disabled"},
+		{"a missing plugin", R"({ "FileVersion": 3, "Plugins": [ { "Name": "Lost", "Enabled": true } ] })", true,
+			"TempTarget_MissingPluginForTarget", "Lost plugin is referenced by target but not found"},
+		{"plugins without code never count", R"({ "FileVersion": 3, "Plugins": [ { "Name": "EngineContent", "Enabled": true } ] })", false,
+			nullptr, "untouched"},
+		{"project plugins count for both targets", R"({ "FileVersion": 3, "Plugins": [ { "Name": "EngineDefaultCode", "Enabled": true } ] })",
+			false, nullptr, "untouched"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FInstall Install(true, Case.Project);
+		Install.Write("Engine/Plugins/EngineCode/EngineCode.kplugin", Descriptor(1, WithCode));
+		Install.Write("Engine/Plugins/EngineDefaultCode/EngineDefaultCode.kplugin", Descriptor(1, WithCode + ",\n\t\"EnabledByDefault\": true"));
+		Install.Write("Engine/Plugins/EngineContent/EngineContent.kplugin", Descriptor(1, "\t\"CanContainContent\": true"));
+		const auto Manager = Install.Discover();
+
+		const FComparison Result = Compare(*Manager, true);
+		EXPECT_EQ(Result.bDiffers, Case.bDiffers);
+		if (Case.Key)
+		{
+			FilesTests::ExpectText(Result.Reason, "PluginManager", Case.Key, Case.Text);
+		}
+		else
+		{
+			EXPECT_EQ(Result.Reason.ToString().ToUtf8(), Case.Text);
+		}
+		// Nothing was enabled, mounted or asked.
+		EXPECT_TRUE(Manager->ListEnabledPlugins().IsEmpty());
+	}
+}
+
+TEST(PluginTargetComparisonDeathTest, AnotherProjectThanTheCurrentOneIsAProgrammingError)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_DEATH(
+		{
+			FInstall Install;
+			const auto Manager = Install.Discover();
+			FProjectDescriptor Other;
+			FText Reason;
+			Manager->TargetPluginSetDiffers(&Other, TEXT("LinuxServer"), EBuildConfiguration::Development, EBuildTargetType::Server, Reason);
+		},
+		"ProjectDescriptor == nullptr");
+}
