@@ -13,7 +13,9 @@
 
 using PluginTests::AsPlugin;
 using PluginTests::Descriptor;
+using PluginTests::ContentPaths;
 using PluginTests::FInstall;
+using PluginTests::PrepareEngineConfig;
 
 namespace
 {
@@ -31,22 +33,6 @@ namespace
 		~FPakRecorder() { FCoreDelegates::MountPak.Unbind(); }
 		TArray<FString> Mounted;
 	};
-
-	// An engine configuration with a content path section, as the engine has at start-up.
-	FConfigFile& PrepareEngineConfig(const char* Text = "[Core.System]\nPaths=%ENGINEDIR%Content\n")
-	{
-		FConfigCacheIni::ResetForTests();
-		FConfigFile& Engine = *GConfig->FindConfigFile(GEngineIni);
-		Engine.CombineFromBuffer(FString(Text), TEXT("test"));
-		return Engine;
-	}
-
-	TArray<FString> ContentPaths()
-	{
-		TArray<FString> Paths;
-		GConfig->GetArray(TEXT("Core.System"), TEXT("Paths"), Paths, GEngineIni);
-		return Paths;
-	}
 }
 
 TEST(PluginMounting, PluginConfigIsReadAndLayeredUnlessBanned)

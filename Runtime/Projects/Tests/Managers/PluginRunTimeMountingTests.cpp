@@ -11,6 +11,7 @@
 
 using PluginTests::AsPlugin;
 using PluginTests::Descriptor;
+using PluginTests::ContentPaths;
 using PluginTests::FInstall;
 using Probe = FPluginManagerProbe;
 
@@ -42,25 +43,12 @@ namespace
 	// Not enabled by the start-up pass, so it waits for a request.
 	const std::string OnDemand = "\t\"ExplicitlyLoaded\": true,\n\t\"EnabledByDefault\": false,\n\t\"CanContainContent\": true,\n"
 								 "\t\"LocalizationTargets\": [ { \"Name\": \"DemandText\", \"LoadingPolicy\": \"Always\" } ]";
-
-	TArray<FString> ContentPaths()
-	{
-		TArray<FString> Paths;
-		GConfig->GetArray(TEXT("Core.System"), TEXT("Paths"), Paths, GEngineIni);
-		return Paths;
-	}
-
-	void PrepareEngineConfig()
-	{
-		FConfigCacheIni::ResetForTests();
-		GConfig->FindConfigFile(GEngineIni)->CombineFromBuffer(FString(TEXT("[Core.System]\nPaths=Base\n")), TEXT("test"));
-	}
 }
 
 TEST(PluginRunTimeMounting, ExplicitlyLoadedPluginMountsOnRequestAndUnmountsAgain)
 {
 	FInstall Install;
-	PrepareEngineConfig();
+	PluginTests::PrepareEngineConfig("[Core.System]\nPaths=Base\n");
 	Install.Write("Game/Plugins/OnDemand/OnDemand.kplugin", Descriptor(1, OnDemand));
 	Install.Write("Game/Plugins/Regular/Regular.kplugin", Descriptor(1));
 	const auto Manager = Install.Discover();
@@ -164,7 +152,7 @@ TEST(PluginRunTimeMounting, ChoosingAVersionByFileOrReference)
 TEST(PluginRunTimeMounting, CreatedPluginIsMountedAndAnnounced)
 {
 	FInstall Install;
-	PrepareEngineConfig();
+	PluginTests::PrepareEngineConfig("[Core.System]\nPaths=Base\n");
 	const auto Manager = Install.Discover();
 	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
 	FContentLog Content(*Manager);

@@ -7,6 +7,7 @@
 #include "../Files/FilesTestHelpers.h"
 
 #include "Interfaces/IProjectManager.h"
+#include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
 #include "Plugin.h"
 #include "PluginManager.h"
@@ -60,6 +61,23 @@ namespace PluginTests
 	private:
 		FilesTests::FTempDir Temp;
 	};
+
+	// A fresh engine configuration holding Text, as the engine has at start-up.
+	inline FConfigFile& PrepareEngineConfig(const char* Text = "[Core.System]\nPaths=%ENGINEDIR%Content\n")
+	{
+		FConfigCacheIni::ResetForTests();
+		FConfigFile& Engine = *GConfig->FindConfigFile(GEngineIni);
+		Engine.CombineFromBuffer(FString(Text), TEXT("test"));
+		return Engine;
+	}
+
+	// The engine configuration's content paths.
+	inline TArray<FString> ContentPaths()
+	{
+		TArray<FString> Paths;
+		GConfig->GetArray(TEXT("Core.System"), TEXT("Paths"), Paths, GEngineIni);
+		return Paths;
+	}
 
 	inline FPlugin& AsPlugin(const TSharedPtr<IDiscoveredPlugin>& Plugin)
 	{
