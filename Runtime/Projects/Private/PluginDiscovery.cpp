@@ -239,6 +239,9 @@ void FPluginManager::FindPluginsInDirectory(const FString& Directory, TArray<FSt
 	{
 		FString Descriptor;
 		TArray<FString> Subfolders;
+		// What identifies each subfolder on disk, for telling a link back up
+		// the tree from a new folder.
+		TArray<FString> SubfolderIds;
 	};
 
 	class FFolderVisitor final : public IPlatformFile::FDirectoryVisitor
@@ -273,6 +276,10 @@ void FPluginManager::FindPluginsInDirectory(const FString& Directory, TArray<FSt
 	FSlowTask SlowTask(1000.0f);
 	TArray<FString> Level;
 	Level.Add(Directory);
+	// Every folder is entered once, so links that lead back up the tree (or
+	// to a folder seen elsewhere) cannot make the walk go on for ever.
+	TSet<FString> EnteredIds;
+	EnteredIds.Add(PlatformFile.GetDirectoryIdentity(*Directory));
 	while (!Level.IsEmpty())
 	{
 		SlowTask.EnterProgressFrame(0.0f);
@@ -280,8 +287,13 @@ void FPluginManager::FindPluginsInDirectory(const FString& Directory, TArray<FSt
 		Results.SetNum(Level.Num());
 		ParallelFor(TEXT("FindPluginsInDirectory.PF"), Level.Num(), 1, [&Level, &Results, &PlatformFile](int32 Index)
 		{
-			FFolderVisitor Visitor(Results[Index]);
+			FFolderResult& Result = Results[Index];
+			FFolderVisitor Visitor(Result);
 			PlatformFile.IterateDirectory(*Level[Index], Visitor);
+			for (const FString& Subfolder : Result.Subfolders)
+			{
+				Result.SubfolderIds.Add(PlatformFile.GetDirectoryIdentity(*Subfolder));
+			}
 		});
 
 		TArray<FString> NextLevel;
@@ -291,7 +303,13 @@ void FPluginManager::FindPluginsInDirectory(const FString& Directory, TArray<FSt
 			{
 				OutDescriptorPaths.Add(std::move(Result.Descriptor));
 			}
-			NextLevel.Append(std::move(Result.Subfolders));
+			for (int32 Index = 0; Index < Result.Subfolders.Num(); ++Index)
+			{
+				if (EnteredIds.Add(Result.SubfolderIds[Index]))
+				{
+					NextLevel.Add(std::move(Result.Subfolders[Index]));
+				}
+			}
 		}
 		Level = std::move(NextLevel);
 	}

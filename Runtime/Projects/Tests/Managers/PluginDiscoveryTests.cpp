@@ -76,6 +76,24 @@ TEST(PluginDiscovery, WalkStopsAtTheFirstDescriptorOfAFolderAndMatchesTheExtensi
 	EXPECT_TRUE(Found.IsEmpty());
 }
 
+TEST(PluginDiscovery, WalkEntersEveryFolderOnceWhateverTheLinks)
+{
+	FInstall Install(false);
+	Install.Write("Tree/B/Deep/B.kplugin", Descriptor());
+	// Links back up the tree, two to a folder: without a guard the walk would
+	// double at every level.
+	std::filesystem::create_directories(Install.Path("Tree/A").ToUtf8());
+	std::filesystem::create_directory_symlink("..", Install.Path("Tree/A/Up").ToUtf8());
+	std::filesystem::create_directory_symlink("../..", Install.Path("Tree/A/UpUp").ToUtf8());
+	std::filesystem::create_directory_symlink("../B", Install.Path("Tree/A/Sibling").ToUtf8());
+
+	TArray<FString> Found;
+	FPluginManager::FindPluginsInDirectory(Install.Path("Tree"), Found, FPlatformFileManager::Get().GetPlatformFile());
+	// Found once, through the first path that reaches its folder (B itself,
+	// one level above the link to it).
+	EXPECT_EQ(Relative(Found, Install), (FStrings{"Tree/B/Deep/B.kplugin"}));
+}
+
 TEST(PluginDiscovery, FindsEngineProjectModsAdditionalAndEnterprisePluginsWithTheirTypes)
 {
 	// A project naming additional plugin folders has them gathered in one
