@@ -76,8 +76,9 @@ public:
 	void SetPreloadAllPluginBinaries() override { bPreloadAllPluginBinaries = true; }
 	bool GetPreloadAllPluginBinaries() const override { return bPreloadAllPluginBinaries; }
 
-	// Every descriptor under Directory, breadth first; a folder holding a
-	// descriptor is not searched further.
+	// Every descriptor under Directory, breadth first, each level in listing
+	// order; a folder holding a descriptor is not searched further, and no
+	// folder is entered twice.
 	static void FindPluginsInDirectory(const FString& Directory, TArray<FString>& OutDescriptorPaths, IPlatformFile& PlatformFile);
 
 	// Makes Plugin the current version of its name (swapping it with the
@@ -146,7 +147,7 @@ private:
 	FPluginMap PluginVersionsByName;
 	// Discovered plugins that ConfigureEnabledPlugins has still to consider.
 	TSet<FString> UnconfiguredPluginNames;
-	// Plugins whose package files were mounted by the binary-configuration stage.
+	// Plugins with at least one package file handed to the engine, each listed once.
 	TArray<TSharedRef<FPlugin>> PluginsWithMountedPaks;
 	FMountPointCallback MountPointAddedCallback;
 	FMountPointCallback MountPointRemovedCallback;
