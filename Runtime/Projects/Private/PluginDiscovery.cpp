@@ -89,26 +89,16 @@ void FPluginManager::ScanPluginLocations(FPluginMap& Plugins, const TSet<FString
 	TArray<FString> ManifestFiles;
 	if (Project)
 	{
-		class FManifestFinder final : public IPlatformFile::FDirectoryVisitor
+		static const FString ManifestExtension(TEXT(".kpluginmanifest"));
+		IFileManager::Get().IterateDirectory(*FPaths::ProjectPluginsDir(), [&ManifestFiles](const TCHAR* FilenameOrDirectory, bool bIsDirectory)
 		{
-		public:
-			explicit FManifestFinder(TArray<FString>& InFound) : Found(InFound) {}
-			bool Visit(const TCHAR* FilenameOrDirectory, bool bIsDirectory) override
+			const FString Path(FilenameOrDirectory);
+			if (!bIsDirectory && Path.EndsWith(ManifestExtension, ESearchCase::IgnoreCase))
 			{
-				static const FString Extension(TEXT(".kpluginmanifest"));
-				const FString Path(FilenameOrDirectory);
-				if (!bIsDirectory && Path.EndsWith(Extension, ESearchCase::IgnoreCase))
-				{
-					Found.Add(Path);
-				}
-				return true;
+				ManifestFiles.Add(Path);
 			}
-
-		private:
-			TArray<FString>& Found;
-		};
-		FManifestFinder Finder(ManifestFiles);
-		IFileManager::Get().IterateDirectory(*FPaths::ProjectPluginsDir(), Finder);
+			return true;
+		});
 	}
 
 	FSlowTask SlowTask(static_cast<float>(SearchPaths.Num() + 3));
@@ -244,35 +234,6 @@ void FPluginManager::FindPluginsInDirectory(const FString& Directory, TArray<FSt
 		TArray<FString> SubfolderIds;
 	};
 
-	class FFolderVisitor final : public IPlatformFile::FDirectoryVisitor
-	{
-	public:
-		explicit FFolderVisitor(FFolderResult& InResult) : Result(InResult) {}
-		bool Visit(const TCHAR* FilenameOrDirectory, bool bIsDirectory) override
-		{
-			if (bIsDirectory)
-			{
-				Result.Subfolders.Add(FilenameOrDirectory);
-				return true;
-			}
-			// Only the exact lower-case extension counts.
-			static constexpr TCHAR Extension[] = u".kplugin";
-			constexpr int32 ExtensionLength = 8;
-			const int32 Length = FCString::Strlen(FilenameOrDirectory);
-			if (Length >= ExtensionLength && FCString::Strcmp(FilenameOrDirectory + Length - ExtensionLength, Extension) == 0)
-			{
-				Result.Descriptor = FilenameOrDirectory;
-				// Nothing below a plugin's folder is searched.
-				Result.Subfolders.Reset();
-				return false;
-			}
-			return true;
-		}
-
-	private:
-		FFolderResult& Result;
-	};
-
 	FSlowTask SlowTask(1000.0f);
 	TArray<FString> Level;
 	Level.Add(Directory);
@@ -288,8 +249,26 @@ void FPluginManager::FindPluginsInDirectory(const FString& Directory, TArray<FSt
 		ParallelFor(TEXT("FindPluginsInDirectory.PF"), Level.Num(), 1, [&Level, &Results, &PlatformFile](int32 Index)
 		{
 			FFolderResult& Result = Results[Index];
-			FFolderVisitor Visitor(Result);
-			PlatformFile.IterateDirectory(*Level[Index], Visitor);
+			PlatformFile.IterateDirectory(*Level[Index], [&Result](const TCHAR* FilenameOrDirectory, bool bIsDirectory)
+			{
+				if (bIsDirectory)
+				{
+					Result.Subfolders.Add(FilenameOrDirectory);
+					return true;
+				}
+				// Only the exact lower-case extension counts.
+				static constexpr TCHAR Extension[] = u".kplugin";
+				constexpr int32 ExtensionLength = 8;
+				const int32 Length = FCString::Strlen(FilenameOrDirectory);
+				if (Length >= ExtensionLength && FCString::Strcmp(FilenameOrDirectory + Length - ExtensionLength, Extension) == 0)
+				{
+					Result.Descriptor = FilenameOrDirectory;
+					// Nothing below a plugin's folder is searched.
+					Result.Subfolders.Reset();
+					return false;
+				}
+				return true;
+			});
 			for (const FString& Subfolder : Result.Subfolders)
 			{
 				Result.SubfolderIds.Add(PlatformFile.GetDirectoryIdentity(*Subfolder));

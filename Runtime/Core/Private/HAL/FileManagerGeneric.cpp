@@ -174,33 +174,17 @@ namespace
 	};
 }
 
-namespace
-{
-	class FFunctionVisitor final : public IPlatformFile::FDirectoryVisitor
-	{
-	public:
-		explicit FFunctionVisitor(IPlatformFile::FDirectoryVisitorFunc InFunction) : Function(std::move(InFunction)) {}
-		bool Visit(const TCHAR* FilenameOrDirectory, bool bIsDirectory) override
-		{
-			return Function(FilenameOrDirectory, bIsDirectory);
-		}
-
-	private:
-		IPlatformFile::FDirectoryVisitorFunc Function;
-	};
-}
-
 // The function forms go through the virtual visitor forms, so a file manager
 // that overrides those is used by both.
 bool IFileManager::IterateDirectory(const TCHAR* Directory, IPlatformFile::FDirectoryVisitorFunc Visitor)
 {
-	FFunctionVisitor Adapter(std::move(Visitor));
+	IPlatformFile::FDirectoryFunctionVisitor Adapter(std::move(Visitor));
 	return IterateDirectory(Directory, Adapter);
 }
 
 bool IFileManager::IterateDirectoryRecursively(const TCHAR* Directory, IPlatformFile::FDirectoryVisitorFunc Visitor)
 {
-	FFunctionVisitor Adapter(std::move(Visitor));
+	IPlatformFile::FDirectoryFunctionVisitor Adapter(std::move(Visitor));
 	return IterateDirectoryRecursively(Directory, Adapter);
 }
 

@@ -25,19 +25,6 @@ namespace
 		}
 	};
 
-	class FFunctionVisitor final : public IPlatformFile::FDirectoryVisitor
-	{
-	public:
-		explicit FFunctionVisitor(IPlatformFile::FDirectoryVisitorFunc InFunction) : Function(std::move(InFunction)) {}
-		bool Visit(const TCHAR* FilenameOrDirectory, bool bIsDirectory) override
-		{
-			return Function(FilenameOrDirectory, bIsDirectory);
-		}
-
-	private:
-		IPlatformFile::FDirectoryVisitorFunc Function;
-	};
-
 	// "ini", ".ini" and "*.ini" all mean files ending in ".ini"; nothing means all.
 	FString ExtensionSuffix(const TCHAR* FileExtension)
 	{
@@ -61,13 +48,13 @@ namespace
 
 bool IPlatformFile::IterateDirectory(const TCHAR* Directory, FDirectoryVisitorFunc Visitor)
 {
-	FFunctionVisitor Adapter(std::move(Visitor));
+	IPlatformFile::FDirectoryFunctionVisitor Adapter(std::move(Visitor));
 	return IterateDirectory(Directory, Adapter);
 }
 
 bool IPlatformFile::IterateDirectoryRecursively(const TCHAR* Directory, FDirectoryVisitorFunc Visitor)
 {
-	FFunctionVisitor Adapter(std::move(Visitor));
+	IPlatformFile::FDirectoryFunctionVisitor Adapter(std::move(Visitor));
 	return IterateDirectoryRecursively(Directory, Adapter);
 }
 

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
 
 // Flags for writing files (IPlatformFile::WriteFile, IFileManager, FFileHelper).
 enum EFileWrite : uint32
@@ -50,6 +51,16 @@ public:
 		virtual bool Visit(const TCHAR* FilenameOrDirectory, bool bIsDirectory) = 0;
 	};
 	using FDirectoryVisitorFunc = std::function<bool(const TCHAR* FilenameOrDirectory, bool bIsDirectory)>;
+	// A function as a visitor, for the function forms of the iterations.
+	class FDirectoryFunctionVisitor final : public FDirectoryVisitor
+	{
+	public:
+		explicit FDirectoryFunctionVisitor(FDirectoryVisitorFunc InFunction) : Function(std::move(InFunction)) {}
+		bool Visit(const TCHAR* FilenameOrDirectory, bool bIsDirectory) override { return Function(FilenameOrDirectory, bIsDirectory); }
+
+	private:
+		FDirectoryVisitorFunc Function;
+	};
 
 	virtual ~IPlatformFile() = default;
 
