@@ -7,6 +7,7 @@
 #include "PluginManager.h"
 #include "PluginResolution.h"
 
+#include "Descriptors/BuildSettings.h"
 #include "Descriptors/ProjectDescriptor.h"
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformProcess.h"
@@ -22,9 +23,6 @@
 
 namespace
 {
-	// This build's target.
-	const TCHAR* const BuildTargetName = TEXT("Gorvath");
-
 	bool IsYes(EAppReturnType::Type Answer)
 	{
 		return Answer == EAppReturnType::Yes;
@@ -146,6 +144,7 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 	}
 
 	// Every name is queued once, so dependency cycles end.
+	TArray<FString> AddedNames;
 	TSet<FString> VisitedNames;
 	VisitedNames.Add(FirstReference.Name);
 	std::deque<const FPluginReferenceDescriptor*> Queue{&FirstReference};
@@ -199,7 +198,7 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 				KX_LOG(LogPluginManager, Verbose, TEXT("Ignored optional reference to '%s' plugin; plugin was not found."), *Reference.Name);
 				continue;
 			}
-			OutFailure = {EConfigurePluginResultCode::PluginNotFound, &Reference};
+			OutFailure = {EConfigurePluginResultCode::PluginNotFound, &Reference, std::move(AddedNames)};
 			return false;
 		}
 
@@ -228,12 +227,12 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 				const FPlugin& Existing = *DependencyVersions->Last();
 				if (Existing.Descriptor.bIsSealed)
 				{
-					OutFailure = {EConfigurePluginResultCode::SealedDependency, &Dependency};
+					OutFailure = {EConfigurePluginResultCode::SealedDependency, &Dependency, std::move(AddedNames)};
 					return false;
 				}
 				if (Descriptor.DisallowedPlugins.Contains(Existing.Name))
 				{
-					OutFailure = {EConfigurePluginResultCode::DisallowedDependency, &Dependency};
+					OutFailure = {EConfigurePluginResultCode::DisallowedDependency, &Dependency, std::move(AddedNames)};
 					return false;
 				}
 			}
@@ -245,6 +244,7 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 		}
 
 		SelectedPlugins.Add(Plugin->Name, Plugin.Get());
+		AddedNames.Add(Plugin->Name);
 	}
 	return true;
 }
@@ -255,13 +255,11 @@ bool FPluginManager::ConfigureEnabledPluginForCurrentTarget(const FPluginReferen
 
 	FPluginResolutionTarget Target;
 	Target.Project = IProjectManager::Get().GetCurrentProject();
-	Target.TargetName = BuildTargetName;
+	Target.TargetName = ProjectsBuildSettings::TargetName;
 	Target.PlatformName = FPlatformMisc::GetKBTPlatform();
 	Target.Configuration = FApp::GetBuildConfiguration();
 	Target.TargetType = FApp::GetBuildTargetType();
 
-	TArray<FString> SelectedBefore;
-	SelectedPlugins.GenerateKeyArray(SelectedBefore);
 	FPluginResolutionFailure Failure;
 	if (ResolvePluginForTarget(FirstReference, Target, PluginVersionsByName, SelectedPlugins, Failure))
 	{
@@ -270,14 +268,9 @@ bool FPluginManager::ConfigureEnabledPluginForCurrentTarget(const FPluginReferen
 	// A failed walk leaves nothing of itself behind: if the user switches the
 	// requesting plugin off below, it and what it pulled in stay disabled in
 	// this run too, not only from the next start.
-	TArray<FString> SelectedAfter;
-	SelectedPlugins.GenerateKeyArray(SelectedAfter);
-	for (const FString& Name : SelectedAfter)
+	for (const FString& Name : Failure.AddedNames)
 	{
-		if (!SelectedBefore.Contains(Name))
-		{
-			SelectedPlugins.Remove(Name);
-		}
+		SelectedPlugins.Remove(Name);
 	}
 
 	const FString& FailedName = Failure.Reference ? Failure.Reference->Name : FirstReference.Name;

@@ -5,6 +5,7 @@
 // configuration, target and project, with explicit versions, sealed and
 // disallowed dependencies.
 
+#include "Containers/Array.h"
 #include "Containers/Map.h"
 #include "Containers/String.h"
 #include "CoreTypes.h"
@@ -34,6 +35,9 @@ struct FPluginResolutionFailure
 	// The reference that could not be satisfied; valid while the walked
 	// descriptors and the first reference live.
 	const FPluginReferenceDescriptor* Reference = nullptr;
+	// The plugins the failed walk had already added to the selected plugins,
+	// for a caller that wants to take them out again.
+	TArray<FString> AddedNames;
 };
 
 using FSelectedPlugins = FPluginManager::FSelectedPlugins;
