@@ -76,7 +76,7 @@ FString FPlugin::GetAssetRootPath() const
 
 bool FPlugin::DefaultsToEnabled(bool bEngineDefaultsAllowed) const
 {
-	const bool bProjectSide = Type == EPluginType::Project || Type == EPluginType::External || Type == EPluginType::Mod;
+	const bool bProjectSide = GetOrigin() == EPluginOrigin::Project;
 	switch (Descriptor.EnabledByDefault)
 	{
 	case EPluginDefaultEnable::Disabled:

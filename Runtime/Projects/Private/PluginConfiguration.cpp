@@ -9,7 +9,6 @@
 #include "Async/ParallelFor.h"
 #include "Descriptors/ProjectDescriptor.h"
 #include "HAL/PlatformFile.h"
-#include "HAL/PlatformProcess.h"
 #include "Interfaces/IProjectManager.h"
 #include "Interfaces/ProjectsLog.h"
 #include "Internationalization/TextLocalizationManager.h"
@@ -21,7 +20,6 @@
 #include "Misc/Parse.h"
 #include "Misc/Paths.h"
 #include "Misc/ScopedBootTiming.h"
-#include "Modules/ModuleManager.h"
 
 #define LOCTEXT_NAMESPACE "PluginManager"
 
@@ -185,12 +183,7 @@ bool FPluginManager::ConfigureEnabledPlugins()
 			if (!Plugin.Descriptor.Modules.IsEmpty())
 			{
 				const FString* RootPath = RootDescriptorPaths.Find(Plugin.Name);
-				const FString& DescriptorPath = RootPath ? *RootPath : Plugin.DescriptorPath;
-				const FString BinariesDirectory =
-					FPaths::Combine(FPaths::GetPath(DescriptorPath), TEXT("Binaries"), FPlatformProcess::GetBinariesSubdirectory());
-				const bool bIsGameDirectory =
-					Plugin.Type == EPluginType::Project || Plugin.Type == EPluginType::External || Plugin.Type == EPluginType::Mod;
-				FModuleManager::Get().AddBinariesDirectory(*BinariesDirectory, bIsGameDirectory);
+				AddPluginBinariesDirectory(Plugin, FPaths::GetPath(RootPath ? *RootPath : Plugin.DescriptorPath));
 			}
 			if (CheckPluginEngineVersion(Plugin) || AskToLoadIncompatiblePlugin(Plugin))
 			{

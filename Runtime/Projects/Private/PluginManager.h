@@ -7,6 +7,7 @@
 #include "Interfaces/IDiscoveredPlugin.h"
 #include "Interfaces/IPluginManager.h"
 
+class FConfigFile;
 class FPlugin;
 class IPlatformFile;
 struct FPluginMountContext;
@@ -118,6 +119,9 @@ private:
 	// Marks the plugin mounted and announces its content.
 	void RegisterMountedPluginContent(FPlugin& Plugin);
 	void AddToPluginsWithMountedPaks(const TSharedRef<FPlugin>& Plugin);
+	// Adds a plugin's content folder to the engine's content paths (once), in
+	// the "Core.System" section, which is made only with bCreateSection.
+	static void AddContentPath(FConfigFile* EngineConfig, const FString& ContentDir, bool bCreateSection);
 	// Enables the plugin while the engine runs: content, localization,
 	// binaries folder and its modules for every phase.
 	void MountPluginAtRunTime(const TSharedRef<FPlugin>& Plugin);
@@ -130,6 +134,9 @@ private:
 	// with the name of the plugin that cannot be enabled.
 	bool GatherTargetCodePlugins(const FProjectDescriptor* ProjectDescriptor, const FString& PlatformName, EBuildConfiguration Configuration,
 		EBuildTargetType TargetType, TSet<FString>& OutCodePlugins, FString& OutFailedName);
+	// Lets the module manager find the plugin's libraries in
+	// <PluginDir>/Binaries/<platform folder>.
+	static void AddPluginBinariesDirectory(const FPlugin& Plugin, const FString& PluginDir);
 	// Loads the plugin's modules of one phase; false (after reporting the
 	// first failing module) when one failed and "EnableAllPlugins" is not on.
 	bool LoadPluginModulesForPhase(const FPlugin& Plugin, ELoadingPhase::Type Phase);

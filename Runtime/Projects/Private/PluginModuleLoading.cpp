@@ -5,10 +5,10 @@
 #include "Plugin.h"
 #include "PluginManager.h"
 
-#include "HAL/PlatformMisc.h"
+#include "HAL/PlatformProcess.h"
 #include "Interfaces/ProjectsLog.h"
-#include "Misc/App.h"
 #include "Misc/MessageDialog.h"
+#include "Misc/Paths.h"
 #include "Misc/SlowTask.h"
 #include "Misc/TrackedActivity.h"
 #include "Modules/ModuleManager.h"
@@ -50,6 +50,13 @@ namespace
 								 "functionality will not be available.  Please report this error."),
 			Plugin, Module);
 	}
+}
+
+void FPluginManager::AddPluginBinariesDirectory(const FPlugin& Plugin, const FString& PluginDir)
+{
+	const FString BinariesDirectory = FPaths::Combine(PluginDir, TEXT("Binaries"), FPlatformProcess::GetBinariesSubdirectory());
+	// Project, external and mod plugins are the game's own code.
+	FModuleManager::Get().AddBinariesDirectory(*BinariesDirectory, Plugin.GetOrigin() == EPluginOrigin::Project);
 }
 
 bool FPluginManager::LoadPluginModulesForPhase(const FPlugin& Plugin, ELoadingPhase::Type Phase)
@@ -108,8 +115,7 @@ bool FPluginManager::LoadModulesForEnabledPlugins(ELoadingPhase::Type LoadingPha
 				}
 				for (const FModuleDescriptor& Module : Entry.Value.Last()->Descriptor.Modules)
 				{
-					if (Module.IsCompiledInConfiguration(FPlatformMisc::GetKBTPlatform(), FApp::GetBuildConfiguration(), TEXT("Gorvath"),
-							FApp::GetBuildTargetType(), false, true))
+					if (Module.IsCompiledInCurrentConfiguration())
 					{
 						FModuleManager::Get().LoadModuleBinaryOnly(Module.Name);
 					}

@@ -43,9 +43,10 @@ namespace
 		TArray<FString>& FoundPakFiles;
 	};
 
-	FString GetPluginConfigDir(const FPlugin& Plugin)
+	// <PluginDir>/Config/, where a plugin keeps its configuration files.
+	FString GetPluginConfigDir(const FString& PluginDir)
 	{
-		FString ConfigDir = Plugin.GetPluginDir();
+		FString ConfigDir = PluginDir;
 		ConfigDir.PathAppend(TEXT("Config/"), 7);
 		return ConfigDir;
 	}
@@ -57,20 +58,18 @@ namespace
 		IFileManager::Get().FindFiles(Files, *ConfigDir, TEXT("ini"));
 		return Files;
 	}
+}
 
-	// Adds the plugin's content folder to the engine's content paths, when
-	// the engine configuration has them.
-	void AddContentPath(FConfigFile* EngineConfig, const FString& ContentDir, bool bCreateSection)
+void FPluginManager::AddContentPath(FConfigFile* EngineConfig, const FString& ContentDir, bool bCreateSection)
+{
+	if (!EngineConfig)
 	{
-		if (!EngineConfig)
-		{
-			return;
-		}
-		FConfigSection* CoreSystem = bCreateSection ? EngineConfig->FindOrAddSection(TEXT("Core.System")) : EngineConfig->FindSection(TEXT("Core.System"));
-		if (CoreSystem)
-		{
-			CoreSystem->AddUnique(FName(TEXT("Paths")), FConfigValue(ContentDir));
-		}
+		return;
+	}
+	FConfigSection* CoreSystem = bCreateSection ? EngineConfig->FindOrAddSection(TEXT("Core.System")) : EngineConfig->FindSection(TEXT("Core.System"));
+	if (CoreSystem)
+	{
+		CoreSystem->AddUnique(FName(TEXT("Paths")), FConfigValue(ContentDir));
 	}
 }
 
@@ -140,7 +139,7 @@ void FPluginManager::MountPluginConfigAndPaks(FPluginMountContext& Context, int3
 	}
 
 	// Its other files are layered onto the engine's files of the same name.
-	const FString ConfigDir = GetPluginConfigDir(Plugin);
+	const FString ConfigDir = GetPluginConfigDir(Plugin.GetPluginDir());
 	for (const FString& File : FindPluginIniFiles(ConfigDir))
 	{
 		const FString BaseName = FPaths::GetBaseFilename(File, true);
@@ -236,8 +235,8 @@ bool FPluginManager::MergeStagedPluginConfig(FConfigCacheIni& Config, const char
 		const FString Name = FPaths::GetBaseFilename(Line, true);
 		PluginNames.Add(Name);
 
-		FString ConfigDir = FPaths::GetPath(Line);
-		ConfigDir.PathAppend(TEXT("Config/"), 7);
+		const FString PluginDir = FPaths::GetPath(Line);
+		const FString ConfigDir = GetPluginConfigDir(PluginDir);
 		for (const FString& File : FindPluginIniFiles(ConfigDir))
 		{
 			const FString Target = Config.GetConfigFilename(*FPaths::GetBaseFilename(File, true));
@@ -249,7 +248,7 @@ bool FPluginManager::MergeStagedPluginConfig(FConfigCacheIni& Config, const char
 		}
 		if (Descriptor.bCanContainContent)
 		{
-			FString ContentDir = FPaths::GetPath(Line);
+			FString ContentDir = PluginDir;
 			ContentDir.PathAppend(TEXT("Content"), 7);
 			AddContentPath(Config.FindConfigFile(EngineIni), ContentDir, true);
 		}

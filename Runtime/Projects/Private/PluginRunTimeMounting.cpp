@@ -5,14 +5,11 @@
 #include "Plugin.h"
 #include "PluginManager.h"
 
-#include "HAL/PlatformProcess.h"
 #include "Interfaces/ProjectsLog.h"
 #include "Internationalization/TextLocalizationManager.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/CoreGlobals.h"
 #include "Misc/FeedbackContext.h"
-#include "Misc/Paths.h"
-#include "Modules/ModuleManager.h"
 
 #define LOCTEXT_NAMESPACE "PluginManager"
 
@@ -44,10 +41,7 @@ void FPluginManager::MountPluginAtRunTime(const TSharedRef<FPlugin>& PluginRef)
 		MountPointAddedCallback.Execute(Plugin.GetAssetRootPath(), Plugin.GetContentDirectory());
 		if (Plugin.Descriptor.bCanContainContent)
 		{
-			if (FConfigSection* CoreSystem = FindEngineContentPaths())
-			{
-				CoreSystem->AddUnique(FName(TEXT("Paths")), FConfigValue(Plugin.GetContentDirectory()));
-			}
+			AddContentPath(GConfig->FindConfigFile(GEngineIni), Plugin.GetContentDirectory(), false);
 			ContentMountedCallback.ExecuteIfBound();
 		}
 	}
@@ -61,9 +55,7 @@ void FPluginManager::MountPluginAtRunTime(const TSharedRef<FPlugin>& PluginRef)
 
 	if (!Plugin.Descriptor.Modules.IsEmpty())
 	{
-		const FString BinariesDirectory = FPaths::Combine(Plugin.GetPluginDir(), TEXT("Binaries"), FPlatformProcess::GetBinariesSubdirectory());
-		const bool bIsGameDirectory = Plugin.Type == EPluginType::Project || Plugin.Type == EPluginType::External || Plugin.Type == EPluginType::Mod;
-		FModuleManager::Get().AddBinariesDirectory(*BinariesDirectory, bIsGameDirectory);
+		AddPluginBinariesDirectory(Plugin, Plugin.GetPluginDir());
 		for (int32 Phase = ELoadingPhase::EarliestPossible; Phase <= ELoadingPhase::PostEngineInit; ++Phase)
 		{
 			// A failure shows its own message and does not stop the mount.
