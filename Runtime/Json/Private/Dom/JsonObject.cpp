@@ -2,22 +2,8 @@
 
 #include "Dom/JsonObject.h"
 
+#include "JsonEmptyValues.h"
 #include "JsonMemory.h"
-
-namespace
-{
-	const TArray<TSharedPtr<FJsonValue>>& EmptyArray()
-	{
-		static const TArray<TSharedPtr<FJsonValue>> Empty;
-		return Empty;
-	}
-
-	const TSharedPtr<FJsonObject>& NullObject()
-	{
-		static const TSharedPtr<FJsonObject> Null;
-		return Null;
-	}
-}
 
 TSharedPtr<FJsonValue> FJsonObject::TryGetField(const FString& FieldName) const
 {
@@ -56,13 +42,13 @@ double FJsonObject::GetNumberField(const FString& FieldName) const
 const TArray<TSharedPtr<FJsonValue>>& FJsonObject::GetArrayField(const FString& FieldName) const
 {
 	const TSharedPtr<FJsonValue>* Field = Values.Find(FieldName);
-	return Field && Field->IsValid() ? (*Field)->AsArray() : EmptyArray();
+	return Field && Field->IsValid() ? (*Field)->AsArray() : JsonEmptyValues::EmptyArray();
 }
 
 const TSharedPtr<FJsonObject>& FJsonObject::GetObjectField(const FString& FieldName) const
 {
 	const TSharedPtr<FJsonValue>* Field = Values.Find(FieldName);
-	return Field && Field->IsValid() ? (*Field)->AsObject() : NullObject();
+	return Field && Field->IsValid() ? (*Field)->AsObject() : JsonEmptyValues::NullObject();
 }
 
 namespace

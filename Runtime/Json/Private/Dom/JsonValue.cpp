@@ -4,6 +4,7 @@
 #include "Dom/JsonValue.h"
 
 #include "Dom/JsonObject.h"
+#include "JsonEmptyValues.h"
 
 #include <charconv>
 #include <cmath>
@@ -183,18 +184,6 @@ namespace
 		return true;
 	}
 
-	const TArray<TSharedPtr<FJsonValue>>& EmptyArray()
-	{
-		static const TArray<TSharedPtr<FJsonValue>> Empty;
-		return Empty;
-	}
-
-	const TSharedPtr<FJsonObject>& NullObject()
-	{
-		static const TSharedPtr<FJsonObject> Null;
-		return Null;
-	}
-
 	// A missing value compares (and prints) as null.
 	EJson KindOf(const FJsonValue* Value)
 	{
@@ -335,13 +324,13 @@ bool FJsonValue::AsBool() const
 const TArray<TSharedPtr<FJsonValue>>& FJsonValue::AsArray() const
 {
 	const TArray<TSharedPtr<FJsonValue>>* Result = nullptr;
-	return TryGetArray(Result) && Result ? *Result : EmptyArray();
+	return TryGetArray(Result) && Result ? *Result : JsonEmptyValues::EmptyArray();
 }
 
 const TSharedPtr<FJsonObject>& FJsonValue::AsObject() const
 {
 	const TSharedPtr<FJsonObject>* Result = nullptr;
-	return TryGetObject(Result) && Result ? *Result : NullObject();
+	return TryGetObject(Result) && Result ? *Result : JsonEmptyValues::NullObject();
 }
 
 bool FJsonValue::TryGetNumber(float& OutNumber) const
