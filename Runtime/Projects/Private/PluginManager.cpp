@@ -14,6 +14,11 @@ IPluginManager& IPluginManager::Get()
 	return PluginManager;
 }
 
+IPluginDecisions& IPluginDecisions::Get()
+{
+	return static_cast<FPluginManager&>(IPluginManager::Get());
+}
+
 FPluginManager::FPluginManager()
 {
 	FScopedBootTiming BootTiming(TEXT("DiscoverAllPlugins"));

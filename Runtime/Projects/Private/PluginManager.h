@@ -5,6 +5,7 @@
 
 #include "Containers/Map.h"
 #include "Interfaces/IDiscoveredPlugin.h"
+#include "Interfaces/IPluginDecisions.h"
 #include "Interfaces/IPluginManager.h"
 
 class FConfigFile;
@@ -13,7 +14,7 @@ class IPlatformFile;
 struct FPluginMountContext;
 struct FPluginDescriptor;
 
-class FPluginManager final : public IPluginManager
+class FPluginManager final : public IPluginManager, public IPluginDecisions
 {
 public:
 	// Plugin name (ignoring case) to the versions found under it; the last
@@ -76,6 +77,9 @@ public:
 	}
 	void SetPreloadAllPluginBinaries() override { bPreloadAllPluginBinaries = true; }
 	bool GetPreloadAllPluginBinaries() const override { return bPreloadAllPluginBinaries; }
+
+	// IPluginDecisions
+	const FPluginDecisionRecord& GetDecisionRecord() const override { return DecisionRecord; }
 
 	// Every descriptor under Directory, breadth first, each level in listing
 	// order; a folder holding a descriptor is not searched further, and no
@@ -170,4 +174,6 @@ private:
 	FLoadingPhaseFinishedEvent LoadingPhaseFinishedEventDelegate;
 	ELoadingPhase::Type LastFinishedLoadingPhase = ELoadingPhase::None;
 	FString PluginRootDirectories[2];
+	// Why each plugin is on or off, filled as the manager decides.
+	FPluginDecisionRecord DecisionRecord;
 };
