@@ -1,6 +1,7 @@
 // One sample code module. The build compiles this file once per module, with
 // KX_SAMPLE_MODULE_NAME naming it; the module logs when it starts and stops so
-// a run of the host shows which modules were really loaded.
+// a run of the host shows which modules were really loaded. The build id entry
+// point comes from karvex_add_plugin_module.
 
 #include "Logging/Log.h"
 #include "Modules/ModuleInterface.h"
@@ -28,8 +29,6 @@ namespace
 		}
 	};
 }
-
-KX_IMPLEMENT_MODULE_BUILD_ID()
 
 extern "C" __attribute__((visibility("default"))) IModuleInterface* InitializeModule()
 {
