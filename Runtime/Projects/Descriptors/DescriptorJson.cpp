@@ -45,6 +45,19 @@ namespace
 	}
 }
 
+bool DescriptorJson::IsPlainName(const FString& Name)
+{
+	for (const TCHAR C : Name)
+	{
+		const bool bPlain = (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z') || (C >= u'0' && C <= u'9') || C == u'_';
+		if (!bPlain)
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
 bool DescriptorJson::ReadStringValue(const FJsonObject& Object, const TCHAR* Key, FString& OutValue)
 {
 	const TSharedPtr<FJsonValue> Value = Object.TryGetField(Key);

@@ -17,6 +17,19 @@
 
 namespace DescriptorJson
 {
+	// Descriptor files are a few kilobytes. A file this large is not one, and
+	// reading it whole (its text, then a document several times that size)
+	// could exhaust memory, most of all when discovery reads many at once.
+	constexpr int64 MaxDescriptorFileSize = 16 * 1024 * 1024;
+	// A manifest holds the descriptors of every plugin; manifests are read
+	// one after another.
+	constexpr int64 MaxManifestFileSize = 64 * 1024 * 1024;
+
+	// Whether Name is empty or only ASCII letters, digits and underscores: a
+	// name that becomes part of a path (a module's library, a localization
+	// folder) can then never leave the folder it is looked up in.
+	bool IsPlainName(const FString& Name);
+
 	// One user-visible message of a record: its namespace, key and source text.
 	struct FMessage
 	{

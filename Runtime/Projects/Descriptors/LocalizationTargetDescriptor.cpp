@@ -16,6 +16,8 @@ namespace
 		TEXT("Found a 'Localization Target' entry with a missing 'Name' field")};
 	const FMessage TargetWithInvalidLoadingPolicy{TEXT("LocalizationDescriptor"), TEXT("TargetWithInvalidLoadingPolicy"),
 		TEXT("Localization Target entry '{0}' specified an unrecognized target LoadingPolicy '{1}'")};
+	const FMessage TargetWithInvalidName{TEXT("LocalizationDescriptor"), TEXT("TargetWithInvalidName"),
+		TEXT("Localization Target entry '{0}' has a name that is not a plain name (only letters, digits and underscores are allowed)")};
 	const FMessage TargetWithInvalidTargetsArray{TEXT("LocalizationDescriptor"), TEXT("TargetWithInvalidTargetsArray"),
 		TEXT("The 'Localization Targets' array has invalid contents and was not able to be loaded.")};
 
@@ -62,6 +64,12 @@ bool FLocalizationTargetDescriptor::Read(const FJsonObject& Object, FText* OutFa
 	if (!DescriptorJson::ReadStringValue(Object, TEXT("Name"), Name))
 	{
 		return DescriptorJson::Fail(OutFailureText, TargetWithoutAName);
+	}
+	// The name is a folder below the plugin's localization folder, announced
+	// to the localization manager: it must not lead anywhere else.
+	if (!DescriptorJson::IsPlainName(Name))
+	{
+		return DescriptorJson::Fail(OutFailureText, TargetWithInvalidName, FText::FromString(Name));
 	}
 
 	// Optional: anything but a string leaves the policy the record was made with.

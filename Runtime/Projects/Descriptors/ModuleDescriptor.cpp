@@ -24,6 +24,8 @@ namespace
 		TEXT("Module entry '{0}' specified an unrecognized module Type '{1}'")};
 	const FMessage ModuleWithInvalidLoadingPhase{TEXT("ModuleDescriptor"), TEXT("ModuleWithInvalidLoadingPhase"),
 		TEXT("Module entry '{0}' specified an unrecognized module LoadingPhase '{1}'")};
+	const FMessage ModuleWithInvalidName{TEXT("ModuleDescriptor"), TEXT("ModuleWithInvalidName"),
+		TEXT("Module entry '{0}' has a name that is not a plain name (only letters, digits and underscores are allowed)")};
 	// The text names 'Modules' whatever key the array was read from.
 	const FMessage ModuleWithInvalidModulesArray{TEXT("ModuleDescriptor"), TEXT("ModuleWithInvalidModulesArray"),
 		TEXT("The 'Modules' array has invalid contents and was not able to be loaded.")};
@@ -53,6 +55,12 @@ bool FModuleDescriptor::Read(const FJsonObject& Object, FText* OutFailureText)
 	if (!DescriptorJson::ReadStringValue(Object, TEXT("Name"), NameText))
 	{
 		return DescriptorJson::Fail(OutFailureText, ModuleWithoutAName);
+	}
+	// The name becomes the library's file name: "/" or ".." in it would load
+	// a library from outside the plugin's binaries folder.
+	if (!DescriptorJson::IsPlainName(NameText))
+	{
+		return DescriptorJson::Fail(OutFailureText, ModuleWithInvalidName, FText::FromString(NameText));
 	}
 	Name = FName(NameText);
 

@@ -15,7 +15,7 @@ namespace
 {
 	bool LoadDescriptorText(const FString& FileName, FString& OutText, FText* OutFailReason)
 	{
-		if (!FFileHelper::LoadFileToString(OutText, *FileName))
+		if (!FFileHelper::LoadFileToStringWithLimit(OutText, *FileName, DescriptorJson::MaxDescriptorFileSize))
 		{
 			if (OutFailReason)
 			{
@@ -211,11 +211,13 @@ bool FPluginDescriptor::Read(const FJsonObject& Object, FText* OutFailReason)
 	Object.TryGetBoolField(TEXT("ExplicitlyLoaded"), bExplicitlyLoaded);
 	Object.TryGetBoolField(TEXT("HasExplicitPlatforms"), bHasExplicitPlatforms);
 
-	// The old flag for the header tool becomes an entry of the supported programs.
+	// The old flag for the header tool becomes an entry of the supported
+	// programs, once: saving keeps the flag and writes the entry, so adding it
+	// again on every read would grow the list with every update.
 	bool bCanBeUsedWithHeaderTool = false;
 	if (Object.TryGetBoolField(TEXT("CanBeUsedWithKarvexHeaderTool"), bCanBeUsedWithHeaderTool) && bCanBeUsedWithHeaderTool)
 	{
-		SupportedPrograms.Add(TEXT("KarvexHeaderTool"));
+		SupportedPrograms.AddUnique(FString(TEXT("KarvexHeaderTool")));
 	}
 
 	PreBuildSteps.Read(Object, TEXT("PreBuildSteps"));

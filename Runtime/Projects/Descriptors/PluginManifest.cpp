@@ -1,5 +1,6 @@
 #include "Descriptors/PluginManifest.h"
 
+#include "Descriptors/DescriptorJson.h"
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "Misc/FileHelper.h"
@@ -11,7 +12,7 @@
 bool FPluginManifest::Load(const FString& FileName, FText& OutFailReason)
 {
 	FString FileContents;
-	if (!FFileHelper::LoadFileToString(FileContents, *FileName))
+	if (!FFileHelper::LoadFileToStringWithLimit(FileContents, *FileName, DescriptorJson::MaxManifestFileSize))
 	{
 		OutFailReason = FText::Format(LOCTEXT("FailedToLoadDescriptorFile", "Failed to open descriptor file '{0}'"),
 			FText::FromString(FileName));

@@ -1,5 +1,6 @@
 #include "Descriptors/ProjectDescriptor.h"
 
+#include "Descriptors/DescriptorJson.h"
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "HAL/FileManager.h"
@@ -81,7 +82,7 @@ FString FProjectDescriptor::GetExtension()
 bool FProjectDescriptor::Load(const FString& FileName, FText& OutFailReason)
 {
 	FString FileContents;
-	if (!FFileHelper::LoadFileToString(FileContents, *FileName))
+	if (!FFileHelper::LoadFileToStringWithLimit(FileContents, *FileName, DescriptorJson::MaxDescriptorFileSize))
 	{
 		OutFailReason = FText::FromString(FString::Printf(TEXT("Failed to open descriptor file %s"), *FileName));
 		return false;

@@ -95,6 +95,13 @@ void FPluginManager::ScanPluginLocations(FPluginMap& Plugins, const TSet<FString
 			const FString Path(FilenameOrDirectory);
 			if (!bIsDirectory && Path.EndsWith(ManifestExtension, ESearchCase::IgnoreCase))
 			{
+				// A FIFO or a device under a manifest's name is no manifest: reading
+				// one could wait or go on for ever, and a manifest that fails ends the run.
+				if (!IFileManager::Get().FileExists(*Path))
+				{
+					KX_LOG(LogPluginManager, Warning, TEXT("Skipping %s: not a regular file"), *Path);
+					return true;
+				}
 				ManifestFiles.Add(Path);
 			}
 			return true;

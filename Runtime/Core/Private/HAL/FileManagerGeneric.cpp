@@ -22,6 +22,7 @@ namespace
 	public:
 		using IFileManager::IterateDirectory;
 		using IFileManager::IterateDirectoryRecursively;
+		using IFileManager::LoadFile;
 
 		bool FileExists(const TCHAR* Filename) override { return PlatformFile().FileExists(Filename); }
 		bool DirectoryExists(const TCHAR* Directory) override { return PlatformFile().DirectoryExists(Directory); }
@@ -150,9 +151,9 @@ namespace
 			return Files.MoveFile(Dest, Src);
 		}
 
-		bool LoadFile(const TCHAR* Filename, TArray<uint8>& OutBytes) override
+		bool LoadFile(const TCHAR* Filename, TArray<uint8>& OutBytes, int64 MaxSize) override
 		{
-			return PlatformFile().ReadFile(Filename, OutBytes);
+			return PlatformFile().ReadFile(Filename, OutBytes, MaxSize);
 		}
 
 		bool SaveFile(const TCHAR* Filename, const uint8* Data, int64 Size, uint32 WriteFlags) override

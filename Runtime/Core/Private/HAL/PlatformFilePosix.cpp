@@ -73,24 +73,18 @@ namespace
 		return true;
 	}
 
-	bool ReadAll(int Fd, int64 SizeHint, TArray<uint8>& OutBytes)
+	// Reads up to Size bytes: the size the file had when it was opened. A file
+	// that shrank meanwhile gives what is there; one that grows (or never
+	// ends) is not followed past that size.
+	bool ReadUpTo(int Fd, int64 Size, TArray<uint8>& OutBytes)
 	{
-		// Reads until end of file rather than trusting the size from stat, which
-		// is 0 for many special files and stale when the file is growing.
 		TArray<uint8>::StorageType Buffer;
-		Buffer.resize(static_cast<size_t>(std::max<int64>(SizeHint, 0)) + 1);
+		Buffer.resize(static_cast<size_t>(Size));
 		size_t Filled = 0;
-		while (true)
+		while (Filled < Buffer.size())
 		{
-			if (Filled == Buffer.size())
-			{
-				if (Buffer.size() > static_cast<size_t>(INT32_MAX))
-				{
-					return false;
-				}
-				Buffer.resize(Buffer.size() * 2);
-			}
-			const ssize_t Read = read(Fd, Buffer.data() + Filled, Buffer.size() - Filled);
+			const size_t Chunk = std::min<size_t>(Buffer.size() - Filled, 1 << 30);
+			const ssize_t Read = read(Fd, Buffer.data() + Filled, Chunk);
 			if (Read < 0)
 			{
 				if (errno == EINTR)
@@ -104,10 +98,6 @@ namespace
 				break;
 			}
 			Filled += static_cast<size_t>(Read);
-		}
-		if (Filled > static_cast<size_t>(INT32_MAX))
-		{
-			return false;
 		}
 		Buffer.resize(Filled);
 		OutBytes = TArray<uint8>(std::move(Buffer));
@@ -166,6 +156,7 @@ namespace
 	public:
 		using IPlatformFile::IterateDirectory;
 		using IPlatformFile::IterateDirectoryRecursively;
+		using IPlatformFile::ReadFile;
 
 		const TCHAR* GetName() const override { return TEXT("PhysicalFile"); }
 
@@ -329,7 +320,7 @@ namespace
 			return unlink(Source.c_str()) == 0;
 		}
 
-		bool ReadFile(const TCHAR* Filename, TArray<uint8>& OutBytes) override
+		bool ReadFile(const TCHAR* Filename, TArray<uint8>& OutBytes, int64 MaxSize) override
 		{
 			OutBytes.Reset();
 			const std::string Path = ToNative(Filename);
@@ -337,15 +328,18 @@ namespace
 			{
 				return false;
 			}
-			FScopedFd File(open(Path.c_str(), O_RDONLY | O_CLOEXEC));
+			// Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if
+			// none comes; the kind of file is checked on what was opened, so a
+			// link cannot be swapped in between.
+			FScopedFd File(open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
 			struct stat Info;
 			// Arrays index with int32: a larger file cannot be held, so say so
 			// before reading any of it.
-			if (File.Fd < 0 || fstat(File.Fd, &Info) != 0 || S_ISDIR(Info.st_mode) || Info.st_size > INT32_MAX)
+			if (File.Fd < 0 || fstat(File.Fd, &Info) != 0 || !S_ISREG(Info.st_mode) || Info.st_size > std::min(MaxSize, MaxReadSize))
 			{
 				return false;
 			}
-			if (!ReadAll(File.Fd, static_cast<int64>(Info.st_size), OutBytes))
+			if (!ReadUpTo(File.Fd, static_cast<int64>(Info.st_size), OutBytes))
 			{
 				OutBytes.Reset();
 				return false;

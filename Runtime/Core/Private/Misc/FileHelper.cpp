@@ -61,6 +61,18 @@ bool FFileHelper::LoadFileToString(FString& Result, const TCHAR* Filename, EHash
 	return true;
 }
 
+bool FFileHelper::LoadFileToStringWithLimit(FString& Result, const TCHAR* Filename, int64 MaxSize)
+{
+	TArray<uint8> Bytes;
+	if (!IFileManager::Get().LoadFile(Filename, Bytes, MaxSize))
+	{
+		Result.Empty();
+		return false;
+	}
+	Result = BytesToString(Bytes.GetData(), Bytes.Num());
+	return true;
+}
+
 bool FFileHelper::LoadFileToStringArray(TArray<FString>& Result, const TCHAR* Filename)
 {
 	Result.Reset();

@@ -16,6 +16,15 @@ namespace
 
 	constexpr const char* InitializeModuleSymbol = "InitializeModule";
 	constexpr const char* BuildIdSymbol = "KxModuleBuildId";
+
+	// Whether the library's file name, joined to a binaries folder, names a
+	// file directly inside that folder: a module name holding "/" (and "..")
+	// would reach a library anywhere else, whose constructors run as soon as
+	// it is mapped, before any build id could be checked.
+	bool StaysInFolder(const FString& LibraryFilename)
+	{
+		return !LibraryFilename.Contains(TEXT("/"));
+	}
 }
 
 // What the manager knows of one module name. A record outlives unloading: the
@@ -157,6 +166,12 @@ std::shared_ptr<FModuleManager::FModuleRecord> FModuleManager::MapLibrary(FName 
 	{
 		OutResult = EModuleLoadResult::Success;
 		return *Existing;
+	}
+	if (!StaysInFolder(GetModuleFilename(ModuleName)))
+	{
+		OutResult = EModuleLoadResult::FileNotFound;
+		OutError = FString::Printf(TEXT("%s would lie outside every binaries directory"), *GetModuleFilename(ModuleName));
+		return nullptr;
 	}
 	const FString Filename = FindModuleFile(ModuleName);
 	if (Filename.IsEmpty())

@@ -59,6 +59,7 @@ public:
 	virtual bool Move(const TCHAR* Dest, const TCHAR* Src, bool bReplace = true) = 0;
 
 	// Whole-file access (see IPlatformFile::ReadFile and WriteFile).
-	virtual bool LoadFile(const TCHAR* Filename, TArray<uint8>& OutBytes) = 0;
+	virtual bool LoadFile(const TCHAR* Filename, TArray<uint8>& OutBytes, int64 MaxSize) = 0;
+	bool LoadFile(const TCHAR* Filename, TArray<uint8>& OutBytes) { return LoadFile(Filename, OutBytes, IPlatformFile::MaxReadSize); }
 	virtual bool SaveFile(const TCHAR* Filename, const uint8* Data, int64 Size, uint32 WriteFlags = FILEWRITE_None) = 0;
 };

@@ -102,9 +102,15 @@ public:
 	// Renames From to To, replacing To.
 	virtual bool MoveFile(const TCHAR* To, const TCHAR* From) = 0;
 
-	// Reads the whole file. False (and OutBytes empty) when it cannot be read
-	// or holds more than 2 GiB.
-	virtual bool ReadFile(const TCHAR* Filename, TArray<uint8>& OutBytes) = 0;
+	// Reads the whole of a regular file. False (and OutBytes empty) when it
+	// cannot be read, is anything but a regular file (a folder, a FIFO, a
+	// device: opening never waits for a writer), or holds more than MaxSize
+	// bytes. At most the size the file has when it is opened is read, so a
+	// file that keeps growing cannot make the read go on for ever.
+	virtual bool ReadFile(const TCHAR* Filename, TArray<uint8>& OutBytes, int64 MaxSize) = 0;
+	// The same with the largest size an array can hold (2 GiB).
+	bool ReadFile(const TCHAR* Filename, TArray<uint8>& OutBytes) { return ReadFile(Filename, OutBytes, MaxReadSize); }
+	static constexpr int64 MaxReadSize = 0x7FFFFFFF;
 	// Replaces the file with the bytes, atomically: readers see the old or the
 	// new content, never a part. Flags are EFileWrite bits.
 	// A failure leaves the file as it was and no temporary file behind.

@@ -44,6 +44,9 @@ struct FFileHelper
 	static bool LoadFileToArray(TArray<uint8>& Result, const TCHAR* Filename, uint32 Flags = 0);
 	static bool LoadFileToString(FString& Result, const TCHAR* Filename, EHashOptions VerifyFlags = EHashOptions::None,
 		uint32 ReadFlags = 0);
+	// The same for a file of at most MaxSize bytes: a larger one is refused
+	// before any of it is read.
+	static bool LoadFileToStringWithLimit(FString& Result, const TCHAR* Filename, int64 MaxSize);
 	// The file's lines, split at "\n", "\r\n" or "\r"; empty lines are left out.
 	static bool LoadFileToStringArray(TArray<FString>& Result, const TCHAR* Filename);
 

@@ -230,6 +230,43 @@ TEST(PlatformFileTest, ReadAndMoveFiles)
 	EXPECT_FALSE(fs::exists(Temp.NativeFile("src")));
 }
 
+// Opening a FIFO without O_NONBLOCK waits for a writer; a link to an endless
+// device would be read until memory runs out. Both are refused at once.
+TEST(PlatformFileTest, ReadFileRefusesWhatIsNotARegularFile)
+{
+	KxTest::FScopedTempDir Temp;
+	ASSERT_EQ(mkfifo(Temp.NativeFile("pipe.kplugin").c_str(), 0644), 0);
+	fs::create_symlink("/dev/zero", Temp.NativeFile("zero.kplugin"));
+	fs::create_symlink(Temp.NativeFile("pipe.kplugin"), Temp.NativeFile("link-to-pipe"));
+
+	IPlatformFile& Files = IPlatformFile::GetPlatformPhysical();
+	for (const char* Name : {"pipe.kplugin", "zero.kplugin", "link-to-pipe"})
+	{
+		TArray<uint8> Bytes;
+		EXPECT_FALSE(Files.ReadFile(*Temp.File(Name), Bytes)) << Name;
+		EXPECT_TRUE(Bytes.IsEmpty()) << Name;
+		EXPECT_FALSE(IFileManager::Get().LoadFile(*Temp.File(Name), Bytes)) << Name;
+	}
+}
+
+TEST(PlatformFileTest, ReadFileRefusesAFileOverTheLimitBeforeReadingIt)
+{
+	KxTest::FScopedTempDir Temp;
+	KxTest::WriteBytes(Temp.NativeFile("ten"), "0123456789");
+	IPlatformFile& Files = IPlatformFile::GetPlatformPhysical();
+	TArray<uint8> Bytes;
+	EXPECT_TRUE(Files.ReadFile(*Temp.File("ten"), Bytes, 10));
+	EXPECT_EQ(Bytes.Num(), 10);
+	EXPECT_FALSE(Files.ReadFile(*Temp.File("ten"), Bytes, 9));
+	EXPECT_TRUE(Bytes.IsEmpty());
+	EXPECT_FALSE(IFileManager::Get().LoadFile(*Temp.File("ten"), Bytes, 9));
+
+	// A sparse file past 2 GiB costs no disk and is refused by its size alone.
+	KxTest::WriteBytes(Temp.NativeFile("huge"), "");
+	fs::resize_file(fs::path(Temp.NativeFile("huge")), (std::uintmax_t(1) << 31) + 1);
+	EXPECT_FALSE(Files.ReadFile(*Temp.File("huge"), Bytes));
+}
+
 namespace
 {
 	// A platform file that pretends one directory with two files exists.
@@ -264,7 +301,7 @@ namespace
 		bool DeleteFile(const TCHAR*) override { return false; }
 		bool DeleteDirectory(const TCHAR*) override { return false; }
 		bool MoveFile(const TCHAR*, const TCHAR*) override { return false; }
-		bool ReadFile(const TCHAR*, TArray<uint8>&) override { return false; }
+		bool ReadFile(const TCHAR*, TArray<uint8>&, int64) override { return false; }
 		bool WriteFile(const TCHAR*, const uint8*, int64, uint32) override { return false; }
 	};
 

@@ -159,6 +159,27 @@ TEST(ModuleManagerTest, IsModuleUpToDateReadsTheIdOfALibraryNotYetLoaded)
 	EXPECT_TRUE(Modules.IsModuleUpToDate(FName("KxTestNoEntry")));
 }
 
+// A module name with "/" and ".." would otherwise reach a library outside
+// every binaries directory, and mapping it runs its constructors.
+TEST(ModuleManagerTest, NameThatLeavesTheBinariesDirectoryIsNotFound)
+{
+	KxTest::FScopedTempDir Temp;
+	std::filesystem::create_directories(Temp.NativeFile("Binaries/lib"));
+	std::filesystem::create_directories(Temp.NativeFile("elsewhere"));
+	const std::string Outside = Temp.NativeFile("elsewhere/KxTestEscaped.so");
+	std::filesystem::copy_file(LibraryPath("KxTestGood"), Outside);
+	FModuleManager& Modules = FModuleManager::Get();
+	Modules.AddBinariesDirectory(*Temp.File("Binaries"), false);
+
+	const FName Escaping(TEXT("/../../elsewhere/KxTestEscaped"));
+	EModuleLoadResult Result = EModuleLoadResult::Success;
+	EXPECT_EQ(Modules.LoadModuleWithFailureReason(Escaping, Result), nullptr);
+	EXPECT_EQ(Result, EModuleLoadResult::FileNotFound);
+	EXPECT_FALSE(Modules.LoadModuleBinaryOnly(Escaping));
+	EXPECT_FALSE(Modules.IsModuleUpToDate(Escaping));
+	EXPECT_FALSE(IsMapped(Outside));
+}
+
 TEST(ModuleManagerTest, LibraryThatIsNotLoadableReportsTheLoaderFailure)
 {
 	KxTest::FScopedTempDir Temp;

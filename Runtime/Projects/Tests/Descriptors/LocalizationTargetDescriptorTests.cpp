@@ -51,6 +51,13 @@ TEST(LocalizationTargetDescriptorTest, ReadReportsMissingNameAndUnknownPolicy)
 		{R"({"Name": "Text", "LoadingPolicy": "Games"})", "TargetWithInvalidLoadingPolicy",
 			"Localization Target entry '{0}' specified an unrecognized target LoadingPolicy '{1}'",
 			"Localization Target entry 'Text' specified an unrecognized target LoadingPolicy 'Games'"},
+		// The name is a folder announced to the localization manager.
+		{R"({"Name": "../../../../etc", "LoadingPolicy": "Always"})", "TargetWithInvalidName",
+			"Localization Target entry '{0}' has a name that is not a plain name (only letters, digits and underscores are allowed)",
+			"Localization Target entry '../../../../etc' has a name that is not a plain name (only letters, digits and underscores are allowed)"},
+		{R"({"Name": "Text/Sub"})", "TargetWithInvalidName",
+			"Localization Target entry '{0}' has a name that is not a plain name (only letters, digits and underscores are allowed)",
+			"Localization Target entry 'Text/Sub' has a name that is not a plain name (only letters, digits and underscores are allowed)"},
 	};
 	for (const FCase& Case : Cases)
 	{

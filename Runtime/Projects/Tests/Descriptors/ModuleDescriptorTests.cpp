@@ -41,6 +41,17 @@ namespace
 		{"UnknownLoadingPhase", R"({"Name": "Alpha", "Type": "Runtime", "LoadingPhase": "Late"})", "ModuleWithInvalidLoadingPhase",
 			"Module entry '{0}' specified an unrecognized module LoadingPhase '{1}'",
 			"Module entry 'Alpha' specified an unrecognized module LoadingPhase 'Late'"},
+		// The name becomes a library file name inside the plugin's binaries folder.
+		{"NameLeavingTheBinariesFolder", R"({"Name": "/../../tmp/evil", "Type": "Runtime"})", "ModuleWithInvalidName",
+			"Module entry '{0}' has a name that is not a plain name (only letters, digits and underscores are allowed)",
+			"Module entry '/../../tmp/evil' has a name that is not a plain name (only letters, digits and underscores are allowed)"},
+		{"NameWithDots", R"({"Name": "..", "Type": "Runtime"})", "ModuleWithInvalidName",
+			"Module entry '{0}' has a name that is not a plain name (only letters, digits and underscores are allowed)",
+			"Module entry '..' has a name that is not a plain name (only letters, digits and underscores are allowed)"},
+		{"NameWithBlank", R"({"Name": "Alpha Beta", "Type": "Runtime"})", "ModuleWithInvalidName",
+			"Module entry '{0}' has a name that is not a plain name (only letters, digits and underscores are allowed)",
+			"Module entry 'Alpha Beta' has a name that is not a plain name (only letters, digits and underscores are allowed)"},
+		{"NameOfLettersDigitsAndUnderscores", R"({"Name": "Alpha_2b", "Type": "Runtime"})", nullptr, nullptr, nullptr},
 	};
 
 	// The record as the text UpdateJson gives, to compare whole records.
