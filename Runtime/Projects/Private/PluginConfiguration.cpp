@@ -152,6 +152,9 @@ bool FPluginManager::ConfigureEnabledPlugins()
 	}
 
 	TArray<FString> MountedLocalizationDirectories;
+	// The selected plugins that passed the engine-version check: only these
+	// get their packages mounted.
+	FSelectedPlugins EnabledPlugins;
 	{
 		FScopedBootTiming StageTiming(TEXT("MarkEnabledPlugins"));
 		// Staged builds keep the plugins' binaries under other roots; a
@@ -192,6 +195,7 @@ bool FPluginManager::ConfigureEnabledPlugins()
 					Plugin.AppendLocalizationDirectories(MountedLocalizationDirectories);
 				}
 				Plugin.bEnabled = true;
+				EnabledPlugins.Add(Entry.Key, &Plugin);
 			}
 			else
 			{
@@ -206,7 +210,7 @@ bool FPluginManager::ConfigureEnabledPlugins()
 	TArray<FString> BinaryConfigPlugins;
 	if (GConfig->GetArray(TEXT("BinaryConfig"), TEXT("BinaryConfigPlugins"), BinaryConfigPlugins, GEngineIni) && !BinaryConfigPlugins.IsEmpty())
 	{
-		MountPaksFromBinaryConfig(SelectedPlugins);
+		MountPaksFromBinaryConfig(EnabledPlugins);
 	}
 
 	{

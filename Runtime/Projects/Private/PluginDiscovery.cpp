@@ -402,6 +402,11 @@ void FPluginManager::MergePlatformExtensions(FPluginMap& Plugins, const TArray<T
 			continue;
 		}
 		FPlugin& Parent = *Versions->Last();
+		// An enabled parent survives a rescan with its extensions merged already.
+		if (Parent.ExtensionFileNames.Contains(Child->DescriptorPath))
+		{
+			continue;
+		}
 		FPluginDescriptor& ParentDescriptor = Parent.Descriptor;
 
 		for (const FModuleDescriptor& ChildModule : Child->Descriptor.Modules)
@@ -586,6 +591,9 @@ bool FPluginManager::RemoveFromPluginsList(const FString& PluginFilename, FText*
 	if (Versions.IsEmpty())
 	{
 		PluginVersionsByName.Remove(Name);
+		// Otherwise the next pass would still ask for it (every unconfigured
+		// name is requested by "EnableAllPlugins").
+		UnconfiguredPluginNames.Remove(Name);
 	}
 	return true;
 }

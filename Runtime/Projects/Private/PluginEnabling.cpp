@@ -130,7 +130,8 @@ namespace
 }
 
 bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, const FPluginResolutionTarget& Target,
-	FPluginManager::FPluginMap& Plugins, FSelectedPlugins& SelectedPlugins, FPluginResolutionFailure& OutFailure)
+	FPluginManager::FPluginMap& Plugins, const FSelectedPlugins& SelectedPlugins, FSelectedPlugins& OutResolved,
+	FPluginResolutionFailure& OutFailure)
 {
 	if (FPlugin* const* Selected = SelectedPlugins.Find(FirstReference.Name))
 	{
@@ -144,7 +145,6 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 	}
 
 	// Every name is queued once, so dependency cycles end.
-	TArray<FString> AddedNames;
 	TSet<FString> VisitedNames;
 	VisitedNames.Add(FirstReference.Name);
 	std::deque<const FPluginReferenceDescriptor*> Queue{&FirstReference};
@@ -198,7 +198,7 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 				KX_LOG(LogPluginManager, Verbose, TEXT("Ignored optional reference to '%s' plugin; plugin was not found."), *Reference.Name);
 				continue;
 			}
-			OutFailure = {EConfigurePluginResultCode::PluginNotFound, &Reference, std::move(AddedNames)};
+			OutFailure = {EConfigurePluginResultCode::PluginNotFound, &Reference};
 			return false;
 		}
 
@@ -227,12 +227,12 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 				const FPlugin& Existing = *DependencyVersions->Last();
 				if (Existing.Descriptor.bIsSealed)
 				{
-					OutFailure = {EConfigurePluginResultCode::SealedDependency, &Dependency, std::move(AddedNames)};
+					OutFailure = {EConfigurePluginResultCode::SealedDependency, &Dependency};
 					return false;
 				}
 				if (Descriptor.DisallowedPlugins.Contains(Existing.Name))
 				{
-					OutFailure = {EConfigurePluginResultCode::DisallowedDependency, &Dependency, std::move(AddedNames)};
+					OutFailure = {EConfigurePluginResultCode::DisallowedDependency, &Dependency};
 					return false;
 				}
 			}
@@ -243,10 +243,21 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 			}
 		}
 
-		SelectedPlugins.Add(Plugin->Name, Plugin.Get());
-		AddedNames.Add(Plugin->Name);
+		OutResolved.Add(Plugin->Name, Plugin.Get());
 	}
 	return true;
+}
+
+bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, const FPluginResolutionTarget& Target,
+	FPluginManager::FPluginMap& Plugins, FSelectedPlugins& SelectedPlugins, FPluginResolutionFailure& OutFailure)
+{
+	FSelectedPlugins Resolved;
+	const bool bResolved = ResolvePluginForTarget(FirstReference, Target, Plugins, SelectedPlugins, Resolved, OutFailure);
+	for (const auto& Entry : Resolved)
+	{
+		SelectedPlugins.Add(Entry.Key, Entry.Value);
+	}
+	return bResolved;
 }
 
 bool FPluginManager::ConfigureEnabledPluginForCurrentTarget(const FPluginReferenceDescriptor& FirstReference, FSelectedPlugins& SelectedPlugins)
@@ -260,17 +271,20 @@ bool FPluginManager::ConfigureEnabledPluginForCurrentTarget(const FPluginReferen
 	Target.Configuration = FApp::GetBuildConfiguration();
 	Target.TargetType = FApp::GetBuildTargetType();
 
+	// Resolved apart and merged only on success, so a failed walk leaves
+	// nothing of itself behind: if the user switches the requesting plugin off
+	// below, it and what it pulled in stay disabled in this run too, not only
+	// from the next start; and the selection keeps the order in which the
+	// successful requests added their plugins.
+	FSelectedPlugins Resolved;
 	FPluginResolutionFailure Failure;
-	if (ResolvePluginForTarget(FirstReference, Target, PluginVersionsByName, SelectedPlugins, Failure))
+	if (ResolvePluginForTarget(FirstReference, Target, PluginVersionsByName, SelectedPlugins, Resolved, Failure))
 	{
+		for (const auto& Entry : Resolved)
+		{
+			SelectedPlugins.Add(Entry.Key, Entry.Value);
+		}
 		return true;
-	}
-	// A failed walk leaves nothing of itself behind: if the user switches the
-	// requesting plugin off below, it and what it pulled in stay disabled in
-	// this run too, not only from the next start.
-	for (const FString& Name : Failure.AddedNames)
-	{
-		SelectedPlugins.Remove(Name);
 	}
 
 	const FString& FailedName = Failure.Reference ? Failure.Reference->Name : FirstReference.Name;

@@ -115,8 +115,8 @@ private:
 	static bool CheckPluginEngineVersion(const FPlugin& Plugin);
 	// Asks whether to load a plugin made for another engine version.
 	static bool AskToLoadIncompatiblePlugin(const FPlugin& Plugin);
-	// Mounts the package files the staged configuration lists for the plugins of this pass.
-	void MountPaksFromBinaryConfig(const FSelectedPlugins& SelectedPlugins);
+	// Mounts the package files the staged configuration lists for the plugins this pass enabled.
+	void MountPaksFromBinaryConfig(const FSelectedPlugins& EnabledPlugins);
 	// Start-up mount work for one plugin of the mount list: its configuration
 	// files, its content path and its package files.
 	void MountPluginConfigAndPaks(FPluginMountContext& Context, int32 Index);

@@ -82,7 +82,7 @@ void FPluginManager::AddToPluginsWithMountedPaks(const TSharedRef<FPlugin>& Plug
 	}
 }
 
-void FPluginManager::MountPaksFromBinaryConfig(const FSelectedPlugins& SelectedPlugins)
+void FPluginManager::MountPaksFromBinaryConfig(const FSelectedPlugins& EnabledPlugins)
 {
 	FScopedBootTiming Timing(TEXT("QuickMountingPaks"));
 	TArray<FString> PluginPaks;
@@ -102,7 +102,7 @@ void FPluginManager::MountPaksFromBinaryConfig(const FSelectedPlugins& SelectedP
 		}
 		const FString Name = Entry.Left(Bar);
 		const FString PakPath = Entry.RightChop(Bar + 1);
-		FPlugin* const* Selected = SelectedPlugins.Find(Name);
+		FPlugin* const* Selected = EnabledPlugins.Find(Name);
 		if (!Selected)
 		{
 			continue;

@@ -35,9 +35,6 @@ struct FPluginResolutionFailure
 	// The reference that could not be satisfied; valid while the walked
 	// descriptors and the first reference live.
 	const FPluginReferenceDescriptor* Reference = nullptr;
-	// The plugins the failed walk had already added to the selected plugins,
-	// for a caller that wants to take them out again.
-	TArray<FString> AddedNames;
 };
 
 using FSelectedPlugins = FPluginManager::FSelectedPlugins;
@@ -53,9 +50,17 @@ struct FPluginResolutionTarget
 	bool bSkipPlatformSupportChecks = false;
 };
 
-// Adds FirstReference's plugin and its dependencies to SelectedPlugins. False
-// with OutFailure set when a required plugin cannot be enabled; the plugins
-// resolved before that stay in SelectedPlugins. May promote an explicitly
-// requested version to current in Plugins.
+// Adds FirstReference's plugin and its dependencies that SelectedPlugins does
+// not hold yet to OutResolved, in the order they are resolved; SelectedPlugins
+// is only read, so a caller can drop a failed walk without disturbing the
+// order of what was selected before. False with OutFailure set when a
+// required plugin cannot be enabled; OutResolved then holds what was resolved
+// before that. May promote an explicitly requested version to current in Plugins.
+bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, const FPluginResolutionTarget& Target,
+	FPluginManager::FPluginMap& Plugins, const FSelectedPlugins& SelectedPlugins, FSelectedPlugins& OutResolved,
+	FPluginResolutionFailure& OutFailure);
+
+// The same, adding straight to SelectedPlugins: the plugins resolved before a
+// failure stay in it.
 bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, const FPluginResolutionTarget& Target,
 	FPluginManager::FPluginMap& Plugins, FSelectedPlugins& SelectedPlugins, FPluginResolutionFailure& OutFailure);

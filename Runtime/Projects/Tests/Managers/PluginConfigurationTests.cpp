@@ -11,6 +11,7 @@
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/EngineVersion.h"
 #include "Misc/MessageDialog.h"
+#include "Modules/ModuleManager.h"
 
 #include <gtest/gtest.h>
 
@@ -230,4 +231,43 @@ TEST(PluginConfiguration, ASecondPassRegistersEveryEnabledPluginsContentAgain)
 	Manager->RescanPlugins();
 	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
 	EXPECT_EQ(Roots, (TArray<FString>{TEXT("/First/"), TEXT("/First/"), TEXT("/Second/")}));
+}
+
+TEST(PluginConfiguration, AFailedRequestThatWasSwitchedOffKeepsTheOrderOfLaterPlugins)
+{
+	// Bad pulls in A, whose dependency is missing; the user switches Bad off
+	// and the pass goes on with P1 and P2, in that order.
+	FInstall Install(true, References(R"({ "Name": "Bad", "Enabled": true }, { "Name": "P1", "Enabled": true }, { "Name": "P2", "Enabled": true })"));
+	Install.Write("Game/Plugins/Bad/Bad.kplugin", Descriptor(1, "\t\"Plugins\": [ { \"Name\": \"A\", \"Enabled\": true } ],\n\t\"EnabledByDefault\": false"));
+	Install.Write("Game/Plugins/A/A.kplugin", Descriptor(1, "\t\"Plugins\": [ { \"Name\": \"Lost\", \"Enabled\": true } ],\n\t\"EnabledByDefault\": false"));
+	for (const char* Name : {"P1", "P2"})
+	{
+		const std::string Text = std::string("\t\"EngineVersion\": \"99.0.0\",\n\t\"Modules\": [ { \"Name\": \"") + Name + "Module\", \"Type\": \"Runtime\" } ],\n"
+			"\t\"LocalizationTargets\": [ { \"Name\": \"" + Name + "Text\", \"LoadingPolicy\": \"Always\" } ]";
+		Install.Write(std::string("Game/Plugins/") + Name + "/" + Name + ".kplugin", Descriptor(1, Text));
+	}
+	FApp::SetUnattended(false);
+	const auto Manager = Install.Discover();
+
+	FScopedMessageDialogScript Dialog({EAppReturnType::Yes, EAppReturnType::Yes, EAppReturnType::Yes});
+	FLogCapture Log;
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	EXPECT_EQ(Names(Manager->ListEnabledPlugins()), "P1 P2");
+
+	// The engine-version questions come in request order.
+	ASSERT_EQ(Dialog.GetShown().Num(), 3);
+	EXPECT_EQ(Dialog.GetShown()[1].Title.ToString().ToUtf8(), "'P1' is Incompatible");
+	EXPECT_EQ(Dialog.GetShown()[2].Title.ToString().ToUtf8(), "'P2' is Incompatible");
+	// So are the binaries folders, which decide which library of a name loads.
+	const TArray<FString>& Binaries = FModuleManager::Get().GetBinariesDirectories();
+	const int32 First = Binaries.IndexOfByPredicate([](const FString& Path) { return Path.Contains(TEXT("/P1/Binaries/")); });
+	const int32 Second = Binaries.IndexOfByPredicate([](const FString& Path) { return Path.Contains(TEXT("/P2/Binaries/")); });
+	ASSERT_NE(First, INDEX_NONE);
+	ASSERT_NE(Second, INDEX_NONE);
+	EXPECT_LT(First, Second);
+	// And the localization folders.
+	const TArray<FString> Announced = FTextLocalizationManager::Get().GetMountedLocalizationTargetPaths();
+	ASSERT_EQ(Announced.Num(), 2);
+	EXPECT_TRUE(Announced[0].EndsWith(TEXT("P1Text")));
+	EXPECT_TRUE(Announced[1].EndsWith(TEXT("P2Text")));
 }

@@ -7,7 +7,9 @@
 #include "Async/ParallelFor.h"
 #include "HAL/PlatformFile.h"
 #include "Logging/Log.h"
+#include "Misc/App.h"
 #include "Misc/CommandLine.h"
+#include "Misc/MessageDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -336,6 +338,26 @@ TEST(PluginDiscovery, AddToPluginsListRefusesExtensionsAndUnreadableFiles)
 	EXPECT_TRUE(Manager->ListAllPlugins().IsEmpty());
 }
 
+TEST(PluginDiscovery, RescansMergeAnExtensionIntoAKeptParentOnce)
+{
+	FInstall Install;
+	Install.Write("Engine/Plugins/Net/Net.kplugin", Descriptor(1, R"(	"Modules": [ { "Name": "NetCore", "Type": "Runtime" } ])"));
+	Install.Write("Engine/Platforms/Linux/Plugins/Net/Net_Linux.kplugin", Descriptor(1, R"(	"bIsPluginExtension": true,
+	"Modules": [ { "Name": "NetCore", "Type": "Runtime", "PlatformDenyList": [ "X" ] }, { "Name": "NetLinux", "Type": "Runtime" } ])"));
+	const auto Manager = Install.Discover();
+	// Enabled plugins survive a rescan as they are, extensions included.
+	FPlugin& Net = AsPlugin(Manager->FindPluginByName("Net"));
+	Net.bEnabled = true;
+	Manager->RescanPlugins();
+	Manager->RescanPlugins();
+
+	ASSERT_EQ(&AsPlugin(Manager->FindPluginByName("Net")), &Net);
+	EXPECT_EQ(Net.ExtensionFileNames, (TArray<FString>{Install.Path("Engine/Platforms/Linux/Plugins/Net/Net_Linux.kplugin")}));
+	EXPECT_EQ(Net.GetPlatformExtensionDirs().Num(), 1);
+	ASSERT_EQ(Net.Descriptor.Modules.Num(), 2);
+	EXPECT_EQ(Net.Descriptor.Modules[0].PlatformDenyList, (TArray<FString>{TEXT("X")}));
+}
+
 TEST(PluginDiscovery, RemoveFromPluginsListDropsOneVersionUnlessItIsEnabled)
 {
 	FInstall Install;
@@ -359,6 +381,26 @@ TEST(PluginDiscovery, RemoveFromPluginsListDropsOneVersionUnlessItIsEnabled)
 	EXPECT_TRUE(Manager->RemoveFromPluginsList(Engine, nullptr));
 	EXPECT_FALSE(Manager->FindPluginByName("Shared"));
 	EXPECT_FALSE(Probe::Map(*Manager).Contains(FString(TEXT("Shared"))));
+}
+
+TEST(PluginDiscovery, ARemovedPluginIsNoLongerRequested)
+{
+	FInstall Install;
+	const FString Removed = Install.Write("Game/Plugins/Rm/Rm.kplugin", Descriptor(1));
+	Install.Write("Game/Plugins/Stays/Stays.kplugin", Descriptor(1));
+	const auto Manager = Install.Discover();
+	ASSERT_TRUE(Manager->RemoveFromPluginsList(Removed, nullptr));
+	EXPECT_FALSE(Probe::Unconfigured(*Manager).Contains(FString(TEXT("Rm"))));
+
+	// Every name still to configure is requested; the removed one is not among them.
+	FCommandLine::Set(TEXT("-EnableAllPlugins"));
+	FApp::SetUnattended(false);
+	FScopedMessageDialogScript Dialog;
+	FLogCapture Log;
+	EXPECT_TRUE(Manager->ConfigureEnabledPlugins());
+	EXPECT_TRUE(Dialog.GetShown().IsEmpty());
+	EXPECT_FALSE(Log.Contains(TEXT("Unable to load plugin 'Rm'. Aborting.")));
+	EXPECT_EQ(Names(Manager->ListEnabledPlugins()), "Stays");
 }
 
 TEST(PluginDiscovery, RescanKeepsEnabledPluginsAndFindsTheRestAgain)

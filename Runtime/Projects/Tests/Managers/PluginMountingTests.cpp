@@ -5,6 +5,8 @@
 #include "PluginTestHelpers.h"
 
 #include "Logging/Log.h"
+#include "Misc/App.h"
+#include "Misc/CommandLine.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/CoreDelegates.h"
 #include "Misc/MessageDialog.h"
@@ -158,6 +160,29 @@ TEST(PluginMounting, StagedPackageListMountsForPluginsOfThisPass)
 	}
 	EXPECT_TRUE(AsPlugin(Manager->FindPluginByName("Staged")).bEnabled);
 	EXPECT_EQ(PluginTests::Names(Manager->ListPluginsWithMountedPaks()), "Staged");
+}
+
+TEST(PluginMounting, StagedPackageListSkipsAPluginTheUserRefused)
+{
+	FInstall Install;
+	FConfigFile& Engine = PrepareEngineConfig();
+	Engine.SetArray(TEXT("BinaryConfig"), TEXT("BinaryConfigPlugins"), {TEXT("Ref")});
+	Engine.SetArray(TEXT("Core.System"), TEXT("PluginPaks"), {TEXT("Ref|/paks/ref.pak")});
+	Install.Write("Game/Plugins/Ref/Ref.kplugin", Descriptor(1, "\t\"EngineVersion\": \"99.0.0\",\n\t\"CanContainContent\": true"));
+	FCommandLine::Set(TEXT("-EnablePlugins=Ref"));
+	FApp::SetUnattended(false);
+	const auto Manager = Install.Discover();
+	{
+		FPakRecorder Paks;
+		// Not loaded for another engine version.
+		FScopedMessageDialogScript Dialog({EAppReturnType::No});
+		FLogCapture Log;
+		ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+		EXPECT_EQ(Dialog.GetShown().Num(), 1);
+		EXPECT_TRUE(Paks.Mounted.IsEmpty());
+	}
+	EXPECT_FALSE(AsPlugin(Manager->FindPluginByName("Ref")).bEnabled);
+	EXPECT_TRUE(Manager->ListPluginsWithMountedPaks().IsEmpty());
 }
 
 TEST(PluginMounting, StagedPackageListWithoutTheMountDelegateWarnsOnce)
