@@ -13,8 +13,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <charconv>
+#include <csignal>
+#include <pthread.h>
 #include <random>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -137,18 +141,239 @@ namespace
 		return (Info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 	}
 
+	// The prefix of every temporary name MakeTemporaryName below gives for BaseName.
+	std::string TemporaryPrefix(const std::string& BaseName)
+	{
+		return "." + BaseName.substr(0, 180) + ".";
+	}
+
 	// A name beside the target that no one else uses: hidden, marked as
 	// temporary, and unique per process, call and random draw.
 	std::string MakeTemporaryName(const std::string& Directory, const std::string& BaseName)
 	{
 		static std::atomic<uint64> Counter{0};
 		thread_local std::mt19937_64 Random{std::random_device{}()};
-		// Keep the name within the usual 255-byte limit of a file name.
-		const std::string Stem = BaseName.substr(0, 180);
+		// The prefix keeps the name within the usual 255-byte limit of a file
+		// name; the process id lets a later save tell a stale temporary file.
 		char Suffix[96];
-		std::snprintf(Suffix, sizeof(Suffix), ".%ld.%llu.%016llx.tmp", static_cast<long>(getpid()),
+		std::snprintf(Suffix, sizeof(Suffix), "%ld.%llu.%016llx.tmp", static_cast<long>(getpid()),
 			static_cast<unsigned long long>(Counter.fetch_add(1)), static_cast<unsigned long long>(Random()));
-		return Directory + "." + Stem + Suffix;
+		return Directory + TemporaryPrefix(BaseName) + Suffix;
+	}
+
+	// Removes the temporary files of this target that a save left behind when
+	// its process was killed before it could rename or remove them: names of
+	// MakeTemporaryName's form whose process no longer runs. Temporaries of a
+	// live process (another save going on right now) are left alone.
+	void RemoveStaleTemporaries(const std::string& Directory, const std::string& BaseName)
+	{
+		DIR* Handle = opendir(Directory.empty() ? "." : Directory.c_str());
+		if (!Handle)
+		{
+			return;
+		}
+		const std::string Prefix = TemporaryPrefix(BaseName);
+		std::vector<std::string> Stale;
+		while (dirent* Entry = readdir(Handle))
+		{
+			const std::string_view Name(Entry->d_name);
+			if (Name.size() <= Prefix.size() + 4 || Name.compare(0, Prefix.size(), Prefix) != 0 || !Name.ends_with(".tmp"))
+			{
+				continue;
+			}
+			// ".<name>.<pid>.<call>.<random>.tmp"
+			const std::string_view Rest = Name.substr(Prefix.size());
+			long Pid = 0;
+			const auto [End, Error] = std::from_chars(Rest.data(), Rest.data() + Rest.size(), Pid);
+			if (Error != std::errc() || End == Rest.data() || *End != '.' || Pid <= 0)
+			{
+				continue;
+			}
+			if (kill(static_cast<pid_t>(Pid), 0) != 0 && errno == ESRCH)
+			{
+				Stale.emplace_back(Name);
+			}
+		}
+		closedir(Handle);
+		for (const std::string& Name : Stale)
+		{
+			(void)unlink((Directory + Name).c_str());
+		}
+	}
+
+	// While a save writes, SIGXFSZ (a write past the process's file size
+	// limit) is held back on this thread, so the write fails with EFBIG and
+	// the save reports a failure instead of the signal ending the process. A
+	// signal that the save's writes raised is taken away again afterwards.
+	class FScopedFileSizeSignalBlock
+	{
+	public:
+		FScopedFileSizeSignalBlock()
+		{
+			sigemptyset(&Signals);
+			sigaddset(&Signals, SIGXFSZ);
+			pthread_sigmask(SIG_BLOCK, &Signals, &Previous);
+			bPendingBefore = IsPending();
+		}
+		~FScopedFileSizeSignalBlock()
+		{
+			if (!bPendingBefore && IsPending())
+			{
+				const timespec NoWait{};
+				(void)sigtimedwait(&Signals, nullptr, &NoWait);
+			}
+			pthread_sigmask(SIG_SETMASK, &Previous, nullptr);
+		}
+		FScopedFileSizeSignalBlock(const FScopedFileSizeSignalBlock&) = delete;
+		FScopedFileSizeSignalBlock& operator=(const FScopedFileSizeSignalBlock&) = delete;
+
+	private:
+		bool IsPending() const
+		{
+			sigset_t Pending;
+			return sigpending(&Pending) == 0 && sigismember(&Pending, SIGXFSZ) == 1;
+		}
+		sigset_t Signals;
+		sigset_t Previous;
+		bool bPendingBefore = false;
+	};
+
+	// Gives the new file the existing one's owner and mode, then writes the
+	// bytes and flushes them to disk.
+	bool FillFile(int Fd, const struct stat* Existing, const uint8* Data, int64 Size)
+	{
+		if (Existing)
+		{
+			// The super-user replacing someone else's file hands it back to its
+			// owner (best effort); ownership first, as chown may clear mode bits.
+			if (geteuid() == 0)
+			{
+				(void)fchown(Fd, Existing->st_uid, Existing->st_gid);
+			}
+			if (fchmod(Fd, Existing->st_mode & 07777) != 0)
+			{
+				return false;
+			}
+		}
+		return WriteAll(Fd, Data, Size) && fsync(Fd) == 0;
+	}
+
+	// Gives a file opened with O_TMPFILE the name Path. EEXIST when the name
+	// is taken; ENOTSUP-like errors when neither way of linking is allowed here.
+	bool LinkAnonymousFile(int Fd, const std::string& Path)
+	{
+		char ProcPath[64];
+		std::snprintf(ProcPath, sizeof(ProcPath), "/proc/self/fd/%d", Fd);
+		if (linkat(AT_FDCWD, ProcPath, AT_FDCWD, Path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+		{
+			return true;
+		}
+		if (errno == EEXIST)
+		{
+			return false;
+		}
+		// Without /proc: linking by descriptor needs CAP_DAC_READ_SEARCH.
+		return linkat(Fd, "", AT_FDCWD, Path.c_str(), AT_EMPTY_PATH) == 0;
+	}
+
+	enum class ESaveOutcome
+	{
+		Saved,
+		Failed,
+		// The file system cannot do it this way; nothing was changed.
+		Unsupported,
+	};
+
+	// The save through a file that has no name while it is written
+	// (O_TMPFILE): a process killed at any point before it is linked leaves
+	// nothing behind. Replacing a file still needs a name for the rename, but
+	// only between the link and the rename.
+	ESaveOutcome SaveThroughAnonymousFile(const std::string& Directory, const std::string& BaseName, const std::string& Target,
+		const struct stat* Existing, const uint8* Data, int64 Size, uint32 Flags)
+	{
+		const int Fd = open(Directory.empty() ? "." : Directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, Existing ? 0600 : 0644);
+		if (Fd < 0)
+		{
+			return ESaveOutcome::Unsupported;
+		}
+		FScopedFd File(Fd);
+		if (!FillFile(Fd, Existing, Data, Size))
+		{
+			return ESaveOutcome::Failed;
+		}
+		if (Flags & FILEWRITE_NoReplaceExisting)
+		{
+			// Linking refuses an existing name, which makes "create only if
+			// absent" atomic.
+			if (LinkAnonymousFile(Fd, Target))
+			{
+				return ESaveOutcome::Saved;
+			}
+			return errno == EEXIST ? ESaveOutcome::Failed : ESaveOutcome::Unsupported;
+		}
+		for (int32 Attempt = 0; Attempt < 16; ++Attempt)
+		{
+			const std::string Temporary = MakeTemporaryName(Directory, BaseName);
+			if (LinkAnonymousFile(Fd, Temporary))
+			{
+				if (rename(Temporary.c_str(), Target.c_str()) == 0)
+				{
+					return ESaveOutcome::Saved;
+				}
+				unlink(Temporary.c_str());
+				return ESaveOutcome::Failed;
+			}
+			if (errno != EEXIST)
+			{
+				return ESaveOutcome::Unsupported;
+			}
+		}
+		return ESaveOutcome::Failed;
+	}
+
+	// The save through a named temporary file beside the target, for file
+	// systems without O_TMPFILE. A process killed meanwhile leaves the
+	// temporary file, which the next save of the same target removes.
+	bool SaveThroughNamedFile(const std::string& Directory, const std::string& BaseName, const std::string& Target,
+		const struct stat* Existing, const uint8* Data, int64 Size, uint32 Flags)
+	{
+		// An existing file's bits are restored in FillFile; until then the
+		// temporary file is private. A new file gets 0644 less the umask.
+		const mode_t CreateMode = Existing ? 0600 : 0644;
+		std::string Temporary;
+		int Fd = -1;
+		for (int32 Attempt = 0; Attempt < 16 && Fd < 0; ++Attempt)
+		{
+			Temporary = MakeTemporaryName(Directory, BaseName);
+			Fd = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, CreateMode);
+			if (Fd < 0 && errno != EEXIST)
+			{
+				return false;
+			}
+		}
+		if (Fd < 0)
+		{
+			return false;
+		}
+		bool bOk = FillFile(Fd, Existing, Data, Size);
+		bOk = close(Fd) == 0 && bOk;
+		if (bOk)
+		{
+			if (Flags & FILEWRITE_NoReplaceExisting)
+			{
+				bOk = link(Temporary.c_str(), Target.c_str()) == 0;
+			}
+			else if (rename(Temporary.c_str(), Target.c_str()) == 0)
+			{
+				return true;
+			}
+			else
+			{
+				bOk = false;
+			}
+		}
+		unlink(Temporary.c_str());
+		return bOk;
 	}
 
 	class FPhysicalPlatformFile final : public IPlatformFile
@@ -396,67 +621,18 @@ namespace
 			const std::string Directory = Slash == std::string::npos ? std::string() : Target.substr(0, Slash + 1);
 			const std::string BaseName = Slash == std::string::npos ? Target : Target.substr(Slash + 1);
 
-			// An existing file's bits are restored below; until then the temporary
-			// file is private. A new file gets 0644 less the umask at creation.
-			const mode_t CreateMode = bExists ? 0600 : 0644;
-			std::string Temporary;
-			int Fd = -1;
-			for (int32 Attempt = 0; Attempt < 16 && Fd < 0; ++Attempt)
+			RemoveStaleTemporaries(Directory, BaseName);
+			bool bOk = false;
 			{
-				Temporary = MakeTemporaryName(Directory, BaseName);
-				Fd = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, CreateMode);
-				if (Fd < 0 && errno != EEXIST)
-				{
-					return false;
-				}
-			}
-			if (Fd < 0)
-			{
-				return false;
-			}
-
-			bool bOk = true;
-			if (bExists)
-			{
-				// The super-user replacing someone else's file hands it back to its
-				// owner (best effort); ownership first, as chown may clear mode bits.
-				if (geteuid() == 0)
-				{
-					(void)fchown(Fd, Existing.st_uid, Existing.st_gid);
-				}
-				bOk = fchmod(Fd, Existing.st_mode & 07777) == 0;
-			}
-			bOk = bOk && WriteAll(Fd, Data, Size);
-			bOk = bOk && fsync(Fd) == 0;
-			bOk = close(Fd) == 0 && bOk;
-
-			if (bOk)
-			{
-				if (Flags & FILEWRITE_NoReplaceExisting)
-				{
-					// link() refuses an existing name, which makes "create only if
-					// absent" atomic too.
-					bOk = link(Temporary.c_str(), Target.c_str()) == 0;
-					unlink(Temporary.c_str());
-					Temporary.clear();
-				}
-				else
-				{
-					bOk = rename(Temporary.c_str(), Target.c_str()) == 0;
-					if (bOk)
-					{
-						Temporary.clear();
-					}
-				}
-			}
-			if (!Temporary.empty())
-			{
-				unlink(Temporary.c_str());
-				return false;
+				const FScopedFileSizeSignalBlock FileSizeSignalBlock;
+				const struct stat* ExistingInfo = bExists ? &Existing : nullptr;
+				const ESaveOutcome Outcome = SaveThroughAnonymousFile(Directory, BaseName, Target, ExistingInfo, Data, Size, Flags);
+				bOk = Outcome == ESaveOutcome::Saved
+					|| (Outcome == ESaveOutcome::Unsupported && SaveThroughNamedFile(Directory, BaseName, Target, ExistingInfo, Data, Size, Flags));
 			}
 			if (bOk)
 			{
-				// Make the rename itself durable (best effort).
+				// Make the new name itself durable (best effort).
 				FScopedFd DirFd(open(Directory.empty() ? "." : Directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 				if (DirFd.Fd >= 0)
 				{

@@ -5,6 +5,27 @@
 
 namespace
 {
+	// A high surrogate not followed by a low one, or a low one not after a high one.
+	bool HasUnpairedSurrogate(const FString& Text)
+	{
+		const int32 Length = Text.Len();
+		for (int32 Index = 0; Index < Length; ++Index)
+		{
+			const TCHAR Unit = Text[Index];
+			if (Unit < 0xD800 || Unit > 0xDFFF)
+			{
+				continue;
+			}
+			if (Unit <= 0xDBFF && Index + 1 < Length && Text[Index + 1] >= 0xDC00 && Text[Index + 1] <= 0xDFFF)
+			{
+				++Index;
+				continue;
+			}
+			return true;
+		}
+		return false;
+	}
+
 	FString DecodeUtf16(const uint8* Bytes, int64 Count, bool bBigEndian)
 	{
 		FString Result;
@@ -105,6 +126,24 @@ TArray<uint8> FFileHelper::EncodeString(const FString& Text, EEncodingOptions En
 	TArray<uint8>::StorageType Bytes;
 	switch (EncodingOptions)
 	{
+	case EEncodingOptions::AutoDetect:
+		if (HasUnpairedSurrogate(Text))
+		{
+			// UTF-8 has no form for such a unit; UTF-16 keeps every unit as it is.
+			return EncodeString(Text, EEncodingOptions::ForceUnicode);
+		}
+		[[fallthrough]];
+	case EEncodingOptions::ForceUTF8:
+	case EEncodingOptions::ForceUTF8WithoutBOM:
+	{
+		const std::string Utf8 = Text.ToUtf8();
+		if (EncodingOptions == EEncodingOptions::ForceUTF8)
+		{
+			Bytes = {0xEF, 0xBB, 0xBF};
+		}
+		Bytes.insert(Bytes.end(), Utf8.begin(), Utf8.end());
+		break;
+	}
 	case EEncodingOptions::ForceUnicode:
 		Bytes.reserve(2 + static_cast<size_t>(Text.Len()) * 2);
 		Bytes.push_back(0xFF);
@@ -123,18 +162,6 @@ TArray<uint8> FFileHelper::EncodeString(const FString& Text, EEncodingOptions En
 			Bytes.push_back(C < 0x80 ? static_cast<uint8>(C) : static_cast<uint8>('?'));
 		}
 		break;
-	case EEncodingOptions::ForceUTF8:
-	case EEncodingOptions::AutoDetect:
-	case EEncodingOptions::ForceUTF8WithoutBOM:
-	{
-		const std::string Utf8 = Text.ToUtf8();
-		if (EncodingOptions == EEncodingOptions::ForceUTF8)
-		{
-			Bytes = {0xEF, 0xBB, 0xBF};
-		}
-		Bytes.insert(Bytes.end(), Utf8.begin(), Utf8.end());
-		break;
-	}
 	}
 	return TArray<uint8>(std::move(Bytes));
 }

@@ -113,7 +113,12 @@ public:
 	static constexpr int64 MaxReadSize = 0x7FFFFFFF;
 	// Replaces the file with the bytes, atomically: readers see the old or the
 	// new content, never a part. Flags are EFileWrite bits.
-	// A failure leaves the file as it was and no temporary file behind.
+	// A failure leaves the file as it was and no temporary file behind; a
+	// write past the file size limit (EFBIG) is such a failure. The data is
+	// written to a file without a name (O_TMPFILE) where the file system has
+	// them, so a process killed during the write leaves nothing behind;
+	// elsewhere to a temporary file named after the target and the process,
+	// and each save removes those left by processes that no longer run.
 	virtual bool WriteFile(const TCHAR* Filename, const uint8* Data, int64 Size, uint32 Flags) = 0;
 
 	// What identifies a directory for loop detection during recursive

@@ -7,10 +7,12 @@
 // U+FFFD. Text without a mark is read as UTF-8.
 //
 // Saving replaces the file atomically (see IPlatformFile::WriteFile): the data
-// goes to a temporary file in the same folder, is flushed to disk and renamed
-// over the target, whose permission bits are kept. A target that is read-only
-// makes the save fail and stays as it was; a failed save leaves neither a
-// partial target nor a temporary file.
+// goes to a file without a name in the target's folder (or, where the file
+// system cannot make one, a temporary file beside the target), is flushed to
+// disk and renamed over the target, whose permission bits are kept. A target
+// that is read-only makes the save fail and stays as it was; a failed save
+// leaves neither a partial target nor a temporary file, and a write past the
+// process's file size limit is a failed save, not the end of the process.
 
 #include "Containers/Array.h"
 #include "Containers/String.h"
@@ -21,7 +23,9 @@ struct FFileHelper
 {
 	enum class EEncodingOptions
 	{
-		// UTF-8 without a byte-order mark.
+		// UTF-8 without a byte-order mark, unless the text holds a unit UTF-8
+		// has no form for (an unpaired surrogate): then UTF-16 little endian
+		// with a byte-order mark, so the file reads back to the same units.
 		AutoDetect,
 		// One byte per character; characters outside ASCII are written as '?'.
 		ForceAnsi,

@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -218,6 +221,97 @@ TEST(FileHelperTest, FailedWriteLeavesTheTargetIntactAndNoTemporaryFile)
 	EXPECT_FALSE(bSaved);
 	EXPECT_EQ(KxTest::ReadBytes(Target), "previous content");
 	EXPECT_EQ(KxTest::ListNames(Temp.Native()), (std::vector<std::string>{"big.txt"}));
+}
+
+// The same cap with the signal left as it is: by default SIGXFSZ ends the
+// process. The save must come back with a failure instead, so it runs in a
+// child that reports the result by its exit status.
+TEST(FileHelperTest, WritePastTheFileSizeLimitIsAFailedSaveNotTheEndOfTheProcess)
+{
+	KxTest::FScopedTempDir Temp;
+	const std::string Target = Temp.NativeFile("big.txt");
+	KxTest::WriteBytes(Target, "previous content");
+
+	const pid_t Child = fork();
+	ASSERT_GE(Child, 0);
+	if (Child == 0)
+	{
+		std::signal(SIGXFSZ, SIG_DFL);
+		struct rlimit Capped;
+		getrlimit(RLIMIT_FSIZE, &Capped);
+		Capped.rlim_cur = 4096;
+		setrlimit(RLIMIT_FSIZE, &Capped);
+		const bool bSaved = FFileHelper::SaveStringToFile(FString(std::u16string(100000, u'x')), *Temp.File("big.txt"),
+			FFileHelper::EEncodingOptions::AutoDetect, &IFileManager::Get(), FILEWRITE_Silent);
+		// A signal the failed write raised must not be left waiting either.
+		sigset_t Pending;
+		sigpending(&Pending);
+		_exit(bSaved ? 1 : sigismember(&Pending, SIGXFSZ) ? 2 : 0);
+	}
+	int Status = 0;
+	ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+	ASSERT_TRUE(WIFEXITED(Status)) << "ended by signal " << (WIFSIGNALED(Status) ? WTERMSIG(Status) : 0);
+	EXPECT_EQ(WEXITSTATUS(Status), 0);
+	EXPECT_EQ(KxTest::ReadBytes(Target), "previous content");
+	EXPECT_EQ(KxTest::ListNames(Temp.Native()), (std::vector<std::string>{"big.txt"}));
+}
+
+// A save killed between naming its temporary file and renaming it leaves
+// that file; the next save of the same target removes it, and only it.
+TEST(FileHelperTest, SaveRemovesStaleTemporariesOfItsTargetOnly)
+{
+	KxTest::FScopedTempDir Temp;
+	const pid_t Dead = fork();
+	ASSERT_GE(Dead, 0);
+	if (Dead == 0)
+	{
+		_exit(0);
+	}
+	ASSERT_EQ(waitpid(Dead, nullptr, 0), Dead);
+	const std::string DeadPid = std::to_string(Dead);
+	const std::string LivePid = std::to_string(getpid());
+	const std::vector<std::string> Kept = {
+		// A save going on now in a live process.
+		".Target.kplugin." + LivePid + ".7.00000000000000aa.tmp",
+		// Another target's, and names that only look alike.
+		".Other.kplugin." + DeadPid + ".1.00000000000000bb.tmp",
+		".Target.kplugin.notapid.tmp",
+		"Target.kplugin." + DeadPid + ".1.tmp",
+		"Target.kplugin",
+	};
+	for (const std::string& Name : Kept)
+	{
+		KxTest::WriteBytes(Temp.NativeFile(Name), "x");
+	}
+	KxTest::WriteBytes(Temp.NativeFile(".Target.kplugin." + DeadPid + ".3.00000000000000cc.tmp"), "partial");
+	KxTest::WriteBytes(Temp.NativeFile(".Target.kplugin." + DeadPid + ".4.00000000000000dd.tmp"), "partial");
+
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(FString(TEXT("new")), *Temp.File("Target.kplugin")));
+	std::vector<std::string> Expected = Kept;
+	std::sort(Expected.begin(), Expected.end());
+	EXPECT_EQ(KxTest::ListNames(Temp.Native()), Expected);
+	EXPECT_EQ(KxTest::ReadBytes(Temp.NativeFile("Target.kplugin")), "new");
+}
+
+// UTF-8 has no form for a lone surrogate; the automatic choice keeps the
+// text's units by saving UTF-16, and only then.
+TEST(FileHelperTest, AutomaticEncodingKeepsUnpairedSurrogates)
+{
+	KxTest::FScopedTempDir Temp;
+	const std::u16string Texts[] = {u"a\xD800" u"b", u"\xDC00", u"end\xD83D", u"\xDE00\xD83D"};
+	for (const std::u16string& Units : Texts)
+	{
+		const FString Text{std::u16string_view(Units)};
+		ASSERT_TRUE(FFileHelper::SaveStringToFile(Text, *Temp.File("lone")));
+		const std::string Bytes = KxTest::ReadBytes(Temp.NativeFile("lone"));
+		EXPECT_EQ(Bytes.substr(0, 2), "\xFF\xFE");
+		FString Loaded;
+		ASSERT_TRUE(FFileHelper::LoadFileToString(Loaded, *Temp.File("lone")));
+		EXPECT_TRUE(Loaded.Equals(Text, ESearchCase::CaseSensitive));
+	}
+	// A proper pair is UTF-8 as before.
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(FString(TEXT("\U0001F600")), *Temp.File("pair")));
+	EXPECT_EQ(KxTest::ReadBytes(Temp.NativeFile("pair")), "\xF0\x9F\x98\x80");
 }
 
 TEST(FileHelperTest, SaveKeepsPermissionBitsAndNewFilesFollowTheUmask)

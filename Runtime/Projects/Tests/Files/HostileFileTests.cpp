@@ -10,14 +10,35 @@
 
 #include <gtest/gtest.h>
 
+#include "Misc/FileHelper.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace FilesTests;
 
 namespace
 {
+	// The names in the test's folder, sorted.
+	std::vector<std::string> FolderNames(const FTempDir& Temp)
+	{
+		std::vector<std::string> Names;
+		for (const auto& Entry : std::filesystem::directory_iterator(Temp.StdFile("")))
+		{
+			Names.push_back(Entry.path().filename().string());
+		}
+		std::sort(Names.begin(), Names.end());
+		return Names;
+	}
+
 	// Each of the three loaders on one path: whether it loaded, and its text.
 	struct FLoadResults
 	{
@@ -103,4 +124,146 @@ TEST(HostileFiles, RepeatedUpdatesKeepOneHeaderToolEntry)
 		EXPECT_EQ(ReadBytes(Path), FirstUpdate) << Round;
 	}
 	EXPECT_NE(FirstUpdate.find("\"CanBeUsedWithKarvexHeaderTool\": true"), std::string::npos);
+}
+
+namespace
+{
+	// The raw UTF-16 units of a member's string in a descriptor file, read with
+	// the loaders' own decoding.
+	std::u16string MemberUnits(const FString& Path, const TCHAR* Member)
+	{
+		FString Text;
+		EXPECT_TRUE(FFileHelper::LoadFileToString(Text, *Path));
+		TSharedPtr<FJsonObject> Object;
+		EXPECT_TRUE(FJsonSerializer::ReadObject(MakeShared<FJsonStringReader>(Text), Object));
+		FString Value;
+		if (Object)
+		{
+			Object->TryGetStringField(Member, Value);
+		}
+		return std::u16string(Value.View());
+	}
+
+	std::string Utf16LeWithMark(const std::u16string& Units)
+	{
+		std::string Bytes = "\xFF\xFE";
+		for (const char16_t Unit : Units)
+		{
+			Bytes += static_cast<char>(Unit & 0xFF);
+			Bytes += static_cast<char>(Unit >> 8);
+		}
+		return Bytes;
+	}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+	constexpr int32 KillRounds = 100;
+#else
+	constexpr int32 KillRounds = 300;
+#endif
+}
+
+// A member this module does not know keeps its units through an update, even
+// one that UTF-8 cannot carry: the file is then saved as UTF-16.
+TEST(HostileFiles, UpdateKeepsALoneSurrogateOfAForeignMember)
+{
+	FTempDir Temp;
+	const FString Escaped = Temp.File("Escaped.kplugin");
+	WriteBytes(Temp.StdFile("Escaped.kplugin"), R"({"FileVersion": 3, "Foreign": "a\ud800b", "FriendlyName": "Old"})");
+	const FString Raw = Temp.File("Raw.kplugin");
+	WriteBytes(Temp.StdFile("Raw.kplugin"), Utf16LeWithMark(u"{\"FileVersion\": 3, \"Foreign\": \"\xDC01\"}"));
+
+	for (const FString& Path : {Escaped, Raw})
+	{
+		SCOPED_TRACE(Path.ToUtf8());
+		const std::u16string Before = MemberUnits(Path, TEXT("Foreign"));
+		ASSERT_EQ(Before.size(), Path == Escaped ? 3u : 1u);
+		FPluginDescriptor Descriptor;
+		FText FailReason;
+		ASSERT_TRUE(Descriptor.Load(Path, FailReason));
+		Descriptor.FriendlyName = TEXT("New");
+		ASSERT_TRUE(Descriptor.UpdatePluginFile(Path, FailReason));
+		EXPECT_EQ(MemberUnits(Path, TEXT("Foreign")), Before);
+		EXPECT_EQ(MemberUnits(Path, TEXT("FriendlyName")), u"New");
+	}
+}
+
+// By default SIGXFSZ ends a process that writes past its file size limit.
+// An update that would do so fails with the save's text and leaves the file.
+TEST(HostileFiles, UpdatePastTheFileSizeLimitFailsAndLeavesTheFile)
+{
+	FTempDir Temp;
+	const std::string Original = R"({"FileVersion": 3, "FriendlyName": "Small"})";
+	WriteBytes(Temp.StdFile("Big.kplugin"), Original);
+	const pid_t Child = fork();
+	ASSERT_GE(Child, 0);
+	if (Child == 0)
+	{
+		std::signal(SIGXFSZ, SIG_DFL);
+		struct rlimit Capped;
+		getrlimit(RLIMIT_FSIZE, &Capped);
+		Capped.rlim_cur = 4096;
+		setrlimit(RLIMIT_FSIZE, &Capped);
+		FPluginDescriptor Descriptor;
+		Descriptor.Description = FString(std::u16string(100000, u'd'));
+		FText FailReason;
+		const bool bUpdated = Descriptor.UpdatePluginFile(Temp.File("Big.kplugin"), FailReason);
+		_exit(!bUpdated && FailReason.GetKey().ToUtf8() == "FailedToWriteDescriptorFile" ? 0 : 1);
+	}
+	int Status = 0;
+	ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+	ASSERT_TRUE(WIFEXITED(Status)) << "ended by signal " << (WIFSIGNALED(Status) ? WTERMSIG(Status) : 0);
+	EXPECT_EQ(WEXITSTATUS(Status), 0);
+	EXPECT_EQ(ReadBytes(Temp.StdFile("Big.kplugin")), Original);
+}
+
+// A child updates one descriptor file over and over, alternating between two
+// descriptors, and is killed at a random moment, a few hundred times. The
+// file is always one of the two complete texts, and once a save has run
+// after the last kill no temporary file is left.
+TEST(HostileFiles, SavesKilledAtRandomMomentsLeaveACompleteFileAndNoTemporary)
+{
+	FTempDir Temp;
+	const FString Path = Temp.File("Target.kplugin");
+	FPluginDescriptor First;
+	First.FriendlyName = TEXT("First");
+	First.Description = FString(std::u16string(60000, u'a'));
+	FPluginDescriptor Second = First;
+	Second.FriendlyName = TEXT("Second");
+	Second.Description = FString(std::u16string(60000, u'b'));
+	FText FailReason;
+	ASSERT_TRUE(First.Save(Path, FailReason));
+	FString FirstText;
+	First.Write(FirstText);
+	FString SecondText;
+	Second.Write(SecondText);
+	const std::string Texts[] = {FirstText.ToUtf8(), SecondText.ToUtf8()};
+
+	uint32 Random = 12345;
+	int32 LeftAfterKill = 0;
+	for (int32 Round = 0; Round < KillRounds; ++Round)
+	{
+		const pid_t Child = fork();
+		ASSERT_GE(Child, 0);
+		if (Child == 0)
+		{
+			for (uint32 Save = 0;; ++Save)
+			{
+				FText Ignored;
+				(Save % 2 == 0 ? Second : First).UpdatePluginFile(Path, Ignored);
+			}
+		}
+		Random = Random * 1664525u + 1013904223u;
+		usleep(200 + (Random >> 8) % 4000);
+		kill(Child, SIGKILL);
+		int Status = 0;
+		ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+		ASSERT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGKILL);
+
+		const std::string Bytes = ReadBytes(Temp.StdFile("Target.kplugin"));
+		ASSERT_TRUE(Bytes == Texts[0] || Bytes == Texts[1]) << "round " << Round << ": " << Bytes.size() << " bytes";
+		LeftAfterKill += static_cast<int32>(FolderNames(Temp).size()) - 1;
+	}
+	ASSERT_TRUE(First.UpdatePluginFile(Path, FailReason));
+	EXPECT_EQ(FolderNames(Temp), (std::vector<std::string>{"Target.kplugin"}));
+	std::printf("%d saves killed; %d temporary files were found right after a kill\n", KillRounds, LeftAfterKill);
 }
