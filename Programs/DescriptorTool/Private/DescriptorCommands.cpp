@@ -6,12 +6,16 @@
 
 #include "ToolCommand.h"
 
+#include "DescriptorValidation.h"
 #include "Descriptors/PluginDescriptor.h"
 #include "Descriptors/PluginManifest.h"
 #include "Descriptors/ProjectDescriptor.h"
 #include "JsonCommands.h"
 #include "Logging/Log.h"
+#include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
 
 #include <cstdio>
@@ -20,7 +24,6 @@ namespace DescriptorCommands
 {
 	int32 RunCheck(const TArray<FToolArgument>& Arguments, const FToolContext& Context);
 	int32 RunWrite(const TArray<FToolArgument>& Arguments, const FToolContext& Context);
-	int32 RunUpdate(const TArray<FToolArgument>& Arguments, const FToolContext& Context);
 }
 
 namespace
@@ -58,9 +61,28 @@ namespace
 		return File.Raw + ": ok\n";
 	}
 
+	// The loader's failure text as it gives it, then what it leaves out: the
+	// system's reason when the file cannot be read, and the JSON reader's place
+	// when a project file does not parse.
 	std::string ErrorLine(const FToolArgument& File, const FText& FailReason)
 	{
-		return File.Raw + ": error: " + FailReason.ToString().ToUtf8() + "\n";
+		std::string Line = File.Raw + ": error: " + FailReason.ToString().ToUtf8();
+		TArray<uint8> Bytes;
+		FString Reason;
+		if (!LoadDescriptorBytes(File.Text, Bytes, Reason))
+		{
+			Line += " (" + Reason.ToUtf8() + ")";
+		}
+		else if (EDescriptorFileKind::FromPath(File.Text) == EDescriptorFileKind::Project)
+		{
+			const TSharedRef<FJsonStringReader> Reader = MakeShared<FJsonStringReader>(FFileHelper::BytesToString(Bytes.GetData(), Bytes.Num()));
+			TSharedPtr<FJsonObject> Object;
+			if (!FJsonSerializer::ReadObject(Reader, Object))
+			{
+				Line += " (" + Reader->GetErrorText().ToUtf8() + ")";
+			}
+		}
+		return Line + "\n";
 	}
 
 	// The absolute folder of a file, which a project is read and written against.
@@ -171,25 +193,5 @@ int32 DescriptorCommands::RunWrite(const TArray<FToolArgument>& Arguments, const
 		return UsageError("write", "a .kplugin or .kproject file");
 	}
 	Context.Write(Context.Out, Text);
-	return EToolExit::Success;
-}
-
-int32 DescriptorCommands::RunUpdate(const TArray<FToolArgument>& Arguments, const FToolContext& Context)
-{
-	const FToolArgument& File = Arguments[0];
-	if (GetDescriptorKind(File.Text) != EDescriptorKind::Plugin)
-	{
-		return UsageError("update", "a .kplugin file");
-	}
-	// The failure reason is the one line this command prints; the file layer's
-	// own warning would only repeat it.
-	FLog::SetConsoleEnabled(false);
-	FPluginDescriptor Plugin;
-	FText FailReason;
-	if (!Plugin.Load(File.Text, FailReason) || !Plugin.UpdatePluginFile(File.Text, FailReason))
-	{
-		Context.Write(Context.Err, ErrorLine(File, FailReason));
-		return EToolExit::Failure;
-	}
 	return EToolExit::Success;
 }

@@ -15,7 +15,11 @@ int main(int ArgumentCount, char** ArgumentValues)
 		return EToolExit::Usage;
 	}
 
-	const std::string Name = ArgumentValues[1];
+	std::string Name = ArgumentValues[1];
+	if (IsHelpArgument(Name))
+	{
+		Name = "help";
+	}
 	const FToolCommand* Command = FindToolCommand(Name);
 	if (!Command)
 	{
@@ -27,7 +31,14 @@ int main(int ArgumentCount, char** ArgumentValues)
 	TArray<FToolArgument> Arguments;
 	for (int32 Index = 2; Index < ArgumentCount; ++Index)
 	{
-		Arguments.Add(FToolArgument{ArgumentValues[Index], FString(ArgumentValues[Index])});
+		// "-h" or "--help" anywhere after a command asks for that command's details.
+		if (IsHelpArgument(ArgumentValues[Index]) && Command->Name != std::string("help"))
+		{
+			PrintCommandHelp(stdout, *Command);
+			return EToolExit::Success;
+		}
+		const std::string Raw = ArgumentValues[Index];
+		Arguments.Add(FToolArgument{Raw, FString::FromUtf8(Raw.data(), static_cast<int64>(Raw.size()))});
 	}
 	const int32 Count = Arguments.Num();
 	if (Count < Command->MinArguments || (Command->MaxArguments != INDEX_NONE && Count > Command->MaxArguments))

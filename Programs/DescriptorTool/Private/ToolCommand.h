@@ -48,6 +48,8 @@ struct FToolCommand
 	// The argument form shown in the usage text, e.g. "FILE...".
 	const char* Arguments;
 	const char* Summary;
+	// The text of "help COMMAND": what the command does, its options, an example.
+	const char* Details;
 	int32 MinArguments;
 	// INDEX_NONE: no upper bound.
 	int32 MaxArguments;
@@ -58,3 +60,9 @@ struct FToolCommand
 const TArray<FToolCommand>& GetToolCommands();
 const FToolCommand* FindToolCommand(const std::string& Name);
 void PrintToolUsage(std::FILE* Stream);
+// The usage line and the details of one command.
+void PrintCommandHelp(std::FILE* Stream, const FToolCommand& Command);
+// Whether an argument asks for help ("-h", "--help").
+bool IsHelpArgument(const std::string& Argument);
+// A wrong command line: the problem and the command's usage on standard error; the usage status.
+int32 CommandUsageError(const FToolCommand& Command, const std::string& Problem);

@@ -232,11 +232,12 @@ TEST_F(DescriptorCommandsTest, CheckUsesEachDescriptorsOwnReader)
 		Good + ": ok\n" +
 		Newer + ": error: File appears to be in a newer version (4) of the file format that we can load (max version: 3).\n" +
 		Scope + ": error: Plugin entry 'MirelScope' specified an unrecognized value 'Everyone'\n" +
-		Project + ": error: Failed to read file " + Project + "\n" +
+		// The project reader's message leaves out the place; check adds the JSON reader's.
+		Project + ": error: Failed to read file " + Project + " (String token expected, but not found. Line: 1 Ch: 19)\n" +
 		Manifest + ": error: Entry 0 of the manifest ('/a.kplugin') has no 'Descriptor' object.\n" +
 		GoodManifest + ": ok\n" +
 		Json + ": ok\n" +
-		Missing + ": error: Failed to open descriptor file " + Missing + "\n");
+		Missing + ": error: Failed to open descriptor file " + Missing + " (No such file or directory)\n");
 
 	EXPECT_EQ(Run({"check", Good, GoodManifest}).Status, 0);
 }
@@ -249,8 +250,8 @@ TEST_F(DescriptorCommandsTest, WriteAndUpdateReportFailuresOnStandardError)
 		SCOPED_TRACE(Command);
 		const FToolRun Result = Run({Command, Missing});
 		EXPECT_EQ(Result.Status, 1);
-		EXPECT_EQ(Result.Out, "");
-		EXPECT_EQ(Result.Err, Missing + ": error: Failed to open descriptor file '" + Missing + "'\n");
+		EXPECT_EQ(Result.Out, Command == std::string("update") ? Missing + ": left alone (it does not load)\n" : std::string());
+		EXPECT_EQ(Result.Err, Missing + ": error: Failed to open descriptor file '" + Missing + "' (No such file or directory)\n");
 	}
 
 	const std::string Newer = MakeFile("Newer.kproject", "{\"FileVersion\": 9}");
@@ -277,9 +278,10 @@ TEST_F(DescriptorCommandsTest, UpdateRewritesThePluginFileInPlace)
 	const std::string File = MakeFile("Kept.kplugin",
 		"{\"Custom\": [true], \"FileVersion\": 1, \"FriendlyName\": \"Kept\", \"Modules\": [{\"Name\": \"M\", \"Type\": \"Runtime\", \"Note\": \"x\"}],"
 		" \"WhitelistPlatforms\": [\"Linux\"]}");
+	const std::string Original = ReadAll(File);
 	const FToolRun Result = Run({"update", File});
 	EXPECT_EQ(Result.Status, 0) << Result.Err;
-	EXPECT_EQ(Result.Out, "");
+	EXPECT_EQ(Result.Out, File + ": rewritten\n");
 	EXPECT_EQ(Result.Err, "");
 	EXPECT_EQ(ReadAll(File),
 		"{\n"
@@ -314,14 +316,17 @@ TEST_F(DescriptorCommandsTest, UpdateRewritesThePluginFileInPlace)
 
 	// Updating the updated file changes nothing.
 	const std::string Updated = ReadAll(File);
-	EXPECT_EQ(Run({"update", File}).Status, 0);
+	const FToolRun Again = Run({"update", File});
+	EXPECT_EQ(Again.Status, 0);
+	EXPECT_EQ(Again.Out, File + ": unchanged\n");
 	EXPECT_EQ(ReadAll(File), Updated);
 
 	// A file that cannot be written stays as it was.
+	MakeFile("Kept.kplugin", Original);
 	chmod(File.c_str(), 0444);
 	const std::string Before = ReadAll(File);
 	const FToolRun ReadOnly = Run({"update", File});
 	EXPECT_EQ(ReadOnly.Status, 1);
-	EXPECT_EQ(ReadOnly.Err, File + ": error: Failed to write plugin descriptor file '" + File + "'. Perhaps the file is Read-Only?\n");
+	EXPECT_EQ(ReadOnly.Err, File + ": error: Failed to write plugin descriptor file '" + File + "'. Perhaps the file is Read-Only? (the file is read-only)\n");
 	EXPECT_EQ(ReadAll(File), Before);
 }
