@@ -2,6 +2,7 @@
 
 #include "JsonCommands.h"
 
+#include "Descriptors/DescriptorJson.h"
 #include "Misc/FileHelper.h"
 #include "Serialization/JsonSerializer.h"
 
@@ -31,6 +32,10 @@ namespace
 		if (S_ISDIR(Status.st_mode))
 		{
 			return TEXT("Failed to open file (it is a directory)");
+		}
+		if (!S_ISREG(Status.st_mode))
+		{
+			return TEXT("Failed to open file (it is not a regular file)");
 		}
 		return TEXT("Failed to open file");
 	}
@@ -86,7 +91,15 @@ int32 JsonCommands::RunFormat(const TArray<FToolArgument>& Arguments, const FToo
 	}
 	FString Text;
 	const TSharedRef<FPrettyJsonStringWriter> Writer = CreateStringWriter(&Text);
-	FJsonSerializer::WriteObject(Document.Object.ToSharedRef(), Writer);
+	// Deep nesting makes the layout's indentation grow with the square of the
+	// depth: past the budget the tool says so instead of exhausting memory.
+	Writer->SetBudget(DescriptorJson::MaxWrittenUnits);
+	if (!FJsonSerializer::WriteObject(Document.Object.ToSharedRef(), Writer))
+	{
+		Context.Write(Context.Err, File.Raw + FString::Printf(TEXT(": error: the formatted text would pass %lld characters (nesting too deep)\n"),
+			static_cast<long long>(DescriptorJson::MaxWrittenUnits)).ToUtf8());
+		return EToolExit::Failure;
+	}
 	Context.Write(Context.Out, Text);
 	return EToolExit::Success;
 }

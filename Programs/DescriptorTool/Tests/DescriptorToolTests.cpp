@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace
 {
 	struct FRunResult
@@ -239,6 +241,28 @@ TEST_F(DescriptorToolTest, FormatReportsProblemsOnStandardError)
 	const FRunResult Missing = RunTool({"format", (Folder / "none.json").string()});
 	EXPECT_EQ(Missing.Status, 1);
 	EXPECT_EQ(Missing.Err, (Folder / "none.json").string() + ": error: Failed to open file (No such file or directory)\n");
+}
+
+// Nesting 100 000 deep is 200 KB of text whose layout would take gigabytes;
+// a FIFO would make the reading wait for a writer. Both end at once with an error.
+TEST_F(DescriptorToolTest, FormatAndCheckEndCleanlyOnHostileFiles)
+{
+	const std::string Deep = MakeFile("deep.json", "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}");
+	const FRunResult DeepResult = RunTool({"format", Deep});
+	EXPECT_FALSE(DeepResult.bTimedOut);
+	EXPECT_EQ(DeepResult.Status, 1);
+	EXPECT_EQ(DeepResult.Out, "");
+	EXPECT_EQ(DeepResult.Err, Deep + ": error: the formatted text would pass 67108864 characters (nesting too deep)\n");
+
+	const std::string Fifo = (Folder / "pipe.json").string();
+	ASSERT_EQ(mkfifo(Fifo.c_str(), 0644), 0);
+	const std::string FifoDescriptor = (Folder / "pipe.kplugin").string();
+	ASSERT_EQ(mkfifo(FifoDescriptor.c_str(), 0644), 0);
+	const FRunResult FifoResult = RunTool({"check", Fifo, FifoDescriptor});
+	EXPECT_FALSE(FifoResult.bTimedOut);
+	EXPECT_EQ(FifoResult.Status, 1);
+	EXPECT_EQ(FifoResult.Out, Fifo + ": error: Failed to open file (it is not a regular file)\n" + FifoDescriptor +
+		": error: Failed to open descriptor file '" + FifoDescriptor + "' (not a regular file)\n");
 }
 
 namespace

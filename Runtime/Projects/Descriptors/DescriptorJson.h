@@ -25,6 +25,12 @@ namespace DescriptorJson
 	// one after another.
 	constexpr int64 MaxManifestFileSize = 64 * 1024 * 1024;
 
+	// The most text an in-place update writes, in UTF-16 units: four times the
+	// largest descriptor that is read. Nested members of a file are kept by an
+	// update and their indentation grows with the square of their depth, so a
+	// small, deeply nested file could otherwise ask for gigabytes.
+	constexpr int64 MaxWrittenUnits = 4 * MaxDescriptorFileSize;
+
 	// Whether Name is empty or only ASCII letters, digits and underscores: a
 	// name that becomes part of a path (a module's library, a localization
 	// folder) can then never leave the folder it is looked up in.

@@ -350,6 +350,7 @@ bool FPluginDescriptor::UpdatePluginFile(const FString& FileName, FText* OutFail
 
 	{
 		const TSharedRef<FPrettyJsonStringWriter> Writer = CreateStringWriter(&Text, 0);
+		Writer->SetBudget(DescriptorJson::MaxWrittenUnits);
 		if (!FJsonSerializer::WriteObject(Object.ToSharedRef(), Writer))
 		{
 			if (OutFailReason)

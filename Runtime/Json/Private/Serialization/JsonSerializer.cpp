@@ -334,7 +334,9 @@ namespace
 
 		void Run()
 		{
-			while (!Frames.IsEmpty())
+			// A writer over budget has dropped the text: the rest of the tree
+			// would only cost time (quadratic in the depth for nested values).
+			while (!Frames.IsEmpty() && !Writer.IsOverBudget())
 			{
 				// Writes the top container's children until one of them opens
 				// a container of its own. Visit may then have grown the frame

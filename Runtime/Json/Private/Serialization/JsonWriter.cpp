@@ -77,6 +77,19 @@ FWriter::FTextBuffer::~FTextBuffer()
 
 void FWriter::FTextBuffer::Grow(int64 MinMax)
 {
+	// Growing is the slow path, so the budget costs the common writes nothing.
+	if (Budget >= 0 && MinMax - Slack > Budget)
+	{
+		// The text is lost anyway: drop it and let later writes reuse the room
+		// from the start.
+		bOverBudget = true;
+		MinMax -= Num;
+		Num = 0;
+		if (MinMax <= Max)
+		{
+			return;
+		}
+	}
 	// Doubling keeps appends amortised constant; most descriptors fit the first block.
 	int64 NewMax = Max > 0 ? Max * 2 : 4096;
 	while (NewMax < MinMax)
@@ -499,7 +512,7 @@ void FWriter::WriteElementNull()
 
 bool FWriter::FinishWriter()
 {
-	return Stack.IsEmpty() &&
+	return !Buffer.bOverBudget && Stack.IsEmpty() &&
 		(LastToken == EJsonToken::None || LastToken == EJsonToken::ObjectClose || LastToken == EJsonToken::ArrayClose);
 }
 
@@ -514,7 +527,9 @@ bool TJsonStringWriter<TPrettyJsonPrintPolicy<TCHAR>>::FinishWriter()
 	// Every finish leaves the whole text written so far in the caller's string.
 	if (OutputText)
 	{
-		OutputText->GetStdString().assign(Buffer.Data ? Buffer.Data : u"", static_cast<size_t>(Buffer.Num));
+		// Over budget, what the buffer holds is no part of the document.
+		const int64 Units = Buffer.bOverBudget ? 0 : Buffer.Num;
+		OutputText->GetStdString().assign(Buffer.Data ? Buffer.Data : u"", static_cast<size_t>(Units));
 	}
 	return FPrettyJsonWriter::FinishWriter();
 }

@@ -46,8 +46,17 @@ public:
 	void WriteElementNull();
 
 	// True when no container is open and the last thing written completed the
-	// document (or nothing was written).
+	// document (or nothing was written), and the text stayed within budget.
 	virtual bool FinishWriter();
+
+	// Limits the text to about MaxUnits UTF-16 units (unlimited by default).
+	// The indentation makes the text of deeply nested values grow with the
+	// square of the depth, so a small document can ask for gigabytes. Once an
+	// operation would pass the budget the writer is over budget: the text is
+	// dropped (memory stays bounded whatever is written afterwards),
+	// FinishWriter reports false, and the serializer stops walking its tree.
+	void SetBudget(int64 MaxUnits) { Buffer.Budget = MaxUnits; }
+	bool IsOverBudget() const { return Buffer.bOverBudget; }
 
 protected:
 	explicit TJsonWriter(int32 InitialIndentLevel);
@@ -59,6 +68,9 @@ protected:
 		TCHAR* Data = nullptr;
 		int64 Num = 0;
 		int64 Max = 0;
+		// Negative for no budget.
+		int64 Budget = -1;
+		bool bOverBudget = false;
 
 		FTextBuffer() = default;
 		~FTextBuffer();

@@ -411,3 +411,57 @@ TEST(JsonWriterTest, EscapesAtEveryPositionOfStringsOfEveryLength)
 		}
 	}
 }
+
+namespace
+{
+	// {"Deep": [[[ ... ]]]} with Depth arrays.
+	TSharedRef<FJsonObject> DeeplyNested(int32 Depth)
+	{
+		TSharedPtr<FJsonValue> Value = MakeShared<FJsonValueArray>(TArray<TSharedPtr<FJsonValue>>());
+		for (int32 Level = 1; Level < Depth; ++Level)
+		{
+			Value = MakeShared<FJsonValueArray>(TArray<TSharedPtr<FJsonValue>>({Value}));
+		}
+		TSharedRef<FJsonObject> Root = MakeShared<FJsonObject>();
+		Root->SetField(TEXT("Deep"), Value);
+		return Root;
+	}
+}
+
+// Indentation makes deep nesting quadratic: 30 000 levels would be 450
+// million tabs. Past its budget the writer stops, drops the text and says
+// so, and the serializer does not walk the rest of the tree.
+TEST(JsonWriterTest, BudgetStopsTheTextOfDeepNesting)
+{
+	FString Text(TEXT("previous"));
+	const TSharedRef<FPrettyJsonStringWriter> Writer = CreateStringWriter(&Text);
+	Writer->SetBudget(1 << 20);
+	EXPECT_FALSE(FJsonSerializer::WriteObject(DeeplyNested(30000), Writer));
+	EXPECT_TRUE(Writer->IsOverBudget());
+	EXPECT_TRUE(Text.IsEmpty());
+	EXPECT_FALSE(Writer->FinishWriter());
+
+	// Within budget the text is the same as without one.
+	const TSharedRef<FJsonObject> Shallow = DeeplyNested(40);
+	const FString Unlimited = JsonTest::Write(Shallow);
+	FString Budgeted;
+	const TSharedRef<FPrettyJsonStringWriter> Limited = CreateStringWriter(&Budgeted);
+	Limited->SetBudget(Unlimited.Len() * 8);
+	EXPECT_TRUE(FJsonSerializer::WriteObject(Shallow, Limited));
+	EXPECT_FALSE(Limited->IsOverBudget());
+	EXPECT_TRUE(Budgeted.Equals(Unlimited, ESearchCase::CaseSensitive));
+
+	// Writes after the budget was passed keep memory bounded and change nothing.
+	FString Manual;
+	const TSharedRef<FPrettyJsonStringWriter> Small = CreateStringWriter(&Manual);
+	Small->SetBudget(64);
+	Small->BeginObject();
+	for (int32 Index = 0; Index < 100000; ++Index)
+	{
+		Small->WriteMember(TEXT("Member"), TEXT("some text that takes room"));
+	}
+	Small->EndObject();
+	EXPECT_TRUE(Small->IsOverBudget());
+	EXPECT_FALSE(Small->FinishWriter());
+	EXPECT_TRUE(Manual.IsEmpty());
+}

@@ -267,3 +267,33 @@ TEST(HostileFiles, SavesKilledAtRandomMomentsLeaveACompleteFileAndNoTemporary)
 	EXPECT_EQ(FolderNames(Temp), (std::vector<std::string>{"Target.kplugin"}));
 	std::printf("%d saves killed; %d temporary files were found right after a kill\n", KillRounds, LeftAfterKill);
 }
+
+// A small file whose foreign member is nested deep: its update would write
+// text quadratic in the depth (900 MB for 60 KB nested 30 000 deep). Past the
+// writer's budget the update fails with its writing text and the file stays.
+TEST(HostileFiles, UpdateOfDeeplyNestedForeignMembersFailsCleanly)
+{
+	FTempDir Temp;
+	for (const int32 Depth : {30000, 100000})
+	{
+		SCOPED_TRACE(Depth);
+		const std::string Original =
+			"{\"FileVersion\": 3, \"Foreign\": " + std::string(Depth, '[') + std::string(Depth, ']') + "}";
+		WriteBytes(Temp.StdFile("Deep.kplugin"), Original);
+		FPluginDescriptor Descriptor;
+		FText FailReason;
+		ASSERT_TRUE(Descriptor.Load(Temp.File("Deep.kplugin"), FailReason)) << FailReason.ToString().ToUtf8();
+		EXPECT_FALSE(Descriptor.UpdatePluginFile(Temp.File("Deep.kplugin"), FailReason));
+		ExpectText(FailReason, "PluginDescriptor", "FailedToWriteDescriptor", "Failed to write plugin descriptor content");
+		EXPECT_EQ(ReadBytes(Temp.StdFile("Deep.kplugin")), Original);
+	}
+
+	// Nesting whose text fits is kept as it was.
+	WriteBytes(Temp.StdFile("Nested.kplugin"), "{\"FileVersion\": 3, \"Foreign\": " + std::string(300, '[') + std::string(300, ']') + "}");
+	FPluginDescriptor Descriptor;
+	FText FailReason;
+	ASSERT_TRUE(Descriptor.Load(Temp.File("Nested.kplugin"), FailReason));
+	ASSERT_TRUE(Descriptor.UpdatePluginFile(Temp.File("Nested.kplugin"), FailReason));
+	const std::string Updated = ReadBytes(Temp.StdFile("Nested.kplugin"));
+	EXPECT_EQ(std::count(Updated.begin(), Updated.end(), '['), 300);
+}
