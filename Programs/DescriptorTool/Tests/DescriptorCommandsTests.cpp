@@ -330,3 +330,147 @@ TEST_F(DescriptorCommandsTest, UpdateRewritesThePluginFileInPlace)
 	EXPECT_EQ(ReadOnly.Err, File + ": error: Failed to write plugin descriptor file '" + File + "'. Perhaps the file is Read-Only? (the file is read-only)\n");
 	EXPECT_EQ(ReadAll(File), Before);
 }
+
+namespace
+{
+	const char* const MistypedPlugin =
+		"{\n"
+		"\t\"FileVersion\": 3,\n"
+		"\t\"Version\": \"three\",\n"
+		"\t\"Modules\": \"ArenaRules\",\n"
+		"\t\"CanContainContent\": true\n"
+		"}";
+	const char* const PlainPlugin = "{ \"FileVersion\": 3, \"FriendlyName\": \"Plain\", \"Custom\": 1 }";
+}
+
+TEST_F(DescriptorCommandsTest, ValidatePrintsFindingsLikeACompilerAndExitsByWhatItFound)
+{
+	const std::string Mistyped = MakeFile("Mistyped.kplugin", MistypedPlugin);
+	const std::string WarningOnly = MakeFile("Near.kplugin", "{\n\t\"FileVersion\": 3,\n\t\"Modles\": []\n}");
+	const std::string Clean = MakeFile("Clean.kplugin", PlainPlugin);
+
+	const FToolRun Errors = Run({"validate", Clean, Mistyped});
+	EXPECT_EQ(Errors.Status, 1);
+	EXPECT_EQ(Errors.Out,
+		Clean + ":1:46: note: member 'Custom' is not one the loader reads; update keeps it [/Custom]\n" +
+		Mistyped + ":3:13: error: 'Version' should be a number, not a string; the loader reads \"three\" as 0 [/Version]\n" +
+		Mistyped + ":4:13: error: 'Modules' should be an array of objects, not a string; the loader ignores it [/Modules]\n");
+	EXPECT_EQ(Errors.Err, "");
+
+	EXPECT_EQ(Run({"validate", Clean}).Status, 0);
+	EXPECT_EQ(Run({"validate", WarningOnly}).Status, 0);
+	EXPECT_EQ(Run({"validate", "--strict", WarningOnly}).Status, 1);
+	EXPECT_EQ(Run({"validate", "--strict", Clean}).Status, 0);
+
+	const FToolRun Json = Run({"validate", "--json", WarningOnly});
+	EXPECT_EQ(Json.Status, 0);
+	EXPECT_EQ(Json.Out, "{\"file\":\"" + WarningOnly + "\",\"line\":3,\"column\":2,\"pointer\":\"/Modles\",\"severity\":\"warning\","
+		"\"code\":\"unknown-member\",\"message\":\"unknown member 'Modles'; did you mean 'Modules'?\"}\n");
+
+	// The loader's failure text as the module gives it; the system's reason for a file that is not there.
+	const std::string Missing = (Folder / "Missing.kplugin").string();
+	const FToolRun Failed = Run({"validate", Missing});
+	EXPECT_EQ(Failed.Status, 1);
+	EXPECT_EQ(Failed.Out, Missing + ": error: Failed to open descriptor file '" + Missing + "' (No such file or directory)\n");
+
+	for (const std::vector<std::string>& Arguments : std::vector<std::vector<std::string>>{
+			 {"validate"}, {"validate", "--strict"}, {"validate", "--frobnicate", Clean}})
+	{
+		const FToolRun Usage = Run(Arguments);
+		EXPECT_EQ(Usage.Status, 2) << Arguments.back();
+		EXPECT_NE(Usage.Err.find("Usage: DescriptorTool validate"), std::string::npos);
+		EXPECT_EQ(Usage.Out, "");
+	}
+}
+
+TEST_F(DescriptorCommandsTest, ValidateFindsReferencesToPluginsThatAreNotThere)
+{
+	MakeFile("Engine/Plugins/OnlineCore/OnlineCore.kplugin", "{\"FileVersion\": 3}");
+	const std::string Project = MakeFile("Game/Game.kproject",
+		"{\n\t\"FileVersion\": 3,\n\t\"Plugins\": [\n\t\t{ \"Name\": \"OnlineCore\", \"Enabled\": true },\n"
+		"\t\t{ \"Name\": \"ArenaRulez\", \"Enabled\": true }\n\t]\n}");
+	MakeFile("Game/Plugins/ArenaRules/ArenaRules.kplugin", "{\"FileVersion\": 3}");
+	const std::string EngineDir = (Folder / "Engine").string();
+	const FToolRun Result = Run({"validate", "-enginedir=" + EngineDir, "-project=" + Project, Project});
+	EXPECT_EQ(Result.Status, 1);
+	EXPECT_EQ(Result.Out, Project + ":5:13: error: plugin 'ArenaRulez' is not in the engine folder '" + EngineDir +
+		"' or the project folder '" + (Folder / "Game").string() + "'; did you mean 'ArenaRules'? [/Plugins/1/Name]\n");
+}
+
+TEST_F(DescriptorCommandsTest, HelpIsThereForEveryCommand)
+{
+	const FToolRun Top = Run({"--help"});
+	EXPECT_EQ(Top.Status, 0);
+	EXPECT_NE(Top.Out.find("Usage: DescriptorTool COMMAND"), std::string::npos);
+	EXPECT_EQ(Run({"-h"}).Out, Top.Out);
+	EXPECT_EQ(Run({"help"}).Out, Top.Out);
+	for (const char* Command : {"check", "validate", "format", "write", "update", "new-plugin", "schema", "help"})
+	{
+		SCOPED_TRACE(Command);
+		const FToolRun Details = Run({"help", Command});
+		EXPECT_EQ(Details.Status, 0);
+		EXPECT_EQ(Details.Out.rfind(std::string("Usage: DescriptorTool ") + Command, 0), 0u) << Details.Out;
+		if (std::string(Command) != "help")
+		{
+			EXPECT_EQ(Run({Command, "--help"}).Out, Details.Out);
+			EXPECT_EQ(Run({Command, "some.kplugin", "-h"}).Out, Details.Out);
+		}
+	}
+	EXPECT_EQ(Run({"help", "frobnicate"}).Status, 2);
+}
+
+TEST_F(DescriptorCommandsTest, UpdateRefusesToLoseWhatTheLoaderCouldNotRead)
+{
+	const std::string Mistyped = MakeFile("Mistyped.kplugin", MistypedPlugin);
+	// A byte that is not UTF-8 would come back as U+FFFD.
+	const std::string Latin = MakeFile("Latin.kplugin", "{ \"FileVersion\": 3, \"Description\": \"caf\xE9\" }");
+	const std::string Plain = MakeFile("Plain.kplugin", PlainPlugin);
+
+	const FToolRun Refused = Run({"update", Plain, Mistyped, Latin});
+	EXPECT_EQ(Refused.Status, 1);
+	EXPECT_EQ(Refused.Err,
+		Mistyped + ":3:13: error: the rewrite would change this member: 'Version' should be a number, not a string; the loader reads \"three\" as 0 [/Version]\n" +
+		Mistyped + ":4:13: error: the rewrite would drop this member: 'Modules' should be an array of objects, not a string; the loader ignores it [/Modules]\n" +
+		Latin + ":1:40: error: the rewrite would replace the byte: invalid UTF-8: byte 0xE9 is not part of a character; the loader reads it as U+FFFD [/Description]\n");
+	EXPECT_EQ(Refused.Out,
+		Plain + ": left alone (nothing was written)\n" +
+		Mistyped + ": left alone (the rewrite would lose members the loader cannot read; --force rewrites it anyway)\n" +
+		Latin + ": left alone (the rewrite would lose members the loader cannot read; --force rewrites it anyway)\n");
+	// A refusal anywhere leaves every file as it was, byte for byte.
+	EXPECT_EQ(ReadAll(Plain), PlainPlugin);
+	EXPECT_EQ(ReadAll(Mistyped), MistypedPlugin);
+	EXPECT_EQ(ReadAll(Latin), "{ \"FileVersion\": 3, \"Description\": \"caf\xE9\" }");
+
+	const FToolRun Forced = Run({"update", "--force", Mistyped, Plain});
+	EXPECT_EQ(Forced.Status, 0) << Forced.Err;
+	EXPECT_EQ(Forced.Out, Mistyped + ": rewritten\n" + Plain + ": rewritten\n");
+	EXPECT_NE(Forced.Err.find(Mistyped + ":3:13: warning: the rewrite would change this member"), std::string::npos);
+	EXPECT_NE(ReadAll(Mistyped).find("\t\"Version\": 0,\n"), std::string::npos);
+	EXPECT_EQ(ReadAll(Mistyped).find("ArenaRules"), std::string::npos);
+
+	// A member the loader reads as written is rewritten without a word.
+	const std::string Legacy = MakeFile("Legacy.kplugin",
+		"{ \"FileVersion\": 3, \"Modules\": [ { \"Name\": \"M\", \"Type\": \"Runtime\", \"WhitelistPlatforms\": [\"Linux\"] } ] }");
+	const FToolRun Migrated = Run({"update", Legacy});
+	EXPECT_EQ(Migrated.Status, 0) << Migrated.Err;
+	EXPECT_EQ(Migrated.Err, "");
+	EXPECT_NE(ReadAll(Legacy).find("\"PlatformAllowList\""), std::string::npos);
+	EXPECT_EQ(ReadAll(Legacy).find("WhitelistPlatforms"), std::string::npos);
+}
+
+TEST_F(DescriptorCommandsTest, AFailedWriteLeavesEveryFileAsItWas)
+{
+	const std::string First = MakeFile("First.kplugin", PlainPlugin);
+	const std::string Second = MakeFile("Locked/Second.kplugin", PlainPlugin);
+	// The folder refuses the new text: the message names the folder, not the file.
+	chmod((Folder / "Locked").c_str(), 0555);
+	const FToolRun Result = Run({"update", First, Second});
+	EXPECT_EQ(Result.Status, 1);
+	EXPECT_EQ(Result.Err, Second + ": error: Failed to write plugin descriptor file '" + Second +
+		"'. Perhaps the file is Read-Only? (the folder '" + (Folder / "Locked").string() + "' is read-only)\n");
+	EXPECT_EQ(Result.Out, First + ": left alone (nothing was written)\n" + Second + ": left alone (nothing was written)\n");
+	// The first file had been rewritten already and is put back.
+	EXPECT_EQ(ReadAll(First), PlainPlugin);
+	EXPECT_EQ(ReadAll(Second), PlainPlugin);
+	chmod((Folder / "Locked").c_str(), 0755);
+}
