@@ -75,12 +75,16 @@ namespace
 
 	std::string CMakeSnippet(const std::string& Name, const std::string& Module)
 	{
-		return "# The plugin " + Name + ": builds lib" + Module + ".so into this folder's Binaries/Linux, where the\n"
-			"# plugin manager looks for it. Include this file from a build that provides\n"
-			"# karvex_add_plugin_module: the engine's own build, or a project of yours after\n"
-			"#   find_package(KarvexProjects CONFIG REQUIRED)\n"
+		return "# The plugin " + Name + ": builds lib" + Module + ".so into the plugin's Binaries/Linux, where\n"
+			"# the plugin manager looks for it. Add this folder with add_subdirectory() to a build\n"
+			"# that provides karvex_add_plugin_module: the engine's own (the sample adds the plugins\n"
+			"# under Samples/ by itself), or yours after find_package(KarvexProjects CONFIG REQUIRED).\n"
+			"# KARVEX_PLUGIN_DIR, when set, is the folder the plugin runs from (a staged copy of this one).\n"
+			"if(NOT KARVEX_PLUGIN_DIR)\n"
+			"  set(KARVEX_PLUGIN_DIR ${CMAKE_CURRENT_LIST_DIR})\n"
+			"endif()\n"
 			"karvex_add_plugin_module(" + Module + "\n"
-			"  PLUGIN_DIR ${CMAKE_CURRENT_LIST_DIR}\n"
+			"  PLUGIN_DIR ${KARVEX_PLUGIN_DIR}\n"
 			"  SOURCES ${CMAKE_CURRENT_LIST_DIR}/Source/" + Module + "/" + Module + ".cpp)\n";
 	}
 

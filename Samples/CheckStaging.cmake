@@ -1,0 +1,50 @@
+# Staging follows the sources: cmake -DSTAGE=<StageSample.cmake> -DWORK=<dir> -P CheckStaging.cmake
+cmake_minimum_required(VERSION 3.20)
+set(source ${WORK}/Source)
+set(staged ${WORK}/Staged)
+file(REMOVE_RECURSE ${WORK})
+file(WRITE ${source}/Plugins/Kept/Kept.kplugin "kept 1")
+file(WRITE ${source}/Plugins/Gone/Gone.kplugin "gone")
+file(WRITE ${source}/Plugins/Gone/Config/Gone.ini "gone")
+
+function(stage)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE=${source} -DTARGET=${staged} -P ${STAGE} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "staging failed")
+  endif()
+endfunction()
+
+function(expect_text file text)
+  if(NOT EXISTS ${file})
+    message(FATAL_ERROR "${file} is missing")
+  endif()
+  file(READ ${file} actual)
+  if(NOT actual STREQUAL text)
+    message(FATAL_ERROR "${file} holds '${actual}', not '${text}'")
+  endif()
+endfunction()
+
+function(expect_missing path)
+  if(EXISTS ${path})
+    message(FATAL_ERROR "${path} is stale: it should be gone")
+  endif()
+endfunction()
+
+stage()
+expect_text(${staged}/Plugins/Gone/Config/Gone.ini "gone")
+# What the build puts beside the staged plugins.
+file(WRITE ${staged}/Plugins/Kept/Binaries/Linux/libKept.so "library")
+file(WRITE ${staged}/Plugins/Gone/Binaries/Linux/libGone.so "library")
+
+# An edit (a later time stamp), a new file, a deleted plugin.
+execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1.1)
+file(WRITE ${source}/Plugins/Kept/Kept.kplugin "kept 2")
+file(WRITE ${source}/Plugins/Kept/Config/Kept.ini "new")
+file(REMOVE_RECURSE ${source}/Plugins/Gone)
+stage()
+
+expect_text(${staged}/Plugins/Kept/Kept.kplugin "kept 2")
+expect_text(${staged}/Plugins/Kept/Config/Kept.ini "new")
+expect_text(${staged}/Plugins/Kept/Binaries/Linux/libKept.so "library")
+expect_missing(${staged}/Plugins/Gone)
+file(REMOVE_RECURSE ${WORK})
