@@ -93,9 +93,10 @@ const TArray<FToolCommand>& GetToolCommands()
 			"  --dir D           folder to make the plugin in, typically a project's Plugins folder\n"
 			"Example: DescriptorTool new-plugin ArenaStats --dir Samples/SampleGame/Plugins\n",
 			0, INDEX_NONE, &NewPluginCommand::RunNewPlugin},
-		{"schema", "plugin|project|manifest", "Print the JSON Schema of a descriptor format.",
+		{"schema", "plugin|project|manifest|reference", "Print the JSON Schema of a descriptor format.",
 			"Prints the JSON Schema (draft 2020-12) of .kplugin, .kproject or .kpluginmanifest files, made from\n"
-			"the same member tables validate uses. The installed schemas are these texts.\n",
+			"the same member tables validate uses; the installed schemas are these texts. \"reference\" prints\n"
+			"a short Markdown reference of every member, read from the schemas.\n",
 			1, 1, &ValidateCommands::RunSchema},
 		{"help", "[COMMAND]", "Print this text, or the details of one command.", "Prints the list of commands, or one command's details.\n",
 			0, 1, &RunHelp},

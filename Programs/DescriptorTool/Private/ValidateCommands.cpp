@@ -200,10 +200,11 @@ int32 ValidateCommands::RunUpdate(const TArray<FToolArgument>& Arguments, const 
 
 int32 ValidateCommands::RunSchema(const TArray<FToolArgument>& Arguments, const FToolContext& Context)
 {
-	const std::string Schema = DescriptorSchema::PrintSchema(Arguments[0].Raw);
+	const std::string Schema =
+		Arguments[0].Raw == "reference" ? DescriptorSchema::PrintReference() : DescriptorSchema::PrintSchema(Arguments[0].Raw);
 	if (Schema.empty())
 	{
-		return CommandUsageError(*FindToolCommand("schema"), "no format '" + Arguments[0].Raw + "'; plugin, project or manifest");
+		return CommandUsageError(*FindToolCommand("schema"), "no format '" + Arguments[0].Raw + "'; plugin, project, manifest or reference");
 	}
 	Context.Write(Context.Out, Schema);
 	return EToolExit::Success;

@@ -404,3 +404,11 @@ TEST(DescriptorSchemas, TheCheckerRejectsWhatTheSchemasForbid)
 		EXPECT_EQ(Checker.Check(Schema, ParseOrFail(Text), ""), Why) << Text;
 	}
 }
+
+TEST(DescriptorSchemas, TheReadmesReferenceIsTheGeneratedOne)
+{
+	const std::string Readme = ReadAll(std::filesystem::path(KX_TEST_SOURCE_DIR) / "README.md");
+	const std::string Reference = DescriptorSchema::PrintReference();
+	EXPECT_NE(Reference.find("`Type` (required) HostType"), std::string::npos);
+	EXPECT_NE(Readme.find(Reference), std::string::npos) << "regenerate the README's list with: DescriptorTool schema reference";
+}

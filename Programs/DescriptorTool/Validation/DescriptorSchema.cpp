@@ -2,6 +2,8 @@
 
 #include "DescriptorSchema.h"
 
+#include "LocatedJson.h"
+
 #include "Descriptors/HostType.h"
 #include "Descriptors/LoadingPhase.h"
 #include "Descriptors/LocalizationTargetDescriptor.h"
@@ -684,4 +686,175 @@ std::string DescriptorSchema::PrintSchema(const std::string& Format)
 	Printer.Close('}');
 	Printer.Close('}');
 	return Printer.Text + "\n";
+}
+
+namespace
+{
+	const FLocatedValue* FindSchemaMember(const FLocatedValue& Object, const char* Key)
+	{
+		for (const FLocatedMember& Member : Object.Members)
+		{
+			if (Member.Key == Key)
+			{
+				return &Member.Value;
+			}
+		}
+		return nullptr;
+	}
+
+	// The kind of a property in a few words: "string", "array of HostType", ...
+	std::string DescribeProperty(const FLocatedValue& Property)
+	{
+		const std::string Defs = "#/$defs/";
+		if (const FLocatedValue* Ref = FindSchemaMember(Property, "$ref"))
+		{
+			return Ref->Text.substr(Defs.size());
+		}
+		if (FindSchemaMember(Property, "anyOf"))
+		{
+			return "number or digits";
+		}
+		const FLocatedValue* Type = FindSchemaMember(Property, "type");
+		std::string Kind = Type ? Type->Text : "any";
+		if (const FLocatedValue* Items = FindSchemaMember(Property, "items"))
+		{
+			Kind += " of " + DescribeProperty(*Items);
+		}
+		if (const FLocatedValue* Minimum = FindSchemaMember(Property, "minimum"))
+		{
+			if (const FLocatedValue* Maximum = FindSchemaMember(Property, "maximum"))
+			{
+				Kind += " " + Minimum->Text + "-" + Maximum->Text;
+			}
+		}
+		return Kind;
+	}
+
+	void PrintRecordReference(std::string& Out, const FLocatedValue& Record)
+	{
+		const FLocatedValue* Title = FindSchemaMember(Record, "title");
+		Out += "- **" + (Title ? Title->Text : std::string()) + "**:";
+		const FLocatedValue* Properties = FindSchemaMember(Record, "properties");
+		if (!Properties)
+		{
+			Out += " host platform names, each an array of command lines.\n";
+			return;
+		}
+		std::vector<std::string> Required;
+		if (const FLocatedValue* List = FindSchemaMember(Record, "required"))
+		{
+			for (const FLocatedValue& Item : List->Items)
+			{
+				Required.push_back(Item.Text);
+			}
+		}
+		// One of a key and its legacy alias must be there: the current key counts as required.
+		if (const FLocatedValue* Alternatives = FindSchemaMember(Record, "anyOf"))
+		{
+			for (const FLocatedValue& Alternative : Alternatives->Items)
+			{
+				const FLocatedValue* List = FindSchemaMember(Alternative, "required");
+				if (List && !List->Items.empty())
+				{
+					Required.push_back(List->Items[0].Text);
+				}
+			}
+		}
+		std::vector<std::string> Members;
+		std::vector<std::string> Legacy;
+		for (const FLocatedMember& Property : Properties->Members)
+		{
+			bool bRequired = false;
+			for (const std::string& Key : Required)
+			{
+				bRequired = bRequired || Key == Property.Key;
+			}
+			const FLocatedValue* Deprecated = FindSchemaMember(Property.Value, "deprecated");
+			if (Deprecated && Deprecated->bBoolean)
+			{
+				const FLocatedValue* Description = FindSchemaMember(Property.Value, "description");
+				const std::string Text = Description ? Description->Text : std::string();
+				const size_t Start = Text.find("write '");
+				const size_t End = Start == std::string::npos ? Start : Text.find('\'', Start + 7);
+				Legacy.push_back("`" + Property.Key + "` (now `" +
+					(End == std::string::npos ? std::string("?") : Text.substr(Start + 7, End - Start - 7)) + "`)");
+				continue;
+			}
+			Members.push_back("`" + Property.Key + "`" + (bRequired ? " (required)" : "") + " " + DescribeProperty(Property.Value));
+		}
+		for (size_t Index = 0; Index < Members.size(); ++Index)
+		{
+			Out += (Index ? ", " : " ") + Members[Index];
+		}
+		Out += ".";
+		if (!Legacy.empty())
+		{
+			Out += " Legacy keys:";
+			for (size_t Index = 0; Index < Legacy.size(); ++Index)
+			{
+				Out += (Index ? ", " : " ") + Legacy[Index];
+			}
+			Out += ".";
+		}
+		Out += "\n";
+	}
+}
+
+std::string DescriptorSchema::PrintReference()
+{
+	std::string Out;
+	std::vector<std::string> SetsDone;
+	std::string Sets;
+	std::vector<std::string> RecordsDone;
+	for (const std::string& Format : GetSchemaFormats())
+	{
+		FLocatedValue Schema;
+		FLocatedParseError Error;
+		if (!ParseLocatedJson(PrintSchema(Format), Schema, Error))
+		{
+			continue;
+		}
+		PrintRecordReference(Out, Schema);
+		const FLocatedValue* Definitions = FindSchemaMember(Schema, "$defs");
+		for (const FLocatedMember& Definition : Definitions ? Definitions->Members : std::vector<FLocatedMember>())
+		{
+			bool bDone = false;
+			for (const std::string& Name : RecordsDone)
+			{
+				bDone = bDone || Name == Definition.Key;
+			}
+			if (bDone)
+			{
+				continue;
+			}
+			RecordsDone.push_back(Definition.Key);
+			if (Definition.Key == "Plugin")
+			{
+				// A manifest entry holds a whole plugin descriptor, listed above.
+				continue;
+			}
+			if (const FLocatedValue* Enum = FindSchemaMember(Definition.Value, "enum"))
+			{
+				std::vector<std::string> Texts;
+				for (const FLocatedValue& Item : Enum->Items)
+				{
+					Texts.push_back(Item.Text);
+				}
+				Sets += "- `" + Definition.Key + "`: ";
+				for (size_t Index = 0; Index < Texts.size(); ++Index)
+				{
+					Sets += (Index ? ", " : "") + Texts[Index];
+				}
+				Sets += ".\n";
+			}
+			else
+			{
+				Out += "  ";
+				std::string Nested;
+				PrintRecordReference(Nested, Definition.Value);
+				Out += Nested.substr(0, 2) + "`" + Definition.Key + "`, " + Nested.substr(2);
+			}
+		}
+	}
+	return Out + "\nAllowed texts (compared ignoring case; platforms are the ones this build knows):\n\n" + Sets;
 }

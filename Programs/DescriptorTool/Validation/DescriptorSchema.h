@@ -92,4 +92,7 @@ namespace DescriptorSchema
 	// The schema file names, in the order of the formats above.
 	const std::vector<std::string>& GetSchemaFormats();
 	std::string GetSchemaFileName(const std::string& Format);
+	// A short Markdown reference of the members of every format, read from
+	// the schemas' own text: one line a record, then the allowed texts.
+	std::string PrintReference();
 }
