@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <pthread.h>
 #include <thread>
-#include <vector>
 
 namespace
 {
@@ -14,6 +17,142 @@ namespace
 		const unsigned Hardware = std::thread::hardware_concurrency();
 		return static_cast<int32>(std::clamp(Hardware, 1u, 16u));
 	}
+
+	// One ParallelFor call: the caller's stack holds it until every worker
+	// that joined it has finished its last batch.
+	struct FJob
+	{
+		const std::function<void(int32 Index)>* Body = nullptr;
+		int32 Num = 0;
+		int32 BatchSize = 1;
+		int32 NumBatches = 0;
+		std::atomic<int32> NextBatch{0};
+		// Workers that may still join, and those running its batches (both
+		// guarded by the pool's lock).
+		int32 OpenSeats = 0;
+		int32 Running = 0;
+
+		// Runs batches until none is left.
+		void Work()
+		{
+			for (;;)
+			{
+				const int32 Batch = NextBatch.fetch_add(1, std::memory_order_relaxed);
+				if (Batch >= NumBatches)
+				{
+					return;
+				}
+				const int32 First = Batch * BatchSize;
+				const int32 Last = std::min(First + BatchSize, Num);
+				for (int32 Index = First; Index < Last; ++Index)
+				{
+					(*Body)(Index);
+				}
+			}
+		}
+
+		bool HasBatchesLeft() const { return NextBatch.load(std::memory_order_relaxed) < NumBatches; }
+	};
+
+	// Worker threads started once and kept for the life of the process, so a
+	// call costs a wake-up rather than thread starts. Workers that cannot be
+	// started (a process or thread limit) are simply not there: every job is
+	// also worked by its caller, so it always ends.
+	class FWorkerPool
+	{
+	public:
+		static FWorkerPool& Get()
+		{
+			// Never destroyed: workers may still be parked at exit.
+			static FWorkerPool* Pool = new FWorkerPool();
+			return *Pool;
+		}
+
+		void Run(FJob& Job, int32 Helpers)
+		{
+			{
+				std::unique_lock Lock(Mutex);
+				Job.OpenSeats = StartWorkers(Helpers, Lock);
+				if (Job.OpenSeats > 0)
+				{
+					Jobs.push_back(&Job);
+				}
+			}
+			if (Job.OpenSeats > 0)
+			{
+				WorkAvailable.notify_all();
+			}
+			Job.Work();
+			std::unique_lock Lock(Mutex);
+			// No one joins once the caller is done; then wait for those who did.
+			const auto Queued = std::find(Jobs.begin(), Jobs.end(), &Job);
+			if (Queued != Jobs.end())
+			{
+				Jobs.erase(Queued);
+			}
+			JobFinished.wait(Lock, [&Job] { return Job.Running == 0; });
+		}
+
+	private:
+		FWorkerPool() = default;
+
+		// Makes sure up to Wanted workers exist; returns how many do (fewer
+		// when the system refuses more threads).
+		int32 StartWorkers(int32 Wanted, std::unique_lock<std::mutex>&)
+		{
+			while (NumWorkers < Wanted)
+			{
+				pthread_t Thread;
+				pthread_attr_t Attributes;
+				pthread_attr_init(&Attributes);
+				pthread_attr_setdetachstate(&Attributes, PTHREAD_CREATE_DETACHED);
+				const int Result = pthread_create(&Thread, &Attributes, &FWorkerPool::WorkerMain, this);
+				pthread_attr_destroy(&Attributes);
+				if (Result != 0)
+				{
+					break;
+				}
+				++NumWorkers;
+			}
+			return std::min(NumWorkers, Wanted);
+		}
+
+		static void* WorkerMain(void* Pool)
+		{
+			static_cast<FWorkerPool*>(Pool)->WorkerLoop();
+			return nullptr;
+		}
+
+		void WorkerLoop()
+		{
+			std::unique_lock Lock(Mutex);
+			for (;;)
+			{
+				WorkAvailable.wait(Lock, [this] { return !Jobs.empty(); });
+				FJob& Job = *Jobs.front();
+				++Job.Running;
+				if (--Job.OpenSeats <= 0 || !Job.HasBatchesLeft())
+				{
+					Jobs.pop_front();
+				}
+				Lock.unlock();
+				Job.Work();
+				Lock.lock();
+				if (--Job.Running == 0)
+				{
+					// Notified under the lock: the caller cannot leave (and free
+					// the job) before this thread lets go of it.
+					JobFinished.notify_all();
+				}
+			}
+		}
+
+		std::mutex Mutex;
+		std::condition_variable WorkAvailable;
+		std::condition_variable JobFinished;
+		std::deque<FJob*> Jobs;
+		int32 NumWorkers = 0;
+	};
 }
 
 int32 ParallelForSettings::GetMaxThreads()
@@ -49,34 +188,11 @@ void ParallelFor(const TCHAR* DebugName, int32 Num, int32 MinBatchSize, const st
 		return;
 	}
 
-	std::atomic<int32> NextBatch{0};
-	const auto Work = [&]
-	{
-		for (;;)
-		{
-			const int32 Batch = NextBatch.fetch_add(1, std::memory_order_relaxed);
-			if (Batch >= NumBatches)
-			{
-				return;
-			}
-			const int32 First = Batch * BatchSize;
-			const int32 Last = std::min(First + BatchSize, Num);
-			for (int32 Index = First; Index < Last; ++Index)
-			{
-				Body(Index);
-			}
-		}
-	};
-	std::vector<std::thread> Workers;
-	Workers.reserve(static_cast<size_t>(NumThreads - 1));
-	for (int32 Worker = 1; Worker < NumThreads; ++Worker)
-	{
-		Workers.emplace_back(Work);
-	}
+	FJob Job;
+	Job.Body = &Body;
+	Job.Num = Num;
+	Job.BatchSize = BatchSize;
+	Job.NumBatches = NumBatches;
 	// The calling thread takes batches too, then waits for the rest.
-	Work();
-	for (std::thread& Worker : Workers)
-	{
-		Worker.join();
-	}
+	FWorkerPool::Get().Run(Job, NumThreads - 1);
 }

@@ -129,9 +129,24 @@ bool FConfigValue::ExpandValueInternal(const FString& InCollapsedValue, FString&
 
 // --- FConfigSection ----------------------------------------------------------
 
+size_t FConfigSection::FPairKeyHash::operator()(const FPairKey& Pair) const
+{
+	return std::hash<std::u16string_view>()(Pair.SavedValue.View()) ^ (static_cast<size_t>(GetTypeHash(Pair.Key)) << 1);
+}
+
+void FConfigSection::Forget(const FConfigSectionPair& Pair)
+{
+	const auto Found = Counts.find(FPairKey{Pair.Key, Pair.Value.GetSavedValue()});
+	if (Found != Counts.end() && --Found->second <= 0)
+	{
+		Counts.erase(Found);
+	}
+}
+
 void FConfigSection::Add(FName Key, const FConfigValue& Value)
 {
 	Pairs.Add(FConfigSectionPair{Key, Value});
+	++Counts[FPairKey{Key, Value.GetSavedValue()}];
 }
 
 void FConfigSection::AddUnique(FName Key, const FConfigValue& Value)
@@ -144,19 +159,38 @@ void FConfigSection::AddUnique(FName Key, const FConfigValue& Value)
 
 int32 FConfigSection::Remove(FName Key)
 {
-	return Pairs.RemoveAll([Key](const FConfigSectionPair& Pair) { return Pair.Key == Key; });
+	return Pairs.RemoveAll([this, Key](const FConfigSectionPair& Pair)
+	{
+		if (Pair.Key != Key)
+		{
+			return false;
+		}
+		Forget(Pair);
+		return true;
+	});
 }
 
 int32 FConfigSection::RemoveSingle(FName Key, const FString& SavedValue)
 {
+	if (!Contains(Key, SavedValue))
+	{
+		return 0;
+	}
 	const int32 Index = Pairs.IndexOfByPredicate([Key, &SavedValue](const FConfigSectionPair& Pair)
 		{ return Pair.Key == Key && Pair.Value.GetSavedValue().Equals(SavedValue, ESearchCase::CaseSensitive); });
 	if (Index == INDEX_NONE)
 	{
 		return 0;
 	}
+	Forget(Pairs[Index]);
 	Pairs.RemoveAt(Index);
 	return 1;
+}
+
+void FConfigSection::Empty()
+{
+	Pairs.Empty();
+	Counts.clear();
 }
 
 const FConfigValue* FConfigSection::Find(FName Key) const
@@ -178,8 +212,7 @@ void FConfigSection::MultiFind(FName Key, TArray<FConfigValue>& OutValues) const
 
 bool FConfigSection::Contains(FName Key, const FString& SavedValue) const
 {
-	return Pairs.ContainsByPredicate([Key, &SavedValue](const FConfigSectionPair& Pair)
-		{ return Pair.Key == Key && Pair.Value.GetSavedValue().Equals(SavedValue, ESearchCase::CaseSensitive); });
+	return Counts.find(FPairKey{Key, SavedValue}) != Counts.end();
 }
 
 // --- FConfigFile -------------------------------------------------------------

@@ -120,11 +120,11 @@ void FModuleManager::AddBinariesDirectory(const TCHAR* Directory, bool bIsGameDi
 	FString Normalized(Directory);
 	FPaths::NormalizeDirectoryName(Normalized);
 	std::lock_guard Lock(Mutex);
-	if (!BinariesDirectories.Contains(Normalized))
+	if (KnownBinariesDirectories.Add(Normalized))
 	{
 		BinariesDirectories.Add(Normalized);
 	}
-	if (bIsGameDirectory && !GameBinariesDirectories.Contains(Normalized))
+	if (bIsGameDirectory && KnownGameBinariesDirectories.Add(Normalized))
 	{
 		GameBinariesDirectories.Add(Normalized);
 	}

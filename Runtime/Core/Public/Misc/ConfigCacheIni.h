@@ -36,6 +36,7 @@
 #include "Names/Name.h"
 
 #include <memory>
+#include <unordered_map>
 
 DECLARE_LOG_CATEGORY_EXTERN(LogConfig, Log, All);
 
@@ -91,13 +92,31 @@ public:
 	// The number of (key, value) pairs.
 	int32 Num() const { return Pairs.Num(); }
 	bool IsEmpty() const { return Pairs.IsEmpty(); }
-	void Empty() { Pairs.Empty(); }
+	void Empty();
 
 	auto begin() const { return Pairs.begin(); }
 	auto end() const { return Pairs.end(); }
 
 private:
+	// How many times each (key, saved text) pair is held, so that "add once"
+	// stays cheap in long lists (a content path per plugin, for one).
+	struct FPairKey
+	{
+		FName Key;
+		FString SavedValue;
+		bool operator==(const FPairKey& Other) const
+		{
+			return Key == Other.Key && SavedValue.Equals(Other.SavedValue, ESearchCase::CaseSensitive);
+		}
+	};
+	struct FPairKeyHash
+	{
+		size_t operator()(const FPairKey& Pair) const;
+	};
+	void Forget(const FConfigSectionPair& Pair);
+
 	TArray<FConfigSectionPair> Pairs;
+	std::unordered_map<FPairKey, int32, FPairKeyHash> Counts;
 };
 
 // The sections of one file, possibly read from several files layered in turn.

@@ -3,7 +3,8 @@
 // FScopedBootTiming: names a piece of start-up work for the length of a scope.
 // When LogCore shows Verbose messages, the elapsed time is logged as
 // "BootTiming: <name> took <ms> ms" when the scope ends. It never changes
-// what the work does.
+// what the work does. While recording is on, the elapsed times are also
+// summed per name, for benchmarks and tools to read.
 
 #include "Containers/String.h"
 #include "CoreTypes.h"
@@ -22,6 +23,13 @@ public:
 	FScopedBootTiming& operator=(const FScopedBootTiming&) = delete;
 
 	const FString& GetName() const { return Name; }
+
+	// Starts or stops summing the times of the scopes that end from now on.
+	static void SetRecording(bool bRecord);
+	// Forgets every sum.
+	static void ResetTotals();
+	// The summed seconds of the scopes named Name; 0 when none was recorded.
+	static double GetTotalSeconds(const FString& Name);
 
 private:
 	FString Name;

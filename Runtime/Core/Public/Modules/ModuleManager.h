@@ -23,6 +23,7 @@
 
 #include "Containers/Array.h"
 #include "Containers/Map.h"
+#include "Containers/Set.h"
 #include "Containers/String.h"
 #include "CoreTypes.h"
 #include "Logging/Log.h"
@@ -114,6 +115,9 @@ private:
 	TMap<FName, FInProcessModule> InProcessModules;
 	TArray<FString> BinariesDirectories;
 	TArray<FString> GameBinariesDirectories;
+	// The same folders as sets, so adding one stays cheap with many plugins.
+	TSet<FString> KnownBinariesDirectories;
+	TSet<FString> KnownGameBinariesDirectories;
 	// Names of the initialised modules, oldest first.
 	TArray<FName> LoadOrder;
 };

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -90,4 +95,85 @@ TEST(ParallelFor, OneThreadSettingKeepsEverythingOnTheCaller)
 		Sum += Index;
 	});
 	EXPECT_EQ(Sum, 45);
+}
+
+TEST(ParallelFor, ManyCallsReuseTheSameWorkers)
+{
+	const ScopedMaxThreads Threads(4);
+	std::mutex Lock;
+	std::set<std::thread::id> Seen;
+	for (int32 Call = 0; Call < 200; ++Call)
+	{
+		std::atomic<int32> Sum{0};
+		ParallelFor(TEXT("Test"), 64, 1, [&](int32 Index)
+		{
+			Sum.fetch_add(Index);
+			const std::lock_guard<std::mutex> Guard(Lock);
+			Seen.insert(std::this_thread::get_id());
+		});
+		ASSERT_EQ(Sum.load(), 64 * 63 / 2) << "call " << Call;
+	}
+	// The caller and at most three kept workers, however many calls there were.
+	EXPECT_LE(Seen.size(), 4u);
+}
+
+TEST(ParallelFor, NestedAndConcurrentCallsEachRunEveryIndex)
+{
+	const ScopedMaxThreads Threads(4);
+	std::atomic<int32> Runs{0};
+	std::vector<std::thread> Callers;
+	for (int32 Caller = 0; Caller < 3; ++Caller)
+	{
+		Callers.emplace_back([&Runs]
+		{
+			ParallelFor(TEXT("Outer"), 8, 1, [&Runs](int32)
+			{
+				ParallelFor(TEXT("Inner"), 16, 1, [&Runs](int32) { Runs.fetch_add(1); });
+			});
+		});
+	}
+	for (std::thread& Caller : Callers)
+	{
+		Caller.join();
+	}
+	EXPECT_EQ(Runs.load(), 3 * 8 * 16);
+}
+
+TEST(ParallelFor, GoesOnOnTheCallingThreadWhenNoThreadCanStart)
+{
+	// In a child process, whose limit on processes stops every new thread.
+	const pid_t Child = fork();
+	ASSERT_GE(Child, 0);
+	if (Child == 0)
+	{
+		// The limit does not bind the super-user: become an ordinary user first.
+		if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+		{
+			_exit(77);
+		}
+		const rlimit NoMoreThreads{0, 0};
+		if (setrlimit(RLIMIT_NPROC, &NoMoreThreads) != 0)
+		{
+			_exit(77);
+		}
+		ParallelForSettings::SetMaxThreads(8);
+		const std::thread::id Caller = std::this_thread::get_id();
+		std::vector<int32> Runs(1000, 0);
+		bool bOnlyCaller = true;
+		ParallelFor(TEXT("Test"), 1000, 1, [&](int32 Index)
+		{
+			++Runs[static_cast<size_t>(Index)];
+			bOnlyCaller = bOnlyCaller && std::this_thread::get_id() == Caller;
+		});
+		const bool bAllOnce = std::all_of(Runs.begin(), Runs.end(), [](int32 Count) { return Count == 1; });
+		_exit(bAllOnce && bOnlyCaller ? 0 : 1);
+	}
+	int Status = 0;
+	ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+	ASSERT_TRUE(WIFEXITED(Status)) << "the child ended by signal " << (WIFSIGNALED(Status) ? WTERMSIG(Status) : 0);
+	if (WEXITSTATUS(Status) == 77)
+	{
+		GTEST_SKIP() << "cannot limit the number of processes here";
+	}
+	EXPECT_EQ(WEXITSTATUS(Status), 0);
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 TEST(BootTimingTest, LogsElapsedTimeOnlyWhenVerboseIsShown)
 {
 	const ELogVerbosity::Type Saved = LogCore.GetVerbosity();
@@ -41,4 +43,31 @@ TEST(TrackedActivityTest, ScopesNestPerThread)
 		EXPECT_EQ(FEngineTrackedActivityScope::GetCurrentActivity().ToUtf8(), "Mounting PluginA");
 	}
 	EXPECT_TRUE(FEngineTrackedActivityScope::GetCurrentActivity().IsEmpty());
+}
+
+TEST(BootTimingTest, SumsTimesPerNameOnlyWhileRecording)
+{
+	{
+		FScopedBootTiming Before("Stage");
+	}
+	EXPECT_EQ(FScopedBootTiming::GetTotalSeconds(FString("Stage")), 0.0);
+
+	FScopedBootTiming::SetRecording(true);
+	for (int32 Round = 0; Round < 3; ++Round)
+	{
+		FScopedBootTiming Stage("Stage");
+		const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+		while (std::chrono::steady_clock::now() < Until)
+		{
+		}
+	}
+	FScopedBootTiming::SetRecording(false);
+	{
+		FScopedBootTiming After("Stage");
+	}
+	const double Seconds = FScopedBootTiming::GetTotalSeconds(FString("Stage"));
+	EXPECT_GE(Seconds, 0.006);
+	EXPECT_EQ(FScopedBootTiming::GetTotalSeconds(FString("Other")), 0.0);
+	FScopedBootTiming::ResetTotals();
+	EXPECT_EQ(FScopedBootTiming::GetTotalSeconds(FString("Stage")), 0.0);
 }

@@ -103,6 +103,50 @@ TEST_F(ConfigCacheIniTest, SectionsAndValuesKeepTheirOrder)
 	EXPECT_EQ(Pairs, (std::vector<std::string>{"B=1", "A=2", "B=3", "C=4"}));
 }
 
+TEST_F(ConfigCacheIniTest, AddUniqueFollowsEveryRemovalAndKeepsOrder)
+{
+	FConfigSection Section;
+	const FName Paths(TEXT("Paths"));
+	const auto Values = [&Section, &Paths]
+	{
+		std::vector<std::string> Result;
+		for (const FConfigSectionPair& Pair : Section)
+		{
+			Result.push_back((Pair.Key == Paths ? "" : Pair.Key.ToString().ToUtf8() + ":") + Pair.Value.GetSavedValue().ToUtf8());
+		}
+		return Result;
+	};
+	Section.AddUnique(Paths, FConfigValue(FString(TEXT("a"))));
+	Section.Add(Paths, FConfigValue(FString(TEXT("a"))));
+	Section.AddUnique(Paths, FConfigValue(FString(TEXT("b"))));
+	Section.AddUnique(Paths, FConfigValue(FString(TEXT("A"))));
+	Section.AddUnique(FName(TEXT("Other")), FConfigValue(FString(TEXT("a"))));
+	Section.AddUnique(Paths, FConfigValue(FString(TEXT("b"))));
+	EXPECT_EQ(Values(), (std::vector<std::string>{"a", "a", "b", "A", "Other:a"}));
+
+	// One of the two "a" goes: the other still counts.
+	EXPECT_EQ(Section.RemoveSingle(Paths, FString(TEXT("a"))), 1);
+	EXPECT_TRUE(Section.Contains(Paths, FString(TEXT("a"))));
+	Section.AddUnique(Paths, FConfigValue(FString(TEXT("a"))));
+	EXPECT_EQ(Values(), (std::vector<std::string>{"a", "b", "A", "Other:a"}));
+	EXPECT_EQ(Section.RemoveSingle(Paths, FString(TEXT("a"))), 1);
+	EXPECT_EQ(Section.RemoveSingle(Paths, FString(TEXT("a"))), 0);
+	EXPECT_FALSE(Section.Contains(Paths, FString(TEXT("a"))));
+	EXPECT_TRUE(Section.Contains(FName(TEXT("other")), FString(TEXT("a"))));
+
+	EXPECT_EQ(Section.Remove(Paths), 2);
+	Section.AddUnique(Paths, FConfigValue(FString(TEXT("b"))));
+	EXPECT_EQ(Values(), (std::vector<std::string>{"Other:a", "b"}));
+
+	FConfigSection Copy = Section;
+	Section.Empty();
+	EXPECT_FALSE(Section.Contains(Paths, FString(TEXT("b"))));
+	Section.AddUnique(Paths, FConfigValue(FString(TEXT("b"))));
+	EXPECT_EQ(Values(), (std::vector<std::string>{"b"}));
+	Copy.AddUnique(Paths, FConfigValue(FString(TEXT("b"))));
+	EXPECT_EQ(Copy.Num(), 2);
+}
+
 TEST_F(ConfigCacheIniTest, MalformedLinesAreSkipped)
 {
 	FLogCapture Capture;

@@ -225,6 +225,21 @@ TEST(ModuleManagerTest, MostRecentlyAddedDirectoryIsSearchedFirst)
 	EXPECT_EQ(Result, EModuleLoadResult::CouldNotBeLoadedByOS);
 }
 
+TEST(ModuleManagerTest, EachBinariesDirectoryIsAddedOnceInOrder)
+{
+	FModuleManager& Modules = FModuleManager::Get();
+	const int32 Before = Modules.GetBinariesDirectories().Num();
+	Modules.AddBinariesDirectory(TEXT("/kx/first/"), false);
+	Modules.AddBinariesDirectory(TEXT("/kx/second"), true);
+	Modules.AddBinariesDirectory(TEXT("/kx/first"), true);
+	Modules.AddBinariesDirectory(TEXT("/KX/Second"), false);
+	Modules.AddBinariesDirectory(TEXT(""), false);
+	const TArray<FString>& Directories = Modules.GetBinariesDirectories();
+	ASSERT_EQ(Directories.Num(), Before + 2);
+	EXPECT_EQ(Directories[Before].ToUtf8(), "/kx/first");
+	EXPECT_EQ(Directories[Before + 1].ToUtf8(), "/kx/second");
+}
+
 TEST(ModuleManagerTest, ModulesBesideTheProgramAreFound)
 {
 	// The Core library sits beside the test program; it is no module, so it is
