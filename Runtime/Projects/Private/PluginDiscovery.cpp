@@ -228,73 +228,46 @@ void FPluginManager::ReadPluginsInDirectory(const FString& Directory, EPluginTyp
 
 void FPluginManager::FindPluginsInDirectory(const FString& Directory, TArray<FString>& OutDescriptorPaths, IPlatformFile& PlatformFile)
 {
-	// One folder level at a time, the folders of a level visited in parallel.
-	// Each folder fills its own slot, and the slots are gathered in folder
-	// order, so the result is the same on every run: breadth first, each
-	// level in the order its folders were listed.
-	struct FFolderResult
-	{
-		FString Descriptor;
-		TArray<FString> Subfolders;
-		// What identifies each subfolder on disk, for telling a link back up
-		// the tree from a new folder.
-		TArray<FString> SubfolderIds;
-	};
-
+	// One folder level at a time, the folders of a level read in parallel.
+	// Each folder's scan fills its own slot, and the slots are gathered in
+	// folder order, so the result is the same on every run: breadth first,
+	// each level in the order its folders were listed.
 	FSlowTask SlowTask(1000.0f);
 	TArray<FString> Level;
 	Level.Add(Directory);
 	// Every folder is entered once, so links that lead back up the tree (or
-	// to a folder seen elsewhere) cannot make the walk go on for ever.
-	TSet<FString> EnteredIds;
-	EnteredIds.Add(PlatformFile.GetDirectoryIdentity(*Directory));
+	// to a folder seen elsewhere) cannot make the walk go on for ever: a
+	// folder whose identity was met before is dropped with all it holds.
+	TSet<FDirectoryIdentity> EnteredIds;
 	while (!Level.IsEmpty())
 	{
 		SlowTask.EnterProgressFrame(0.0f);
-		TArray<FFolderResult> Results;
-		Results.SetNum(Level.Num());
-		ParallelFor(TEXT("FindPluginsInDirectory.PF"), Level.Num(), 1, [&Level, &Results, &PlatformFile](int32 Index)
+		TArray<FDirectoryScan> Scans;
+		TArray<uint8> Read;
+		Scans.SetNum(Level.Num());
+		Read.SetNum(Level.Num());
+		ParallelFor(TEXT("FindPluginsInDirectory.PF"), Level.Num(), 1, [&Level, &Scans, &Read, &PlatformFile](int32 Index)
 		{
-			FFolderResult& Result = Results[Index];
-			PlatformFile.IterateDirectory(*Level[Index], [&Result](const TCHAR* FilenameOrDirectory, bool bIsDirectory)
-			{
-				if (bIsDirectory)
-				{
-					Result.Subfolders.Add(FilenameOrDirectory);
-					return true;
-				}
-				// Only the exact lower-case extension counts.
-				static constexpr TCHAR Extension[] = u".kplugin";
-				constexpr int32 ExtensionLength = 8;
-				const int32 Length = FCString::Strlen(FilenameOrDirectory);
-				if (Length >= ExtensionLength && FCString::Strcmp(FilenameOrDirectory + Length - ExtensionLength, Extension) == 0)
-				{
-					Result.Descriptor = FilenameOrDirectory;
-					// Nothing below a plugin's folder is searched.
-					Result.Subfolders.Reset();
-					return false;
-				}
-				return true;
-			});
-			for (const FString& Subfolder : Result.Subfolders)
-			{
-				Result.SubfolderIds.Add(PlatformFile.GetDirectoryIdentity(*Subfolder));
-			}
+			// Nothing below a plugin's folder is searched; only the exact
+			// lower-case extension counts.
+			Read[Index] = PlatformFile.ScanDirectory(*Level[Index], TEXT(".kplugin"), Scans[Index]) ? 1 : 0;
 		});
 
 		TArray<FString> NextLevel;
-		for (FFolderResult& Result : Results)
+		for (int32 Index = 0; Index < Scans.Num(); ++Index)
 		{
-			if (!Result.Descriptor.IsEmpty())
+			FDirectoryScan& Scan = Scans[Index];
+			if (!Read[Index] || !EnteredIds.Add(Scan.Identity))
 			{
-				OutDescriptorPaths.Add(std::move(Result.Descriptor));
+				continue;
 			}
-			for (int32 Index = 0; Index < Result.Subfolders.Num(); ++Index)
+			if (!Scan.FoundFile.IsEmpty())
 			{
-				if (EnteredIds.Add(Result.SubfolderIds[Index]))
-				{
-					NextLevel.Add(std::move(Result.Subfolders[Index]));
-				}
+				OutDescriptorPaths.Add(std::move(Scan.FoundFile));
+			}
+			for (FString& Subfolder : Scan.Subdirectories)
+			{
+				NextLevel.Add(std::move(Subfolder));
 			}
 		}
 		Level = std::move(NextLevel);

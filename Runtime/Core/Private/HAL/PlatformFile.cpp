@@ -109,6 +109,35 @@ bool IPlatformFile::IterateDirectoryRecursively(const TCHAR* Directory, FDirecto
 	return true;
 }
 
+bool IPlatformFile::ScanDirectory(const TCHAR* Directory, const TCHAR* Extension, FDirectoryScan& Out)
+{
+	Out = FDirectoryScan();
+	const FString Wanted(Extension);
+	const bool bRead = IterateDirectory(Directory, [&Out, &Wanted](const TCHAR* FilenameOrDirectory, bool bIsDirectory)
+	{
+		if (bIsDirectory)
+		{
+			Out.Subdirectories.Add(FString(FilenameOrDirectory));
+			return true;
+		}
+		const int32 Length = FCString::Strlen(FilenameOrDirectory);
+		if (!Wanted.IsEmpty() && Length >= Wanted.Len() && FCString::Strcmp(FilenameOrDirectory + Length - Wanted.Len(), *Wanted) == 0)
+		{
+			Out.FoundFile = FilenameOrDirectory;
+			Out.Subdirectories.Reset();
+			return false;
+		}
+		return true;
+	});
+	if (!bRead && Out.FoundFile.IsEmpty())
+	{
+		Out = FDirectoryScan();
+		return false;
+	}
+	Out.Identity.Path = GetDirectoryIdentity(Directory);
+	return true;
+}
+
 void IPlatformFile::FindFiles(TArray<FString>& FoundFiles, const TCHAR* Directory, const TCHAR* FileExtension)
 {
 	const FString Suffix = ExtensionSuffix(FileExtension);

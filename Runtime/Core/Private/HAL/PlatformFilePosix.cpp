@@ -136,6 +136,50 @@ namespace
 		return Path;
 	}
 
+	enum class EEntryKind
+	{
+		// A dangling link, or an entry removed meanwhile.
+		Missing,
+		File,
+		Directory,
+	};
+
+	// What an entry is (links followed): from the type readdir gives where it
+	// tells, else from the entry itself.
+	EEntryKind GetEntryKind(int DirFd, const dirent& Entry)
+	{
+		switch (Entry.d_type)
+		{
+		case DT_DIR:
+			return EEntryKind::Directory;
+		case DT_REG:
+		case DT_FIFO:
+		case DT_CHR:
+		case DT_BLK:
+		case DT_SOCK:
+			return EEntryKind::File;
+		default:
+			break;
+		}
+		struct stat Info;
+		if (fstatat(DirFd, Entry.d_name, &Info, 0) != 0)
+		{
+			return EEntryKind::Missing;
+		}
+		return S_ISDIR(Info.st_mode) ? EEntryKind::Directory : EEntryKind::File;
+	}
+
+	bool IsDotOrDotDot(const char* Name)
+	{
+		return Name[0] == '.' && (Name[1] == 0 || (Name[1] == '.' && Name[2] == 0));
+	}
+
+	// Directory iteration's order: by UTF-16 code units.
+	bool IterationOrder(const FString& A, const FString& B)
+	{
+		return A.GetStdString() < B.GetStdString();
+	}
+
 	bool HasNoWriteBit(const struct stat& Info)
 	{
 		return (Info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
@@ -428,43 +472,116 @@ namespace
 			{
 				return false;
 			}
-			std::vector<FString> Names;
-			while (dirent* Entry = readdir(Handle))
-			{
-				if (std::strcmp(Entry->d_name, ".") == 0 || std::strcmp(Entry->d_name, "..") == 0)
-				{
-					continue;
-				}
-				Names.emplace_back(Entry->d_name);
-			}
-			// The kinds are read with the directory still open, relative to it.
-			const int DirFd = dirfd(Handle);
-			std::sort(Names.begin(), Names.end(), [](const FString& A, const FString& B) { return A.GetStdString() < B.GetStdString(); });
 			struct FKind
 			{
-				FString Path;
+				FString Name;
 				bool bIsDirectory;
 			};
 			std::vector<FKind> Entries;
-			Entries.reserve(Names.size());
-			const FString Prefix(Directory);
-			for (const FString& Name : Names)
+			// The kinds are read with the directory still open, relative to it.
+			const int DirFd = dirfd(Handle);
+			while (dirent* Entry = readdir(Handle))
 			{
-				struct stat Info;
-				if (fstatat(DirFd, Name.ToUtf8().c_str(), &Info, 0) != 0)
+				if (IsDotOrDotDot(Entry->d_name))
 				{
-					continue; // A dangling link or an entry removed meanwhile.
+					continue;
 				}
-				Entries.push_back({FPaths::Combine(Prefix, Name), S_ISDIR(Info.st_mode)});
+				const EEntryKind Kind = GetEntryKind(DirFd, *Entry);
+				if (Kind != EEntryKind::Missing)
+				{
+					Entries.push_back({FString(Entry->d_name), Kind == EEntryKind::Directory});
+				}
 			}
 			closedir(Handle);
+			std::sort(Entries.begin(), Entries.end(), [](const FKind& A, const FKind& B) { return IterationOrder(A.Name, B.Name); });
 			// The visitor runs after the directory is closed, so it may change it.
+			const FString Prefix(Directory);
 			for (const FKind& Entry : Entries)
 			{
-				if (!Visitor.Visit(*Entry.Path, Entry.bIsDirectory))
+				if (!Visitor.Visit(*FPaths::Combine(Prefix, Entry.Name), Entry.bIsDirectory))
 				{
 					return false;
 				}
+			}
+			return true;
+		}
+
+		bool ScanDirectory(const TCHAR* Directory, const TCHAR* Extension, FDirectoryScan& Out) override
+		{
+			Out = FDirectoryScan();
+			const std::string Native = ToNative(Directory);
+			if (Native.empty())
+			{
+				return false;
+			}
+			const int Fd = open(Native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+			if (Fd < 0)
+			{
+				return false;
+			}
+			struct stat Info;
+			DIR* Handle = fstat(Fd, &Info) == 0 ? fdopendir(Fd) : nullptr;
+			if (!Handle)
+			{
+				close(Fd);
+				return false;
+			}
+			const std::string Wanted = ToNative(Extension);
+			// Only names that end in the extension, and subdirectories until
+			// such a file turns up, are looked at closer; the rest costs a
+			// comparison of bytes.
+			bool bFound = false;
+			FString Found;
+			std::vector<FString> Subdirectories;
+			while (dirent* Entry = readdir(Handle))
+			{
+				if (IsDotOrDotDot(Entry->d_name))
+				{
+					continue;
+				}
+				const size_t Length = std::strlen(Entry->d_name);
+				const bool bWantedName = !Wanted.empty() && Length >= Wanted.size() &&
+					std::memcmp(Entry->d_name + Length - Wanted.size(), Wanted.data(), Wanted.size()) == 0;
+				const bool bKnownNonDirectory = Entry->d_type != DT_UNKNOWN && Entry->d_type != DT_LNK && Entry->d_type != DT_DIR;
+				if (!bWantedName && (bFound || bKnownNonDirectory))
+				{
+					continue;
+				}
+				const EEntryKind Kind = GetEntryKind(Fd, *Entry);
+				if (Kind == EEntryKind::Directory)
+				{
+					if (!bFound)
+					{
+						Subdirectories.emplace_back(Entry->d_name);
+					}
+				}
+				else if (Kind == EEntryKind::File && bWantedName)
+				{
+					// The first in iteration order, as a sorted listing would give it.
+					FString Name(Entry->d_name);
+					if (!bFound || IterationOrder(Name, Found))
+					{
+						Found = std::move(Name);
+					}
+					bFound = true;
+					Subdirectories.clear();
+				}
+			}
+			closedir(Handle);
+
+			Out.Identity.Device = static_cast<uint64>(Info.st_dev);
+			Out.Identity.Inode = static_cast<uint64>(Info.st_ino);
+			const FString Prefix(Directory);
+			if (bFound)
+			{
+				Out.FoundFile = FPaths::Combine(Prefix, Found);
+				return true;
+			}
+			std::sort(Subdirectories.begin(), Subdirectories.end(), IterationOrder);
+			Out.Subdirectories.Reserve(static_cast<int32>(Subdirectories.size()));
+			for (const FString& Name : Subdirectories)
+			{
+				Out.Subdirectories.Add(FPaths::Combine(Prefix, Name));
 			}
 			return true;
 		}

@@ -40,6 +40,40 @@ enum EFileWrite : uint32
 	FILEWRITE_Silent = 0x20,
 };
 
+// What identifies a directory on disk, for telling a link back up a tree
+// from a new directory: the device and inode when the platform file knows
+// them, else a path (see IPlatformFile::GetDirectoryIdentity).
+struct FDirectoryIdentity
+{
+	uint64 Device = 0;
+	uint64 Inode = 0;
+	FString Path;
+
+	bool operator==(const FDirectoryIdentity& Other) const
+	{
+		return Device == Other.Device && Inode == Other.Inode && Path.Equals(Other.Path, ESearchCase::CaseSensitive);
+	}
+};
+
+inline uint32 GetTypeHash(const FDirectoryIdentity& Identity)
+{
+	const uint64 Mixed = Identity.Inode * 0x9E3779B97F4A7C15ull ^ Identity.Device;
+	return static_cast<uint32>(Mixed ^ (Mixed >> 32)) ^ (Identity.Path.IsEmpty() ? 0u : GetTypeHash(Identity.Path));
+}
+
+// One directory as a search for one kind of file sees it (IPlatformFile::ScanDirectory).
+struct FDirectoryScan
+{
+	FDirectoryIdentity Identity;
+	// The first file, in iteration order, whose name ends with the wanted
+	// extension (case-sensitively), as the directory joined with its name;
+	// empty when there is none.
+	FString FoundFile;
+	// Only when no file was found: the subdirectories, in iteration order,
+	// each joined with the directory.
+	TArray<FString> Subdirectories;
+};
+
 class IPlatformFile
 {
 public:
@@ -83,6 +117,11 @@ public:
 	virtual bool IterateDirectoryRecursively(const TCHAR* Directory, FDirectoryVisitor& Visitor);
 	bool IterateDirectory(const TCHAR* Directory, FDirectoryVisitorFunc Visitor);
 	bool IterateDirectoryRecursively(const TCHAR* Directory, FDirectoryVisitorFunc Visitor);
+
+	// Reads one directory for a search that stops at the first file ending in
+	// Extension: what IterateDirectory would give, without building what the
+	// search does not use. False (Out empty) when the directory cannot be read.
+	virtual bool ScanDirectory(const TCHAR* Directory, const TCHAR* Extension, FDirectoryScan& Out);
 
 	// Appends the paths of the files in Directory whose extension matches
 	// (ignoring case; with or without the leading '.'; null or "" for all).

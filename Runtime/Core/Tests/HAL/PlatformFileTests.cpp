@@ -122,6 +122,104 @@ TEST(PlatformFileTest, IterationStopsWhenTheVisitorSaysSo)
 	EXPECT_FALSE(Files.IterateDirectory(*Temp.File("a"), [](const TCHAR*, bool) { return true; }));
 }
 
+TEST(PlatformFileTest, ScanDirectoryGivesWhatAnIterationWould)
+{
+	// The physical scan reads types from the listing and skips what the search
+	// does not need; the generic one is built on IterateDirectory. Both must
+	// agree on every folder.
+	class FGenericScan final : public IPlatformFile
+	{
+	public:
+		IPlatformFile& Physical = IPlatformFile::GetPlatformPhysical();
+		using IPlatformFile::IterateDirectory;
+		const TCHAR* GetName() const override { return TEXT("GenericScan"); }
+		bool FileExists(const TCHAR* Filename) override { return Physical.FileExists(Filename); }
+		bool DirectoryExists(const TCHAR* Directory) override { return Physical.DirectoryExists(Directory); }
+		int64 FileSize(const TCHAR* Filename) override { return Physical.FileSize(Filename); }
+		bool IsReadOnly(const TCHAR* Filename) override { return Physical.IsReadOnly(Filename); }
+		bool IterateDirectory(const TCHAR* Directory, FDirectoryVisitor& Visitor) override { return Physical.IterateDirectory(Directory, Visitor); }
+		bool CreateDirectory(const TCHAR* Directory) override { return Physical.CreateDirectory(Directory); }
+		bool DeleteFile(const TCHAR* Filename) override { return Physical.DeleteFile(Filename); }
+		bool DeleteDirectory(const TCHAR* Directory) override { return Physical.DeleteDirectory(Directory); }
+		bool MoveFile(const TCHAR* To, const TCHAR* From) override { return Physical.MoveFile(To, From); }
+		bool ReadFile(const TCHAR* Filename, TArray<uint8>& OutBytes) override { return Physical.ReadFile(Filename, OutBytes); }
+		bool WriteFile(const TCHAR* Filename, const uint8* Data, int64 Size, uint32 Flags) override
+		{
+			return Physical.WriteFile(Filename, Data, Size, Flags);
+		}
+	};
+
+	KxTest::FScopedTempDir Temp;
+	struct FCase
+	{
+		const char* Name;
+		std::vector<std::string> Files;
+		std::vector<std::string> Directories;
+		std::vector<std::pair<std::string, std::string>> Links; // name, target (relative to the case folder)
+		std::string Found;
+		std::vector<std::string> Subdirectories;
+	};
+	const FCase Cases[] = {
+		{"Empty", {}, {}, {}, "", {}},
+		{"OnlyFolders", {"a.txt"}, {"Zed", "alpha", "Beta"}, {}, "", {"Beta", "Zed", "alpha"}},
+		{"FileHidesFolders", {"P.kplugin", "x.txt"}, {"Content", "Binaries"}, {}, "P.kplugin", {}},
+		{"FirstOfSeveralInOrder", {"b.kplugin", "B.kplugin", "a.kplugin"}, {"Sub"}, {}, "B.kplugin", {}},
+		{"ExtensionIsCaseSensitive", {"P.KPLUGIN", "P.kplugin.bak"}, {"Sub"}, {}, "", {"Sub"}},
+		{"FolderNamedLikeAFileIsAFolder", {}, {"Dir.kplugin"}, {}, "", {"Dir.kplugin"}},
+		{"LinksAreWhatTheyPointTo", {"real.txt", "Sub/inner.txt"}, {"Sub"},
+			{{"ToSub", "Sub"}, {"Linked.kplugin", "real.txt"}, {"Dangling.kplugin", "nowhere"}, {"DanglingDir", "gone"}}, "Linked.kplugin", {}},
+		{"DanglingLinkIsNoFile", {}, {"Sub"}, {{"A.kplugin", "nowhere"}, {"ToSub", "Sub"}}, "", {"Sub", "ToSub"}},
+	};
+	FGenericScan Generic;
+	IPlatformFile& Physical = IPlatformFile::GetPlatformPhysical();
+	for (const FCase& Case : Cases)
+	{
+		const std::string Folder = Temp.NativeFile(Case.Name);
+		fs::create_directories(Folder);
+		for (const std::string& Directory : Case.Directories)
+		{
+			fs::create_directories(Folder + "/" + Directory);
+		}
+		for (const std::string& File : Case.Files)
+		{
+			KxTest::WriteBytes(Folder + "/" + File, "{}");
+		}
+		for (const auto& [Name, Target] : Case.Links)
+		{
+			fs::create_symlink(Folder + "/" + Target, Folder + "/" + Name);
+		}
+		const FString Path(Folder.c_str());
+		FDirectoryScan Fast;
+		FDirectoryScan Slow;
+		ASSERT_TRUE(Physical.ScanDirectory(*Path, TEXT(".kplugin"), Fast)) << Case.Name;
+		ASSERT_TRUE(Generic.ScanDirectory(*Path, TEXT(".kplugin"), Slow)) << Case.Name;
+		const size_t Prefix = Folder.size() + 1;
+		EXPECT_EQ(Fast.FoundFile.IsEmpty() ? std::string() : Fast.FoundFile.ToUtf8().substr(Prefix), Case.Found) << Case.Name;
+		EXPECT_EQ(Strings(Fast.Subdirectories, Prefix), Case.Subdirectories) << Case.Name;
+		EXPECT_EQ(Fast.FoundFile.ToUtf8(), Slow.FoundFile.ToUtf8()) << Case.Name;
+		EXPECT_EQ(Strings(Fast.Subdirectories), Strings(Slow.Subdirectories)) << Case.Name;
+
+		struct stat Info;
+		ASSERT_EQ(stat(Folder.c_str(), &Info), 0);
+		EXPECT_EQ(Fast.Identity.Device, static_cast<uint64>(Info.st_dev)) << Case.Name;
+		EXPECT_EQ(Fast.Identity.Inode, static_cast<uint64>(Info.st_ino)) << Case.Name;
+		EXPECT_FALSE(Slow.Identity.Path.IsEmpty()) << Case.Name;
+	}
+
+	// A folder reached through a link has the identity of its target.
+	FDirectoryScan Direct;
+	FDirectoryScan Linked;
+	ASSERT_TRUE(Physical.ScanDirectory(*Temp.File("DanglingLinkIsNoFile/Sub"), TEXT(".kplugin"), Direct));
+	ASSERT_TRUE(Physical.ScanDirectory(*Temp.File("DanglingLinkIsNoFile/ToSub"), TEXT(".kplugin"), Linked));
+	EXPECT_TRUE(Direct.Identity == Linked.Identity);
+	EXPECT_EQ(GetTypeHash(Direct.Identity), GetTypeHash(Linked.Identity));
+
+	FDirectoryScan Missing;
+	EXPECT_FALSE(Physical.ScanDirectory(*Temp.File("NoSuchFolder"), TEXT(".kplugin"), Missing));
+	EXPECT_FALSE(Generic.ScanDirectory(*Temp.File("NoSuchFolder"), TEXT(".kplugin"), Missing));
+	EXPECT_FALSE(Physical.ScanDirectory(*Temp.File("OnlyFolders/a.txt"), TEXT(".kplugin"), Missing));
+}
+
 TEST(PlatformFileTest, RecursiveIterationIsDepthFirstAndSorted)
 {
 	KxTest::FScopedTempDir Temp;
