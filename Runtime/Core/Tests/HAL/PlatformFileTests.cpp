@@ -142,7 +142,11 @@ TEST(PlatformFileTest, ScanDirectoryGivesWhatAnIterationWould)
 		bool DeleteFile(const TCHAR* Filename) override { return Physical.DeleteFile(Filename); }
 		bool DeleteDirectory(const TCHAR* Directory) override { return Physical.DeleteDirectory(Directory); }
 		bool MoveFile(const TCHAR* To, const TCHAR* From) override { return Physical.MoveFile(To, From); }
-		bool ReadFile(const TCHAR* Filename, TArray<uint8>& OutBytes) override { return Physical.ReadFile(Filename, OutBytes); }
+		using IPlatformFile::ReadFile;
+		bool ReadFile(const TCHAR* Filename, TArray<uint8>& OutBytes, int64 MaxSize) override
+		{
+			return Physical.ReadFile(Filename, OutBytes, MaxSize);
+		}
 		bool WriteFile(const TCHAR* Filename, const uint8* Data, int64 Size, uint32 Flags) override
 		{
 			return Physical.WriteFile(Filename, Data, Size, Flags);
