@@ -15,6 +15,7 @@
 #include "Misc/CommandLine.h"
 #include "Misc/Parse.h"
 #include "Misc/Paths.h"
+#include "Misc/ScopedBootTiming.h"
 #include "Misc/SlowTask.h"
 
 #include <algorithm>
@@ -193,7 +194,10 @@ void FPluginManager::ReadPluginsInDirectory(const FString& Directory, EPluginTyp
 		return;
 	}
 	TArray<FString> Files;
-	FindPluginsInDirectory(Directory, Files, PlatformFile);
+	{
+		FScopedBootTiming Timing(TEXT("PluginDiscovery.Walk"));
+		FindPluginsInDirectory(Directory, Files, PlatformFile);
+	}
 
 	// Parsing is the slow part: every file is read on its own worker, into
 	// its own slot; the plugins are filed afterwards, in file order.
@@ -204,13 +208,17 @@ void FPluginManager::ReadPluginsInDirectory(const FString& Directory, EPluginTyp
 		bool bLoaded = false;
 	};
 	TArray<FLoadSlot> Slots;
-	Slots.SetNum(Files.Num());
-	ParallelFor(TEXT("ReadPluginsInDirectory.PF"), Files.Num(), 1, [&Files, &Slots](int32 Index)
 	{
-		FLoadSlot& Slot = Slots[Index];
-		Slot.bLoaded = Slot.Descriptor.Load(Files[Index], &Slot.FailReason);
-	});
+		FScopedBootTiming Timing(TEXT("PluginDiscovery.Load"));
+		Slots.SetNum(Files.Num());
+		ParallelFor(TEXT("ReadPluginsInDirectory.PF"), Files.Num(), 1, [&Files, &Slots](int32 Index)
+		{
+			FLoadSlot& Slot = Slots[Index];
+			Slot.bLoaded = Slot.Descriptor.Load(Files[Index], &Slot.FailReason);
+		});
+	}
 
+	FScopedBootTiming Timing(TEXT("PluginDiscovery.File"));
 	for (int32 Index = 0; Index < Files.Num(); ++Index)
 	{
 		const FLoadSlot& Slot = Slots[Index];
@@ -224,6 +232,7 @@ void FPluginManager::ReadPluginsInDirectory(const FString& Directory, EPluginTyp
 				*Slot.FailReason.ToString());
 		}
 	}
+	Slots.Empty();
 }
 
 void FPluginManager::FindPluginsInDirectory(const FString& Directory, TArray<FString>& OutDescriptorPaths, IPlatformFile& PlatformFile)
