@@ -2,21 +2,22 @@
 // this run (the command line first, then the project's references, then the
 // plugins enabled by default), and mounting what was enabled.
 
+#include "PluginConfiguration.h"
+
 #include "Plugin.h"
-#include "PluginManager.h"
+#include "PluginDiscovery.h"
+#include "PluginEnvironment.h"
+#include "PluginModuleLoading.h"
 #include "PluginMountContext.h"
+#include "PluginMounting.h"
 
 #include "Async/ParallelFor.h"
 #include "Descriptors/ProjectDescriptor.h"
-#include "HAL/PlatformFile.h"
-#include "Interfaces/IProjectManager.h"
 #include "Interfaces/ProjectsLog.h"
 #include "Internationalization/TextLocalizationManager.h"
-#include "Misc/CommandLine.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/CoreDelegates.h"
 #include "Misc/EngineVersion.h"
-#include "Misc/MessageDialog.h"
 #include "Misc/Parse.h"
 #include "Misc/Paths.h"
 #include "Misc/ScopedBootTiming.h"
@@ -38,199 +39,229 @@ namespace
 	}
 }
 
-bool FPluginManager::ConfigureEnabledPlugins()
+FPluginConfigurationPass::FPluginConfigurationPass(IPluginEnvironment& InEnvironment, const FPluginPassState& InState, FPluginMounting& InMounting)
+	: Environment(InEnvironment)
+	, State(InState)
+	, Mounting(InMounting)
+	, Enabling(InEnvironment, InState.Plugins)
+	, CommandLine(InEnvironment.GetCommandLine())
 {
-	if (UnconfiguredPluginNames.IsEmpty())
+}
+
+bool FPluginConfigurationPass::Run()
+{
+	if (State.UnconfiguredPluginNames.IsEmpty())
 	{
-		bConfigurationSucceeded = true;
+		State.bConfigurationSucceeded = true;
 		return true;
 	}
 
 	FScopedBootTiming PassTiming(TEXT("FPluginManager::ConfigureEnabledPlugins"));
-	bConfigurationSucceeded = false;
-	TSet<FString> DecidedPluginNames;
-	FSelectedPlugins SelectedPlugins;
-	const FString CommandLine = FCommandLine::Get();
-
-	// Requests in order of precedence; each name is decided once.
+	State.bConfigurationSucceeded = false;
+	// A failed request ends the pass at once: nothing is enabled, and the
+	// names stay to be tried again.
+	if (!ParseCmdLineForPlugins())
 	{
-		FScopedBootTiming StageTiming(TEXT("ParseCmdLineForPlugins"));
-		bEnableAllPluginsSwitch = FParse::Param(*CommandLine, TEXT("EnableAllPlugins"));
-		TArray<FString> EnableRequests;
-		if (bEnableAllPluginsSwitch)
+		return false;
+	}
+	if (!FParse::Param(*CommandLine, TEXT("NoEnginePlugins")) && !AddEnginePlugins())
+	{
+		return false;
+	}
+	MarkEnabledPlugins();
+	QuickMountingPaks();
+	ParallelPluginEnabling();
+	RegisterContentAndAnnounce();
+	State.UnconfiguredPluginNames.Empty();
+	return State.bConfigurationSucceeded;
+}
+
+bool FPluginConfigurationPass::Request(const FPluginReferenceDescriptor& Reference)
+{
+	if (DecidedPluginNames.Contains(Reference.Name))
+	{
+		return true;
+	}
+	if (!Enabling.EnableRequest(Reference, SelectedPlugins))
+	{
+		return false;
+	}
+	DecidedPluginNames.Add(Reference.Name);
+	return true;
+}
+
+bool FPluginConfigurationPass::ParseCmdLineForPlugins()
+{
+	FScopedBootTiming StageTiming(TEXT("ParseCmdLineForPlugins"));
+	State.bEnableAllPluginsSwitch = FParse::Param(*CommandLine, TEXT("EnableAllPlugins"));
+	TArray<FString> EnableRequests;
+	if (State.bEnableAllPluginsSwitch)
+	{
+		for (const FString& Name : State.UnconfiguredPluginNames)
 		{
-			for (const FString& Name : UnconfiguredPluginNames)
-			{
-				EnableRequests.Add(Name);
-			}
+			EnableRequests.Add(Name);
 		}
-		else
+	}
+	else
+	{
+		EnableRequests = ReadNameList(*CommandLine, TEXT("EnablePlugins="));
+	}
+	if (!EnableRequests.IsEmpty())
+	{
+		const TArray<FString> ExceptPlugins = ReadNameList(*CommandLine, TEXT("ExceptPlugins="));
+		for (const FString& Name : EnableRequests)
 		{
-			EnableRequests = ReadNameList(*CommandLine, TEXT("EnablePlugins="));
-		}
-		if (!EnableRequests.IsEmpty())
-		{
-			const TArray<FString> ExceptPlugins = ReadNameList(*CommandLine, TEXT("ExceptPlugins="));
-			for (const FString& Name : EnableRequests)
-			{
-				if (DecidedPluginNames.Contains(Name) || ExceptPlugins.Contains(Name))
-				{
-					continue;
-				}
-				if (ConfigureEnabledPluginForCurrentTarget(FPluginReferenceDescriptor(Name, true), SelectedPlugins))
-				{
-					DecidedPluginNames.Add(Name);
-				}
-				else if (!bEnableAllPluginsSwitch)
-				{
-					return false;
-				}
-			}
-		}
-		for (const FString& Name : ReadNameList(*CommandLine, TEXT("DisablePlugins=")))
-		{
-			if (DecidedPluginNames.Contains(Name))
-			{
-				continue;
-			}
-			if (!ConfigureEnabledPluginForCurrentTarget(FPluginReferenceDescriptor(Name, false), SelectedPlugins))
+			// With every plugin requested, one that cannot be enabled stops nothing.
+			if (!ExceptPlugins.Contains(Name) && !Request(FPluginReferenceDescriptor(Name, true)) && !State.bEnableAllPluginsSwitch)
 			{
 				return false;
 			}
-			DecidedPluginNames.Add(Name);
 		}
 	}
-
-	bool bEngineDefaultsAllowed = true;
-	if (!FParse::Param(*CommandLine, TEXT("NoEnginePlugins")))
+	for (const FString& Name : ReadNameList(*CommandLine, TEXT("DisablePlugins=")))
 	{
-		FScopedBootTiming StageTiming(TEXT("EnginePlugins"));
+		if (!Request(FPluginReferenceDescriptor(Name, false)))
 		{
-			// This build's target lists no plugins of its own.
-			FScopedBootTiming EnabledTiming(TEXT("ConfigureTargetEnabledPlugins"));
-		}
-		{
-			FScopedBootTiming DisabledTiming(TEXT("ConfigureTargetDisabledPlugins"));
-		}
-		{
-			FScopedBootTiming ReferencesTiming(TEXT("AddPluginReferences"));
-			if (const FProjectDescriptor* Project = IProjectManager::Get().GetCurrentProject())
-			{
-				bEngineDefaultsAllowed = !Project->bDisableEnginePluginsByDefault;
-				// A copy: a failed request may switch a reference off in the project.
-				const TArray<FPluginReferenceDescriptor> References = Project->Plugins;
-				for (const FPluginReferenceDescriptor& Reference : References)
-				{
-					if (DecidedPluginNames.Contains(Reference.Name))
-					{
-						continue;
-					}
-					if (!ConfigureEnabledPluginForCurrentTarget(Reference, SelectedPlugins))
-					{
-						return false;
-					}
-					DecidedPluginNames.Add(Reference.Name);
-				}
-			}
-		}
-		{
-			FScopedBootTiming DefaultsTiming(TEXT("AddPluginsEnabledByDefault"));
-			for (const FString& Name : UnconfiguredPluginNames)
-			{
-				const TSharedPtr<FPlugin> Plugin = FindCurrentVersion(Name);
-				if (!Plugin || !Plugin->DefaultsToEnabled(bEngineDefaultsAllowed) || DecidedPluginNames.Contains(Name))
-				{
-					continue;
-				}
-				if (!ConfigureEnabledPluginForCurrentTarget(FPluginReferenceDescriptor(Name, true), SelectedPlugins))
-				{
-					return false;
-				}
-				DecidedPluginNames.Add(Name);
-			}
+			return false;
 		}
 	}
+	return true;
+}
 
-	TArray<FString> MountedLocalizationDirectories;
-	// The selected plugins that passed the engine-version check: only these
-	// get their packages mounted.
-	FSelectedPlugins EnabledPlugins;
+bool FPluginConfigurationPass::AddEnginePlugins()
+{
+	FScopedBootTiming StageTiming(TEXT("EnginePlugins"));
 	{
-		FScopedBootTiming StageTiming(TEXT("MarkEnabledPlugins"));
-		// Staged builds keep the plugins' binaries under other roots; a
-		// plugin's binaries folder is then taken from there.
-		TMap<FString, FString> RootDescriptorPaths;
-		if (!PluginRootDirectories[0].IsEmpty())
-		{
-			TArray<FString> RootDescriptors;
-			for (const FString& Root : PluginRootDirectories)
-			{
-				for (const FString& Directory : FPaths::GetExtensionDirs(Root, TEXT("Plugins")))
-				{
-					FindPluginsInDirectory(Directory, RootDescriptors, IPlatformFile::GetPlatformPhysical());
-				}
-			}
-			for (const FString& Path : RootDescriptors)
-			{
-				RootDescriptorPaths.Add(FPaths::GetBaseFilename(Path, true), Path);
-			}
-		}
+		// This build's target lists no plugins of its own.
+		FScopedBootTiming EnabledTiming(TEXT("ConfigureTargetEnabledPlugins"));
+	}
+	{
+		FScopedBootTiming DisabledTiming(TEXT("ConfigureTargetDisabledPlugins"));
+	}
+	return AddPluginReferences() && AddPluginsEnabledByDefault();
+}
 
-		for (const auto& Entry : SelectedPlugins)
+bool FPluginConfigurationPass::AddPluginReferences()
+{
+	FScopedBootTiming ReferencesTiming(TEXT("AddPluginReferences"));
+	const FProjectDescriptor* Project = Environment.GetCurrentProject();
+	if (!Project)
+	{
+		return true;
+	}
+	bEngineDefaultsAllowed = !Project->bDisableEnginePluginsByDefault;
+	// A copy: a failed request may switch a reference off in the project.
+	const TArray<FPluginReferenceDescriptor> References = Project->Plugins;
+	for (const FPluginReferenceDescriptor& Reference : References)
+	{
+		if (!Request(Reference))
 		{
-			FPlugin& Plugin = *Entry.Value;
-			if (Plugin.Type == EPluginType::Mod)
+			return false;
+		}
+	}
+	return true;
+}
+
+bool FPluginConfigurationPass::AddPluginsEnabledByDefault()
+{
+	FScopedBootTiming DefaultsTiming(TEXT("AddPluginsEnabledByDefault"));
+	for (const FString& Name : State.UnconfiguredPluginNames)
+	{
+		const TSharedPtr<FPlugin> Plugin = FindCurrentVersion(State.Plugins, Name);
+		if (Plugin && Plugin->DefaultsToEnabled(bEngineDefaultsAllowed) && !Request(FPluginReferenceDescriptor(Name, true)))
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
+void FPluginConfigurationPass::MarkEnabledPlugins()
+{
+	FScopedBootTiming StageTiming(TEXT("MarkEnabledPlugins"));
+	// Staged builds keep the plugins' binaries under other roots; a plugin's
+	// binaries folder is then taken from there.
+	TMap<FString, FString> RootDescriptorPaths;
+	if (!State.PluginRootDirectories[0].IsEmpty())
+	{
+		TArray<FString> RootDescriptors;
+		for (const FString& Root : State.PluginRootDirectories)
+		{
+			for (const FString& Directory : FPaths::GetExtensionDirs(Root, TEXT("Plugins")))
 			{
-				FCoreDelegates::Dorn_OnModPluginLoaded.Broadcast();
-			}
-			if (!Plugin.Descriptor.Modules.IsEmpty())
-			{
-				const FString* RootPath = RootDescriptorPaths.Find(Plugin.Name);
-				AddPluginBinariesDirectory(Plugin, FPaths::GetPath(RootPath ? *RootPath : Plugin.DescriptorPath));
-			}
-			if (CheckPluginEngineVersion(Plugin) || AskToLoadIncompatiblePlugin(Plugin))
-			{
-				if (!Plugin.Descriptor.bExplicitlyLoaded && !Plugin.Descriptor.LocalizationTargets.IsEmpty())
-				{
-					Plugin.AppendLocalizationDirectories(MountedLocalizationDirectories);
-				}
-				Plugin.bEnabled = true;
-				EnabledPlugins.Add(Entry.Key, &Plugin);
-			}
-			else
-			{
-				KX_LOG(LogPluginManager, Display, TEXT("Skipping load of '%s'."), *Plugin.Name);
+				FPluginDiscovery::FindPluginsInDirectory(Directory, RootDescriptors, Environment.GetPhysicalPlatformFile());
 			}
 		}
-		bConfigurationSucceeded = true;
+		for (const FString& Path : RootDescriptors)
+		{
+			RootDescriptorPaths.Add(FPaths::GetBaseFilename(Path, true), Path);
+		}
 	}
 
+	FPluginModuleLoading ModuleLoading(Environment, State.bEnableAllPluginsSwitch);
+	for (const auto& Entry : SelectedPlugins)
+	{
+		FPlugin& Plugin = *Entry.Value;
+		if (Plugin.Type == EPluginType::Mod)
+		{
+			FCoreDelegates::Dorn_OnModPluginLoaded.Broadcast();
+		}
+		if (!Plugin.Descriptor.Modules.IsEmpty())
+		{
+			const FString* RootPath = RootDescriptorPaths.Find(Plugin.Name);
+			ModuleLoading.AddPluginBinariesDirectory(Plugin, FPaths::GetPath(RootPath ? *RootPath : Plugin.DescriptorPath));
+		}
+		if (CheckPluginEngineVersion(Plugin) || AskToLoadIncompatiblePlugin(Plugin))
+		{
+			if (!Plugin.Descriptor.bExplicitlyLoaded && !Plugin.Descriptor.LocalizationTargets.IsEmpty())
+			{
+				Plugin.AppendLocalizationDirectories(MountedLocalizationDirectories);
+			}
+			Plugin.bEnabled = true;
+			EnabledPlugins.Add(Entry.Key, &Plugin);
+		}
+		else
+		{
+			KX_LOG(LogPluginManager, Display, TEXT("Skipping load of '%s'."), *Plugin.Name);
+		}
+	}
+	State.bConfigurationSucceeded = true;
+}
+
+void FPluginConfigurationPass::QuickMountingPaks()
+{
 	// Plugins whose configuration was merged when the build was staged get
-	// their package files from that merged list instead.
-	TArray<FString> BinaryConfigPlugins;
-	if (GConfig->GetArray(TEXT("BinaryConfig"), TEXT("BinaryConfigPlugins"), BinaryConfigPlugins, GEngineIni) && !BinaryConfigPlugins.IsEmpty())
+	// their package files from that merged list instead; only the plugins
+	// this pass enabled.
+	if (Environment.GetConfig().GetArray(TEXT("BinaryConfig"), TEXT("BinaryConfigPlugins"), BinaryConfigPlugins, Environment.GetEngineIni()) &&
+		!BinaryConfigPlugins.IsEmpty())
 	{
-		MountPaksFromBinaryConfig(EnabledPlugins);
+		Mounting.MountPaksFromBinaryConfig(State.Plugins, EnabledPlugins);
 	}
+}
 
+void FPluginConfigurationPass::ParallelPluginEnabling()
+{
+	FScopedBootTiming StageTiming(TEXT("ParallelPluginEnabling"));
+	FPluginMountContext Context;
+	for (const FString& Name : State.UnconfiguredPluginNames)
 	{
-		FScopedBootTiming StageTiming(TEXT("ParallelPluginEnabling"));
-		FPluginMountContext Context;
-		for (const FString& Name : UnconfiguredPluginNames)
+		const TSharedPtr<FPlugin> Plugin = FindCurrentVersion(State.Plugins, Name);
+		if (Plugin && !BinaryConfigPlugins.Contains(Name) && Plugin->bEnabled && !Plugin->Descriptor.bExplicitlyLoaded)
 		{
-			const TSharedPtr<FPlugin> Plugin = FindCurrentVersion(Name);
-			if (Plugin && !BinaryConfigPlugins.Contains(Name) && Plugin->bEnabled && !Plugin->Descriptor.bExplicitlyLoaded)
-			{
-				Context.MountList.Add(Plugin.ToSharedRef());
-			}
+			Context.MountList.Add(Plugin.ToSharedRef());
 		}
-		GConfig->GetArray(TEXT("Plugins"), TEXT("ConfigFilesPluginsCannotOverride"), Context.ConfigFilesPluginsCannotOverride, GEngineIni);
-		ParallelFor(TEXT("ParallelFor Task"), Context.MountList.Num(), 1, [this, &Context](int32 Index) { MountPluginConfigAndPaks(Context, Index); },
-			EParallelForFlags::ForceSingleThread);
 	}
+	Environment.GetConfig().GetArray(TEXT("Plugins"), TEXT("ConfigFilesPluginsCannotOverride"), Context.ConfigFilesPluginsCannotOverride,
+		Environment.GetEngineIni());
+	ParallelFor(TEXT("ParallelFor Task"), Context.MountList.Num(), 1, [this, &Context](int32 Index) { Mounting.MountPluginConfigAndPaks(Context, Index); },
+		EParallelForFlags::ForceSingleThread);
+}
 
+void FPluginConfigurationPass::RegisterContentAndAnnounce()
+{
 	// Every enabled plugin, also those of an earlier pass, registers its content again.
-	for (const auto& Entry : PluginVersionsByName)
+	for (const auto& Entry : State.Plugins)
 	{
 		if (Entry.Value.IsEmpty())
 		{
@@ -239,18 +270,16 @@ bool FPluginManager::ConfigureEnabledPlugins()
 		FPlugin& Plugin = *Entry.Value.Last();
 		if (Plugin.bEnabled && !Plugin.Descriptor.bExplicitlyLoaded)
 		{
-			RegisterMountedPluginContent(Plugin);
+			Mounting.RegisterMountedPluginContent(Plugin);
 		}
 	}
 	if (!MountedLocalizationDirectories.IsEmpty())
 	{
-		FTextLocalizationManager::Get().HandleLocalizationTargetsMounted(MountedLocalizationDirectories);
+		Environment.GetLocalizationManager().HandleLocalizationTargetsMounted(MountedLocalizationDirectories);
 	}
-	UnconfiguredPluginNames.Empty();
-	return bConfigurationSucceeded;
 }
 
-bool FPluginManager::CheckPluginEngineVersion(const FPlugin& Plugin)
+bool FPluginConfigurationPass::CheckPluginEngineVersion(const FPlugin& Plugin)
 {
 	const FString& Wanted = Plugin.Descriptor.EngineVersion;
 	if (Wanted.IsEmpty())
@@ -273,13 +302,13 @@ bool FPluginManager::CheckPluginEngineVersion(const FPlugin& Plugin)
 	return false;
 }
 
-bool FPluginManager::AskToLoadIncompatiblePlugin(const FPlugin& Plugin)
+bool FPluginConfigurationPass::AskToLoadIncompatiblePlugin(const FPlugin& Plugin)
 {
 	const FText Message = FText::Format(
 		LOCTEXT("LoadIncompatiblePlugin", "The '{0}' plugin was designed for build {1}. Attempt to load it anyway?"),
 		FText::FromString(Plugin.Name), FText::FromString(Plugin.Descriptor.EngineVersion));
 	const FText Caption = FText::Format(LOCTEXT("IncompatiblePluginCaption", "'{0}' is Incompatible"), FText::FromString(Plugin.Name));
-	return FMessageDialog::Open(EAppMsgType::YesNo, Message, Caption) == EAppReturnType::Yes;
+	return Environment.AskYesNo(Message, Caption);
 }
 
 #undef LOCTEXT_NAMESPACE

@@ -2,17 +2,17 @@
 // project, its mods and the extra folders, and filing each one under its name
 // with its rival versions.
 
+#include "PluginDiscovery.h"
+
 #include "Plugin.h"
-#include "PluginManager.h"
+#include "PluginEnvironment.h"
 
 #include "Async/ParallelFor.h"
 #include "Descriptors/PluginManifest.h"
 #include "Descriptors/ProjectDescriptor.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformFile.h"
-#include "Interfaces/IProjectManager.h"
 #include "Interfaces/ProjectsLog.h"
-#include "Misc/CommandLine.h"
 #include "Misc/Parse.h"
 #include "Misc/Paths.h"
 #include "Misc/ScopedBootTiming.h"
@@ -43,11 +43,9 @@ namespace
 	}
 }
 
-void FPluginManager::DiscoverAllPlugins()
+void FPluginDiscovery::AddCommandLinePluginFolders(const FString& CommandLine, TSet<FString>& OutFolders)
 {
-	// Every "-PLUGIN=<descriptor>" on the command line adds the folder of that
-	// descriptor to the extra folders searched.
-	const FString CommandLine = FCommandLine::Get();
+	// Every "-PLUGIN=<descriptor>" adds the folder of that descriptor.
 	const TCHAR* const Start = *CommandLine;
 	static constexpr TCHAR Token[] = u"PLUGIN=";
 	constexpr int32 TokenLength = 7;
@@ -64,7 +62,7 @@ void FPluginManager::DiscoverAllPlugins()
 		{
 			break;
 		}
-		ExtraPluginDirectories.Add(FPaths::GetPath(Value));
+		OutFolders.Add(FPaths::GetPath(Value));
 		Cursor += TokenLength + Value.Len();
 		// A quoted value is longer in the text than its length: never step past the end.
 		const TCHAR* const End = Start + CommandLine.Len();
@@ -73,17 +71,13 @@ void FPluginManager::DiscoverAllPlugins()
 			break;
 		}
 	}
-
-	ScanPluginLocations(PluginVersionsByName, ExtraPluginDirectories);
-	for (const auto& Entry : PluginVersionsByName)
-	{
-		UnconfiguredPluginNames.Add(Entry.Key);
-	}
 }
 
-void FPluginManager::ScanPluginLocations(FPluginMap& Plugins, const TSet<FString>& SearchPaths)
+void FPluginDiscovery::ScanPluginLocations(FPluginMap& Plugins, const TSet<FString>& SearchPaths)
 {
-	const FProjectDescriptor* Project = IProjectManager::Get().GetCurrentProject();
+	const FProjectDescriptor* Project = Environment.GetCurrentProject();
+	const FPluginFolders Folders = Environment.GetFolders();
+	IFileManager& FileManager = Environment.GetFileManager();
 
 	// Manifests list the engine's and the project's plugins with their
 	// descriptors, in place of a walk of their folders.
@@ -91,14 +85,14 @@ void FPluginManager::ScanPluginLocations(FPluginMap& Plugins, const TSet<FString
 	if (Project)
 	{
 		static const FString ManifestExtension(TEXT(".kpluginmanifest"));
-		IFileManager::Get().IterateDirectory(*FPaths::ProjectPluginsDir(), [&ManifestFiles](const TCHAR* FilenameOrDirectory, bool bIsDirectory)
+		FileManager.IterateDirectory(*Folders.ProjectPluginsDir, [&ManifestFiles, &FileManager](const TCHAR* FilenameOrDirectory, bool bIsDirectory)
 		{
 			const FString Path(FilenameOrDirectory);
 			if (!bIsDirectory && Path.EndsWith(ManifestExtension, ESearchCase::IgnoreCase))
 			{
 				// A FIFO or a device under a manifest's name is no manifest: reading
 				// one could wait or go on for ever, and a manifest that fails ends the run.
-				if (!IFileManager::Get().FileExists(*Path))
+				if (!FileManager.FileExists(*Path))
 				{
 					KX_LOG(LogPluginManager, Warning, TEXT("Skipping %s: not a regular file"), *Path);
 					return true;
@@ -126,33 +120,21 @@ void FPluginManager::ScanPluginLocations(FPluginMap& Plugins, const TSet<FString
 			}
 			for (const FManifestEntry& Entry : Manifest.Contents)
 			{
-				EPluginType Type = EPluginType::Project;
-				if (IsInFolder(Entry.File, FPaths::EngineDir()) || IsInFolder(Entry.File, FPaths::EnginePlatformExtensionsDir()))
-				{
-					Type = EPluginType::Engine;
-				}
-				else if (IsInFolder(Entry.File, FPaths::EnterpriseDir()))
-				{
-					Type = EPluginType::Enterprise;
-				}
-				else if (IsInFolder(Entry.File, FPaths::ProjectModsDir()))
-				{
-					Type = EPluginType::Mod;
-				}
-				RegisterDiscoveredPlugin(Entry.File, Entry.Descriptor, Type, Plugins, ChildPlugins);
+				RegisterDiscoveredPlugin(Entry.File, Entry.Descriptor, PluginTypeForPath(Entry.File, Folders, EPluginType::Project), Plugins,
+					ChildPlugins);
 			}
 		}
 	}
 	else
 	{
 		KX_LOG(LogPluginManager, Verbose, TEXT("No *.kpluginmanifest files found, looking for *.kplugin files instead."));
-		for (const FString& Directory : FPaths::GetExtensionDirs(FPaths::EngineDir(), TEXT("Plugins")))
+		for (const FString& Directory : FPaths::GetExtensionDirs(Folders.EngineDir, TEXT("Plugins")))
 		{
 			ReadPluginsInDirectory(Directory, EPluginType::Engine, Plugins, ChildPlugins);
 		}
 		if (Project)
 		{
-			const FString ProjectFolder = FPaths::GetPath(FPaths::GetProjectFilePath());
+			const FString ProjectFolder = FPaths::GetPath(Folders.ProjectFilePath);
 			for (const FString& Directory : FPaths::GetExtensionDirs(ProjectFolder, TEXT("Plugins")))
 			{
 				ReadPluginsInDirectory(Directory, EPluginType::Project, Plugins, ChildPlugins);
@@ -163,15 +145,14 @@ void FPluginManager::ScanPluginLocations(FPluginMap& Plugins, const TSet<FString
 	SlowTask.EnterProgressFrame(1.0f);
 	if (Project)
 	{
-		ReadPluginsInDirectory(FPaths::ProjectModsDir(), EPluginType::Mod, Plugins, ChildPlugins);
+		ReadPluginsInDirectory(Folders.ProjectModsDir, EPluginType::Mod, Plugins, ChildPlugins);
 		for (const FString& Directory : Project->AdditionalPluginDirectories)
 		{
 			ReadPluginsInDirectory(Directory, EPluginType::External, Plugins, ChildPlugins);
 		}
-		const FString EnterprisePluginsDir = FPaths::EnterprisePluginsDir();
-		if (FPaths::DirectoryExists(EnterprisePluginsDir))
+		if (FPaths::DirectoryExists(Folders.EnterprisePluginsDir))
 		{
-			ReadPluginsInDirectory(EnterprisePluginsDir, EPluginType::Enterprise, Plugins, ChildPlugins);
+			ReadPluginsInDirectory(Folders.EnterprisePluginsDir, EPluginType::Enterprise, Plugins, ChildPlugins);
 		}
 	}
 
@@ -185,10 +166,10 @@ void FPluginManager::ScanPluginLocations(FPluginMap& Plugins, const TSet<FString
 	MergePlatformExtensions(Plugins, ChildPlugins);
 }
 
-void FPluginManager::ReadPluginsInDirectory(const FString& Directory, EPluginType Type, FPluginMap& Plugins,
+void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginType Type, FPluginMap& Plugins,
 	TArray<TSharedRef<FPlugin>>& ChildPlugins)
 {
-	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+	IPlatformFile& PlatformFile = Environment.GetPlatformFile();
 	if (!PlatformFile.DirectoryExists(*Directory))
 	{
 		return;
@@ -235,7 +216,7 @@ void FPluginManager::ReadPluginsInDirectory(const FString& Directory, EPluginTyp
 	Slots.Empty();
 }
 
-void FPluginManager::FindPluginsInDirectory(const FString& Directory, TArray<FString>& OutDescriptorPaths, IPlatformFile& PlatformFile)
+void FPluginDiscovery::FindPluginsInDirectory(const FString& Directory, TArray<FString>& OutDescriptorPaths, IPlatformFile& PlatformFile)
 {
 	// One folder level at a time, the folders of a level read in parallel.
 	// Each folder's scan fills its own slot, and the slots are gathered in
@@ -283,7 +264,7 @@ void FPluginManager::FindPluginsInDirectory(const FString& Directory, TArray<FSt
 	}
 }
 
-void FPluginManager::RegisterDiscoveredPlugin(const FString& DescriptorPath, const FPluginDescriptor& Descriptor, EPluginType Type,
+void FPluginDiscovery::RegisterDiscoveredPlugin(const FString& DescriptorPath, const FPluginDescriptor& Descriptor, EPluginType Type,
 	FPluginMap& Plugins, TArray<TSharedRef<FPlugin>>& ChildPlugins)
 {
 	const TSharedRef<FPlugin> Plugin = MakeShared<FPlugin>(DescriptorPath, Descriptor, Type);
@@ -348,7 +329,7 @@ void FPluginManager::RegisterDiscoveredPlugin(const FString& DescriptorPath, con
 	}
 }
 
-TSharedPtr<FPlugin> FPluginManager::PromotePluginVersion(FPluginMap& Plugins, const TSharedRef<FPlugin>& Plugin)
+TSharedPtr<FPlugin> FPluginDiscovery::PromotePluginVersion(FPluginMap& Plugins, const TSharedRef<FPlugin>& Plugin)
 {
 	TArray<TSharedRef<FPlugin>>* Versions = Plugins.Find(Plugin->Name);
 	if (!Versions)
@@ -368,7 +349,7 @@ TSharedPtr<FPlugin> FPluginManager::PromotePluginVersion(FPluginMap& Plugins, co
 	return Versions->Last();
 }
 
-void FPluginManager::MergePlatformExtensions(FPluginMap& Plugins, const TArray<TSharedRef<FPlugin>>& ChildPlugins)
+void FPluginDiscovery::MergePlatformExtensions(FPluginMap& Plugins, const TArray<TSharedRef<FPlugin>>& ChildPlugins)
 {
 	for (const TSharedRef<FPlugin>& Child : ChildPlugins)
 	{
@@ -426,12 +407,12 @@ void FPluginManager::MergePlatformExtensions(FPluginMap& Plugins, const TArray<T
 	}
 }
 
-void FPluginManager::RescanPlugins()
+void FPluginDiscovery::Rescan(FPluginMap& Plugins, const TSet<FString>& SearchPaths, TSet<FString>& OutUnconfigured)
 {
 	// Enabled plugins stay, as the same objects, with only their current
 	// version; everything else is found again.
 	TArray<FString> Dropped;
-	for (auto& Entry : PluginVersionsByName)
+	for (auto& Entry : Plugins)
 	{
 		if (Entry.Value.IsEmpty())
 		{
@@ -451,34 +432,22 @@ void FPluginManager::RescanPlugins()
 	}
 	for (const FString& Name : Dropped)
 	{
-		PluginVersionsByName.Remove(Name);
+		Plugins.Remove(Name);
 	}
 
-	ScanPluginLocations(PluginVersionsByName, ExtraPluginDirectories);
-	for (const auto& Entry : PluginVersionsByName)
+	ScanPluginLocations(Plugins, SearchPaths);
+	for (const auto& Entry : Plugins)
 	{
 		if (!Entry.Value.IsEmpty() && !Entry.Value.Last()->bEnabled)
 		{
-			UnconfiguredPluginNames.Add(Entry.Key);
+			OutUnconfigured.Add(Entry.Key);
 		}
 	}
 }
 
-bool FPluginManager::AddExtraPluginDirectory(const FString& ExtraDiscoveryPath, bool bRefresh)
+bool FPluginDiscovery::AddToPluginsList(FPluginMap& Plugins, const FString& PluginFilename, FText* OutFailReason)
 {
-	const FString FullPath = FPaths::ConvertRelativePathToFull(ExtraDiscoveryPath);
-	const bool bAdded = !ExtraPluginDirectories.Contains(FullPath);
-	ExtraPluginDirectories.Add(FullPath);
-	if (bRefresh)
-	{
-		RescanPlugins();
-	}
-	return bAdded;
-}
-
-bool FPluginManager::AddToPluginsList(const FString& PluginFilename, FText* OutFailReason)
-{
-	if (FindVersionByFile(PluginFilename))
+	if (FindVersionByFile(Plugins, PluginFilename))
 	{
 		return true;
 	}
@@ -503,23 +472,7 @@ bool FPluginManager::AddToPluginsList(const FString& PluginFilename, FText* OutF
 		return false;
 	}
 
-	EPluginType Type = EPluginType::External;
-	if (IsInFolder(PluginFilename, FPaths::EngineDir()))
-	{
-		Type = EPluginType::Engine;
-	}
-	else if (IsInFolder(PluginFilename, FPaths::EnterpriseDir()))
-	{
-		Type = EPluginType::Enterprise;
-	}
-	else if (IsInFolder(PluginFilename, FPaths::ProjectModsDir()))
-	{
-		Type = EPluginType::Mod;
-	}
-	else if (FPaths::IsProjectFilePathSet() && IsInFolder(PluginFilename, FPaths::GetPath(FPaths::GetProjectFilePath())))
-	{
-		Type = EPluginType::Project;
-	}
+	const EPluginType Type = PluginTypeForPath(PluginFilename, Environment.GetFolders(), EPluginType::External);
 
 	// Filed on its own first, so the rules for rival versions see none.
 	FPluginMap Scratch;
@@ -531,13 +484,14 @@ bool FPluginManager::AddToPluginsList(const FString& PluginFilename, FText* OutF
 	{
 		return true;
 	}
-	InsertBeforeCurrentVersion(PluginVersionsByName.FindOrAdd(Name), Registered->Last());
+	InsertBeforeCurrentVersion(Plugins.FindOrAdd(Name), Registered->Last());
 	return true;
 }
 
-bool FPluginManager::RemoveFromPluginsList(const FString& PluginFilename, FText* OutFailReason)
+bool FPluginDiscovery::RemoveFromPluginsList(FPluginMap& Plugins, TSet<FString>& OutUnconfigured, const FString& PluginFilename,
+	FText* OutFailReason)
 {
-	const TSharedPtr<FPlugin> Plugin = FindVersionByFile(PluginFilename);
+	const TSharedPtr<FPlugin> Plugin = FindVersionByFile(Plugins, PluginFilename);
 	if (!Plugin)
 	{
 		return true;
@@ -568,16 +522,37 @@ bool FPluginManager::RemoveFromPluginsList(const FString& PluginFilename, FText*
 	}
 
 	const FString Name = Plugin->Name;
-	TArray<TSharedRef<FPlugin>>& Versions = PluginVersionsByName.FindChecked(Name);
+	TArray<TSharedRef<FPlugin>>& Versions = Plugins.FindChecked(Name);
 	Versions.RemoveAll([&Plugin](const TSharedRef<FPlugin>& Version) { return &Version.Get() == Plugin.Get(); });
 	if (Versions.IsEmpty())
 	{
-		PluginVersionsByName.Remove(Name);
+		Plugins.Remove(Name);
 		// Otherwise the next pass would still ask for it (every unconfigured
 		// name is requested by "EnableAllPlugins").
-		UnconfiguredPluginNames.Remove(Name);
+		OutUnconfigured.Remove(Name);
 	}
 	return true;
+}
+
+EPluginType FPluginDiscovery::PluginTypeForPath(const FString& Path, const FPluginFolders& Folders, EPluginType Otherwise)
+{
+	if (IsInFolder(Path, Folders.EngineDir) || IsInFolder(Path, Folders.EnginePlatformExtensionsDir))
+	{
+		return EPluginType::Engine;
+	}
+	if (IsInFolder(Path, Folders.EnterpriseDir))
+	{
+		return EPluginType::Enterprise;
+	}
+	if (IsInFolder(Path, Folders.ProjectModsDir))
+	{
+		return EPluginType::Mod;
+	}
+	if (Folders.bProjectFilePathSet && IsInFolder(Path, FPaths::GetPath(Folders.ProjectFilePath)))
+	{
+		return EPluginType::Project;
+	}
+	return Otherwise;
 }
 
 #undef LOCTEXT_NAMESPACE

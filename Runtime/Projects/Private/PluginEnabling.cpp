@@ -3,18 +3,16 @@
 // an unattended run, otherwise a question whether to switch the requesting
 // plugin off in the project.
 
+#include "PluginEnabling.h"
+
 #include "Plugin.h"
-#include "PluginManager.h"
+#include "PluginDiscovery.h"
+#include "PluginEnvironment.h"
 #include "PluginResolution.h"
 
-#include "Descriptors/BuildSettings.h"
 #include "Descriptors/ProjectDescriptor.h"
-#include "HAL/PlatformMisc.h"
 #include "HAL/PlatformProcess.h"
-#include "Interfaces/IProjectManager.h"
 #include "Interfaces/ProjectsLog.h"
-#include "Misc/App.h"
-#include "Misc/MessageDialog.h"
 #include "Misc/ScopedBootTiming.h"
 
 #include <deque>
@@ -23,96 +21,67 @@
 
 namespace
 {
-	bool IsYes(EAppReturnType::Type Answer)
-	{
-		return Answer == EAppReturnType::Yes;
-	}
-
-	bool AskToDownloadMissingPlugin(const FString& PluginName, const FString& MarketplaceURL)
-	{
-		// Only a secure web address is handed to the desktop.
-		if (!MarketplaceURL.StartsWith(TEXT("https://"), ESearchCase::IgnoreCase))
-		{
-			return false;
-		}
-		const FText Message = FText::Format(
-			LOCTEXT("DownloadPluginMessage", "This project requires the {0} plugin.\n\nWould you like to download it from the Karvex Engine Marketplace?"),
-			FText::FromString(PluginName));
-		const FText Caption = FText::Format(LOCTEXT("DownloadPluginCaption", "Missing {0} Plugin"), FText::FromString(PluginName));
-		if (!IsYes(FMessageDialog::Open(EAppMsgType::YesNo, Message, Caption)))
-		{
-			return false;
-		}
-		FString Error;
-		FPlatformProcess::LaunchURL(*MarketplaceURL, nullptr, &Error);
-		if (!Error.IsEmpty())
-		{
-			FMessageDialog::Open(EAppMsgType::Ok, FText::FromString(Error));
-			return false;
-		}
-		return true;
-	}
-
-	// Asks whether to switch PluginName off in the current project, and does so on yes.
-	bool AskToDisablePluginInProject(const FText& Caption, const FText& Message, const FString& PluginName)
-	{
-		IProjectManager& ProjectManager = IProjectManager::Get();
-		if (!ProjectManager.GetCurrentProject())
-		{
-			return false;
-		}
-		if (!IsYes(FMessageDialog::Open(EAppMsgType::YesNo, Message, Caption)))
-		{
-			return false;
-		}
-		FText FailReason;
-		const bool bDisabled = ProjectManager.SetPluginEnabledInCurrentProject(PluginName, false, FailReason);
-		if (!bDisabled)
-		{
-			FMessageDialog::Open(EAppMsgType::Ok, FailReason);
-		}
-		return bDisabled;
-	}
-
-	bool AskToDisableForMissingPlugin(const FString& PluginName, const FString& MissingPluginName)
+	// The question after a failed request: which plugin would be switched off, and why.
+	struct FDisableQuestion
 	{
 		FText Message;
-		if (PluginName.Equals(MissingPluginName, ESearchCase::IgnoreCase))
+		FText Caption;
+	};
+
+	// How the line after a yes names the failure.
+	const TCHAR* DisabledBecause(EConfigurePluginResultCode Code)
+	{
+		switch (Code)
 		{
-			Message = FText::Format(LOCTEXT("DisablePluginMessage_NotFound",
-										"This project requires the '{0}' plugin, which could not be found. Would you like to disable it and continue?\n\n"
-										"If you do, you will no longer be able to open any assets created with it. If not, the application will close."),
-				FText::FromString(PluginName));
+		case EConfigurePluginResultCode::PluginNotFound:
+			return TEXT("missing plugin");
+		case EConfigurePluginResultCode::SealedDependency:
+			return TEXT("sealed dependency on plugin");
+		case EConfigurePluginResultCode::DisallowedDependency:
+		case EConfigurePluginResultCode::NoResult:
+			break;
 		}
-		else
-		{
-			Message = FText::Format(LOCTEXT("DisablePluginMessage_MissingDependency",
-										"This project requires the '{0}' plugin, which has a missing dependency on the '{1}' plugin.\n\n"
-										"Would you like to disable it?\n\n"
-										"If you do, you will no longer be able to open any assets created with it. If not, the application will close."),
-				FText::FromString(PluginName), FText::FromString(MissingPluginName));
-		}
-		return AskToDisablePluginInProject(LOCTEXT("DisablePluginCaption", "Missing Plugin"), Message, PluginName);
+		return TEXT("disallowed dependency on plugin");
 	}
 
-	bool AskToDisableForSealedDependency(const FString& PluginName, const FString& SealedPluginName)
+	FDisableQuestion MakeDisableQuestion(EConfigurePluginResultCode Code, const FString& PluginName, const FString& FailedName)
 	{
-		const FText Message = FText::Format(LOCTEXT("DisablePluginMessage_IllegalDependency",
-												"This project requires the '{0}' plugin, which has an illegal dependency on the sealed '{1}' plugin.\n\n"
-												"Would you like to disable it?\n\n"
-												"If you do, you will no longer be able to open any assets created with it. If not, the application will close."),
-			FText::FromString(PluginName), FText::FromString(SealedPluginName));
-		return AskToDisablePluginInProject(LOCTEXT("DisablePluginCaption_IllegalDependency", "Illegal Dependency"), Message, PluginName);
-	}
-
-	bool AskToDisableForDisallowedDependency(const FString& PluginName, const FString& DisallowedPluginName)
-	{
-		const FText Message = FText::Format(LOCTEXT("DisablePluginMessage_DisallowedDependency",
-												"This project requires the '{0}' plugin, which has a disallowed dependency on the '{1}' plugin.\n\n"
-												"Would you like to disable it?\n\n"
-												"If you do, you will no longer be able to open any assets created with it. If not, the application will close."),
-			FText::FromString(PluginName), FText::FromString(DisallowedPluginName));
-		return AskToDisablePluginInProject(LOCTEXT("DisablePluginCaption_IllegalDependency", "Illegal Dependency"), Message, PluginName);
+		const FText Plugin = FText::FromString(PluginName);
+		const FText Failed = FText::FromString(FailedName);
+		switch (Code)
+		{
+		case EConfigurePluginResultCode::PluginNotFound:
+			if (PluginName.Equals(FailedName, ESearchCase::IgnoreCase))
+			{
+				return {FText::Format(LOCTEXT("DisablePluginMessage_NotFound",
+							 "This project requires the '{0}' plugin, which could not be found. Would you like to disable it and continue?\n\n"
+							 "If you do, you will no longer be able to open any assets created with it. If not, the application will close."),
+							Plugin),
+					LOCTEXT("DisablePluginCaption", "Missing Plugin")};
+			}
+			return {FText::Format(LOCTEXT("DisablePluginMessage_MissingDependency",
+						 "This project requires the '{0}' plugin, which has a missing dependency on the '{1}' plugin.\n\n"
+						 "Would you like to disable it?\n\n"
+						 "If you do, you will no longer be able to open any assets created with it. If not, the application will close."),
+						Plugin, Failed),
+				LOCTEXT("DisablePluginCaption", "Missing Plugin")};
+		case EConfigurePluginResultCode::SealedDependency:
+			return {FText::Format(LOCTEXT("DisablePluginMessage_IllegalDependency",
+						 "This project requires the '{0}' plugin, which has an illegal dependency on the sealed '{1}' plugin.\n\n"
+						 "Would you like to disable it?\n\n"
+						 "If you do, you will no longer be able to open any assets created with it. If not, the application will close."),
+						Plugin, Failed),
+				LOCTEXT("DisablePluginCaption_IllegalDependency", "Illegal Dependency")};
+		case EConfigurePluginResultCode::DisallowedDependency:
+		case EConfigurePluginResultCode::NoResult:
+			break;
+		}
+		return {FText::Format(LOCTEXT("DisablePluginMessage_DisallowedDependency",
+					 "This project requires the '{0}' plugin, which has a disallowed dependency on the '{1}' plugin.\n\n"
+					 "Would you like to disable it?\n\n"
+					 "If you do, you will no longer be able to open any assets created with it. If not, the application will close."),
+					Plugin, Failed),
+			LOCTEXT("DisablePluginCaption_IllegalDependency", "Illegal Dependency")};
 	}
 
 	// The version of Name whose descriptor carries Version, oldest first; null when none.
@@ -130,7 +99,7 @@ namespace
 }
 
 bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, const FPluginResolutionTarget& Target,
-	FPluginManager::FPluginMap& Plugins, const FSelectedPlugins& SelectedPlugins, FSelectedPlugins& OutResolved,
+	FPluginMap& Plugins, const FSelectedPlugins& SelectedPlugins, FSelectedPlugins& OutResolved,
 	FPluginResolutionFailure& OutFailure)
 {
 	if (FPlugin* const* Selected = SelectedPlugins.Find(FirstReference.Name))
@@ -174,7 +143,7 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 			const TSharedPtr<FPlugin> Found = FindVersion(*Versions, Wanted);
 			if (Found && (Found == Plugin || !Plugin->bEnabled))
 			{
-				Plugin = FPluginManager::PromotePluginVersion(Plugins, Found.ToSharedRef());
+				Plugin = FPluginDiscovery::PromotePluginVersion(Plugins, Found.ToSharedRef());
 			}
 			else if (Found)
 			{
@@ -249,7 +218,7 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 }
 
 bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, const FPluginResolutionTarget& Target,
-	FPluginManager::FPluginMap& Plugins, FSelectedPlugins& SelectedPlugins, FPluginResolutionFailure& OutFailure)
+	FPluginMap& Plugins, FSelectedPlugins& SelectedPlugins, FPluginResolutionFailure& OutFailure)
 {
 	FSelectedPlugins Resolved;
 	const bool bResolved = ResolvePluginForTarget(FirstReference, Target, Plugins, SelectedPlugins, Resolved, OutFailure);
@@ -260,16 +229,62 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 	return bResolved;
 }
 
-bool FPluginManager::ConfigureEnabledPluginForCurrentTarget(const FPluginReferenceDescriptor& FirstReference, FSelectedPlugins& SelectedPlugins)
+bool FPluginEnabling::AskToDownloadMissingPlugin(const FString& PluginName, const FString& MarketplaceURL)
+{
+	// Only a secure web address is handed to the desktop.
+	if (!MarketplaceURL.StartsWith(TEXT("https://"), ESearchCase::IgnoreCase))
+	{
+		return false;
+	}
+	const FText Message = FText::Format(
+		LOCTEXT("DownloadPluginMessage", "This project requires the {0} plugin.\n\nWould you like to download it from the Karvex Engine Marketplace?"),
+		FText::FromString(PluginName));
+	const FText Caption = FText::Format(LOCTEXT("DownloadPluginCaption", "Missing {0} Plugin"), FText::FromString(PluginName));
+	if (!Environment.AskYesNo(Message, Caption))
+	{
+		return false;
+	}
+	FString Error;
+	FPlatformProcess::LaunchURL(*MarketplaceURL, nullptr, &Error);
+	if (!Error.IsEmpty())
+	{
+		Environment.ShowMessage(FText::FromString(Error));
+		return false;
+	}
+	return true;
+}
+
+bool FPluginEnabling::AskToDisablePluginInProject(EConfigurePluginResultCode Code, const FString& PluginName, const FString& FailedName)
+{
+	if (!Environment.GetCurrentProject())
+	{
+		return false;
+	}
+	const FDisableQuestion Question = MakeDisableQuestion(Code, PluginName, FailedName);
+	if (!Environment.AskYesNo(Question.Message, Question.Caption))
+	{
+		return false;
+	}
+	FText FailReason;
+	const bool bDisabled = Environment.SetPluginEnabledInCurrentProject(PluginName, false, FailReason);
+	if (!bDisabled)
+	{
+		Environment.ShowMessage(FailReason);
+	}
+	return bDisabled;
+}
+
+bool FPluginEnabling::EnableRequest(const FPluginReferenceDescriptor& FirstReference, FSelectedPlugins& SelectedPlugins)
 {
 	FScopedBootTiming BootTiming(TEXT("ConfigureEnabledPluginForCurrentTarget"));
 
+	const FPluginTargetSettings Settings = Environment.GetTargetSettings();
 	FPluginResolutionTarget Target;
-	Target.Project = IProjectManager::Get().GetCurrentProject();
-	Target.TargetName = ProjectsBuildSettings::TargetName;
-	Target.PlatformName = FPlatformMisc::GetKBTPlatform();
-	Target.Configuration = FApp::GetBuildConfiguration();
-	Target.TargetType = FApp::GetBuildTargetType();
+	Target.Project = Environment.GetCurrentProject();
+	Target.TargetName = Settings.TargetName;
+	Target.PlatformName = Settings.PlatformName;
+	Target.Configuration = Settings.Configuration;
+	Target.TargetType = Settings.TargetType;
 
 	// Resolved apart and merged only on success, so a failed walk leaves
 	// nothing of itself behind: if the user switches the requesting plugin off
@@ -278,7 +293,7 @@ bool FPluginManager::ConfigureEnabledPluginForCurrentTarget(const FPluginReferen
 	// successful requests added their plugins.
 	FSelectedPlugins Resolved;
 	FPluginResolutionFailure Failure;
-	if (ResolvePluginForTarget(FirstReference, Target, PluginVersionsByName, SelectedPlugins, Resolved, Failure))
+	if (ResolvePluginForTarget(FirstReference, Target, Plugins, SelectedPlugins, Resolved, Failure))
 	{
 		for (const auto& Entry : Resolved)
 		{
@@ -289,7 +304,7 @@ bool FPluginManager::ConfigureEnabledPluginForCurrentTarget(const FPluginReferen
 
 	const FString& FailedName = Failure.Reference ? Failure.Reference->Name : FirstReference.Name;
 	const FString& RequestName = FirstReference.Name;
-	if (FApp::IsUnattended())
+	if (Settings.bUnattended)
 	{
 		switch (Failure.Code)
 		{
@@ -312,9 +327,11 @@ bool FPluginManager::ConfigureEnabledPluginForCurrentTarget(const FPluginReferen
 		KX_LOG(LogPluginManager, Fatal, TEXT("Unimplemented EConfigurePluginResultCode switch case"));
 	}
 
-	switch (Failure.Code)
+	if (Failure.Code == EConfigurePluginResultCode::NoResult)
 	{
-	case EConfigurePluginResultCode::PluginNotFound:
+		KX_LOG(LogPluginManager, Fatal, TEXT("Unimplemented EConfigurePluginResultCode switch case"));
+	}
+	if (Failure.Code == EConfigurePluginResultCode::PluginNotFound)
 	{
 		const FString& MarketplaceURL = Failure.Reference ? Failure.Reference->MarketplaceURL : FirstReference.MarketplaceURL;
 		if (!MarketplaceURL.IsEmpty() && AskToDownloadMissingPlugin(FailedName, MarketplaceURL))
@@ -322,32 +339,12 @@ bool FPluginManager::ConfigureEnabledPluginForCurrentTarget(const FPluginReferen
 			KX_LOG(LogPluginManager, Display, TEXT("Downloading '%s' plugin from marketplace (%s)."), *FailedName, *MarketplaceURL);
 			return false;
 		}
-		if (AskToDisableForMissingPlugin(RequestName, FailedName))
-		{
-			KX_LOG(LogPluginManager, Display, TEXT("Disabled plugin '%s' due to missing plugin '%s', continuing."), *RequestName, *FailedName);
-			return true;
-		}
-		break;
 	}
-	case EConfigurePluginResultCode::SealedDependency:
-		if (AskToDisableForSealedDependency(RequestName, FailedName))
-		{
-			KX_LOG(LogPluginManager, Display, TEXT("Disabled plugin '%s' due to sealed dependency on plugin '%s', continuing."), *RequestName,
-				*FailedName);
-			return true;
-		}
-		break;
-	case EConfigurePluginResultCode::DisallowedDependency:
-		if (AskToDisableForDisallowedDependency(RequestName, FailedName))
-		{
-			KX_LOG(LogPluginManager, Display, TEXT("Disabled plugin '%s' due to disallowed dependency on plugin '%s', continuing."), *RequestName,
-				*FailedName);
-			return true;
-		}
-		break;
-	case EConfigurePluginResultCode::NoResult:
-		KX_LOG(LogPluginManager, Fatal, TEXT("Unimplemented EConfigurePluginResultCode switch case"));
-		break;
+	if (AskToDisablePluginInProject(Failure.Code, RequestName, FailedName))
+	{
+		KX_LOG(LogPluginManager, Display, TEXT("Disabled plugin '%s' due to %s '%s', continuing."), *RequestName, DisabledBecause(Failure.Code),
+			*FailedName);
+		return true;
 	}
 	KX_LOG(LogPluginManager, Error, TEXT("Unable to load plugin '%s'. Aborting."), *FailedName);
 	return false;

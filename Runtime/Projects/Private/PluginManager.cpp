@@ -1,9 +1,16 @@
 #include "PluginManager.h"
 
-#include "HAL/PlatformFile.h"
+#include "Plugin.h"
+#include "PluginConfiguration.h"
+#include "PluginDiscovery.h"
+#include "PluginEnabling.h"
+#include "PluginEnvironment.h"
+#include "PluginModuleLoading.h"
+#include "PluginMounting.h"
 
 #include "Interfaces/ProjectsLog.h"
 #include "Misc/CoreDelegates.h"
+#include "Misc/Paths.h"
 #include "Misc/ScopedBootTiming.h"
 
 IPluginManager& IPluginManager::Get()
@@ -19,7 +26,11 @@ IPluginDecisions& IPluginDecisions::Get()
 	return static_cast<FPluginManager&>(IPluginManager::Get());
 }
 
-FPluginManager::FPluginManager()
+FPluginManager::FPluginManager() : FPluginManager(std::make_unique<FDefaultPluginEnvironment>())
+{
+}
+
+FPluginManager::FPluginManager(std::unique_ptr<IPluginEnvironment> InEnvironment) : Environment(std::move(InEnvironment))
 {
 	FScopedBootTiming BootTiming(TEXT("DiscoverAllPlugins"));
 	DiscoverAllPlugins();
@@ -34,6 +45,7 @@ FPluginManager::~FPluginManager()
 
 // Where the manager's work lives:
 //   Plugin.cpp                  the record of one plugin
+//   PluginEnvironment.cpp       what the components read from the running engine
 //   PluginDiscovery.cpp         finding plugins; adding, removing, rescanning
 //   PluginConfiguration.cpp     the start-up pass that enables plugins
 //   PluginEnabling.cpp          resolving one request with its dependencies
@@ -43,8 +55,116 @@ FPluginManager::~FPluginManager()
 //   PluginRunTimeMounting.cpp   mounting single plugins while the engine runs
 //   PluginTargetComparison.cpp  comparing a target's plugins with the default target's
 
-void FPluginManager::FindPluginsInDirectory(const FString& Directory, TArray<FString>& OutDescriptorPaths)
+FPluginDiscovery FPluginManager::Discovery() const
 {
-	FindPluginsInDirectory(Directory, OutDescriptorPaths, FPlatformFileManager::Get().GetPlatformFile());
+	return FPluginDiscovery(*Environment);
 }
 
+FPluginMounting FPluginManager::Mounting()
+{
+	return FPluginMounting(*Environment, PluginsWithMountedPaks, PluginMountedEventDelegate, MountPointAddedCallback);
+}
+
+FPluginModuleLoading FPluginManager::ModuleLoading() const
+{
+	return FPluginModuleLoading(*Environment, bEnableAllPluginsSwitch);
+}
+
+void FPluginManager::DiscoverAllPlugins()
+{
+	FPluginDiscovery::AddCommandLinePluginFolders(Environment->GetCommandLine(), ExtraPluginDirectories);
+	Discovery().ScanPluginLocations(PluginVersionsByName, ExtraPluginDirectories);
+	for (const auto& Entry : PluginVersionsByName)
+	{
+		UnconfiguredPluginNames.Add(Entry.Key);
+	}
+}
+
+void FPluginManager::RescanPlugins()
+{
+	Discovery().Rescan(PluginVersionsByName, ExtraPluginDirectories, UnconfiguredPluginNames);
+}
+
+bool FPluginManager::AddExtraPluginDirectory(const FString& ExtraDiscoveryPath, bool bRefresh)
+{
+	const FString FullPath = FPaths::ConvertRelativePathToFull(ExtraDiscoveryPath);
+	const bool bAdded = !ExtraPluginDirectories.Contains(FullPath);
+	ExtraPluginDirectories.Add(FullPath);
+	if (bRefresh)
+	{
+		RescanPlugins();
+	}
+	return bAdded;
+}
+
+bool FPluginManager::AddToPluginsList(const FString& PluginFilename, FText* OutFailReason)
+{
+	return Discovery().AddToPluginsList(PluginVersionsByName, PluginFilename, OutFailReason);
+}
+
+bool FPluginManager::RemoveFromPluginsList(const FString& PluginFilename, FText* OutFailReason)
+{
+	return FPluginDiscovery::RemoveFromPluginsList(PluginVersionsByName, UnconfiguredPluginNames, PluginFilename, OutFailReason);
+}
+
+void FPluginManager::FindPluginsInDirectory(const FString& Directory, TArray<FString>& OutDescriptorPaths)
+{
+	FindPluginsInDirectory(Directory, OutDescriptorPaths, Environment->GetPlatformFile());
+}
+
+void FPluginManager::FindPluginsInDirectory(const FString& Directory, TArray<FString>& OutDescriptorPaths, IPlatformFile& PlatformFile)
+{
+	FPluginDiscovery::FindPluginsInDirectory(Directory, OutDescriptorPaths, PlatformFile);
+}
+
+TSharedPtr<FPlugin> FPluginManager::PromotePluginVersion(FPluginMap& Plugins, const TSharedRef<FPlugin>& Plugin)
+{
+	return FPluginDiscovery::PromotePluginVersion(Plugins, Plugin);
+}
+
+bool FPluginManager::ConfigureEnabledPlugins()
+{
+	FPluginMounting PluginMounting = Mounting();
+	const FPluginPassState State{PluginVersionsByName, UnconfiguredPluginNames, PluginRootDirectories, bEnableAllPluginsSwitch, bConfigurationSucceeded};
+	return FPluginConfigurationPass(*Environment, State, PluginMounting).Run();
+}
+
+bool FPluginManager::ConfigureEnabledPluginForCurrentTarget(const FPluginReferenceDescriptor& FirstReference, FSelectedPlugins& SelectedPlugins)
+{
+	return FPluginEnabling(*Environment, PluginVersionsByName).EnableRequest(FirstReference, SelectedPlugins);
+}
+
+bool FPluginManager::MergeStagedPluginConfig(FConfigCacheIni& Config, const char16_t* EngineIniName, const char16_t* PlatformName,
+	const char16_t* StagedPluginsFile)
+{
+	// The platform is not needed: the list names the plugins' descriptors.
+	(void)PlatformName;
+	return Mounting().MergeStagedPluginConfig(Config, EngineIniName, StagedPluginsFile);
+}
+
+bool FPluginManager::LoadModulesForEnabledPlugins(ELoadingPhase::Type LoadingPhase)
+{
+	bool bSuccess = ConfigureEnabledPlugins();
+	if (bSuccess)
+	{
+		bSuccess = ModuleLoading().LoadModulesForPhase(PluginVersionsByName, LoadingPhase, bPreloadAllPluginBinaries);
+	}
+
+	if (LastFinishedLoadingPhase != ELoadingPhase::None && LastFinishedLoadingPhase > LoadingPhase)
+	{
+		KX_LOG(LogPluginManager, Error, TEXT("LoadModulesForEnabledPlugins called on phase %d after already being called on later phase %d."),
+			static_cast<int32>(LoadingPhase), static_cast<int32>(LastFinishedLoadingPhase));
+	}
+	LastFinishedLoadingPhase = LoadingPhase;
+	LoadingPhaseFinishedEventDelegate.Broadcast(LoadingPhase, bSuccess);
+	return bSuccess;
+}
+
+bool FPluginManager::CheckModuleCompatibility(TArray<FString>& OutIncompatibleModules, TArray<FString>& OutIncompatibleEngineModules)
+{
+	if (!ConfigureEnabledPlugins())
+	{
+		return false;
+	}
+	return FPluginModuleLoading::CheckModuleCompatibility(PluginVersionsByName, OutIncompatibleModules, OutIncompatibleEngineModules);
+}

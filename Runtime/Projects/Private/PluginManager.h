@@ -1,30 +1,40 @@
 #pragma once
 
 // FPluginManager: discovers installed plugins, decides which are enabled,
-// mounts them and loads their modules phase by phase.
+// mounts them and loads their modules phase by phase. It holds the state and
+// answers the interface; the work is done by components that take the
+// manager's environment and the state they need:
+//   FPluginDiscovery          (PluginDiscovery.h)      finding plugins; adding, removing, rescanning
+//   FPluginConfigurationPass  (PluginConfiguration.h)  the start-up pass, stage by stage
+//   FPluginEnabling           (PluginEnabling.h)       one request with its dependencies
+//   ResolvePluginForTarget    (PluginResolution.h)     the dependency walk for an explicit target
+//   FPluginMounting           (PluginMounting.h)       configuration, content and package mounting
+//   FPluginModuleLoading      (PluginModuleLoading.h)  binaries folders and modules by phase
+// and IPluginEnvironment (PluginEnvironment.h) is what they read from the engine.
 
-#include "Containers/Map.h"
 #include "Interfaces/IDiscoveredPlugin.h"
 #include "Interfaces/IPluginDecisions.h"
 #include "Interfaces/IPluginManager.h"
+#include "PluginMap.h"
 
-class FConfigFile;
-class FPlugin;
+#include <memory>
+
 class IPlatformFile;
-struct FPluginMountContext;
-struct FPluginDescriptor;
+class IPluginEnvironment;
+class FPluginDiscovery;
+class FPluginModuleLoading;
+class FPluginMounting;
 
 class FPluginManager final : public IPluginManager, public IPluginDecisions
 {
 public:
-	// Plugin name (ignoring case) to the versions found under it; the last
-	// one is the current version.
-	using FPluginMap = TMap<FString, TArray<TSharedRef<FPlugin>>>;
-	// The plugins one configuration pass chose to enable, by name (not owned).
-	using FSelectedPlugins = TMap<FString, FPlugin*>;
+	using FPluginMap = ::FPluginMap;
+	using FSelectedPlugins = ::FSelectedPlugins;
 
-	// Discovers every plugin at once; none is enabled yet.
+	// Discovers every plugin at once, reading the running engine; none is enabled yet.
 	FPluginManager();
+	// The same over another environment.
+	explicit FPluginManager(std::unique_ptr<IPluginEnvironment> InEnvironment);
 	~FPluginManager() override;
 
 	void RescanPlugins() override;
@@ -90,42 +100,20 @@ public:
 	// current one); returns the current version, or null when Plugin is not filed.
 	static TSharedPtr<FPlugin> PromotePluginVersion(FPluginMap& Plugins, const TSharedRef<FPlugin>& Plugin);
 
-private:
-	// Tests read the version lists through it.
-	friend class FPluginManagerProbe;
-
-	void DiscoverAllPlugins();
-	// One full discovery pass: the engine, the project, its mods, the
-	// project's extra folders, the enterprise folder and SearchPaths.
-	static void ScanPluginLocations(FPluginMap& Plugins, const TSet<FString>& SearchPaths);
-	static void ReadPluginsInDirectory(const FString& Directory, EPluginType Type, FPluginMap& Plugins,
-		TArray<TSharedRef<FPlugin>>& ChildPlugins);
-	// Files one descriptor: platform extensions go to ChildPlugins, others
-	// into Plugins, where rival versions are ordered.
-	static void RegisterDiscoveredPlugin(const FString& DescriptorPath, const FPluginDescriptor& Descriptor, EPluginType Type,
-		FPluginMap& Plugins, TArray<TSharedRef<FPlugin>>& ChildPlugins);
-	// Folds each platform-extension descriptor into the current version of its parent.
-	static void MergePlatformExtensions(FPluginMap& Plugins, const TArray<TSharedRef<FPlugin>>& ChildPlugins);
-	// Resolves one request (a name to enable or disable, or a project
-	// reference) with its dependencies into SelectedPlugins. On failure it
-	// reports, and asks whether to switch the requesting plugin off in the
-	// project (true when that was done); an unattended run ends instead.
+	// Resolves one request with its dependencies into SelectedPlugins (see FPluginEnabling).
 	bool ConfigureEnabledPluginForCurrentTarget(const FPluginReferenceDescriptor& FirstReference, FSelectedPlugins& SelectedPlugins);
-	// False (with a warning) when the plugin asks for another engine version.
-	static bool CheckPluginEngineVersion(const FPlugin& Plugin);
-	// Asks whether to load a plugin made for another engine version.
-	static bool AskToLoadIncompatiblePlugin(const FPlugin& Plugin);
-	// Mounts the package files the staged configuration lists for the plugins this pass enabled.
-	void MountPaksFromBinaryConfig(const FSelectedPlugins& EnabledPlugins);
-	// Start-up mount work for one plugin of the mount list: its configuration
-	// files, its content path and its package files.
-	void MountPluginConfigAndPaks(FPluginMountContext& Context, int32 Index);
-	// Marks the plugin mounted and announces its content.
-	void RegisterMountedPluginContent(FPlugin& Plugin);
-	void AddToPluginsWithMountedPaks(const TSharedRef<FPlugin>& Plugin);
-	// Adds a plugin's content folder to the engine's content paths (once), in
-	// the "Core.System" section, which is made only with bCreateSection.
-	static void AddContentPath(FConfigFile* EngineConfig, const FString& ContentDir, bool bCreateSection);
+
+	// For components and tests that work on the manager's own state.
+	IPluginEnvironment& GetEnvironment() const { return *Environment; }
+	FPluginMap& GetPluginVersionsByName() { return PluginVersionsByName; }
+	const FPluginMap& GetPluginVersionsByName() const { return PluginVersionsByName; }
+	const TSet<FString>& GetUnconfiguredPluginNames() const { return UnconfiguredPluginNames; }
+
+private:
+	void DiscoverAllPlugins();
+	FPluginDiscovery Discovery() const;
+	FPluginMounting Mounting();
+	FPluginModuleLoading ModuleLoading() const;
 	// Enables the plugin while the engine runs: content, localization,
 	// binaries folder and its modules for every phase.
 	void MountPluginAtRunTime(const TSharedRef<FPlugin>& Plugin);
@@ -138,12 +126,6 @@ private:
 	// with the name of the plugin that cannot be enabled.
 	bool GatherTargetCodePlugins(const FProjectDescriptor* ProjectDescriptor, const FString& PlatformName, EBuildConfiguration Configuration,
 		EBuildTargetType TargetType, TSet<FString>& OutCodePlugins, FString& OutFailedName);
-	// Lets the module manager find the plugin's libraries in
-	// <PluginDir>/Binaries/<platform folder>.
-	static void AddPluginBinariesDirectory(const FPlugin& Plugin, const FString& PluginDir);
-	// Loads the plugin's modules of one phase; false (after reporting the
-	// first failing module) when one failed and "EnableAllPlugins" is not on.
-	bool LoadPluginModulesForPhase(const FPlugin& Plugin, ELoadingPhase::Type Phase);
 	// The current version of Name, or null.
 	TSharedPtr<FPlugin> FindCurrentVersion(const FString& Name) const;
 	// The version read from PluginFileName, or null.
@@ -152,7 +134,6 @@ private:
 	TSharedPtr<FPlugin> FindVersionByReference(const FPluginReferenceDescriptor& Reference) const;
 	template <typename Predicate>
 	TArray<TSharedRef<IDiscoveredPlugin>> ListCurrentVersions(Predicate Test) const;
-
 	// Every discovered plugin by name (ignoring case); the versions found under
 	// a name, oldest first: the last one is the current version.
 	FPluginMap PluginVersionsByName;
@@ -176,4 +157,6 @@ private:
 	FString PluginRootDirectories[2];
 	// Why each plugin is on or off, filled as the manager decides.
 	FPluginDecisionRecord DecisionRecord;
+	// What the components read from the engine.
+	std::unique_ptr<IPluginEnvironment> Environment;
 };

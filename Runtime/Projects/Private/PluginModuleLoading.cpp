@@ -2,12 +2,13 @@
 // first failing module of a plugin, preloading every plugin binary when asked,
 // and checking that the enabled plugins' modules are up to date.
 
+#include "PluginModuleLoading.h"
+
 #include "Plugin.h"
-#include "PluginManager.h"
+#include "PluginEnvironment.h"
 
 #include "HAL/PlatformProcess.h"
 #include "Interfaces/ProjectsLog.h"
-#include "Misc/MessageDialog.h"
 #include "Misc/Paths.h"
 #include "Misc/SlowTask.h"
 #include "Misc/TrackedActivity.h"
@@ -52,14 +53,14 @@ namespace
 	}
 }
 
-void FPluginManager::AddPluginBinariesDirectory(const FPlugin& Plugin, const FString& PluginDir)
+void FPluginModuleLoading::AddPluginBinariesDirectory(const FPlugin& Plugin, const FString& PluginDir)
 {
 	const FString BinariesDirectory = FPaths::Combine(PluginDir, TEXT("Binaries"), FPlatformProcess::GetBinariesSubdirectory());
 	// Project, external and mod plugins are the game's own code.
-	FModuleManager::Get().AddBinariesDirectory(*BinariesDirectory, Plugin.GetOrigin() == EPluginOrigin::Project);
+	Environment.GetModuleManager().AddBinariesDirectory(*BinariesDirectory, Plugin.GetOrigin() == EPluginOrigin::Project);
 }
 
-bool FPluginManager::LoadPluginModulesForPhase(const FPlugin& Plugin, ELoadingPhase::Type Phase)
+bool FPluginModuleLoading::LoadPluginModulesForPhase(const FPlugin& Plugin, ELoadingPhase::Type Phase)
 {
 	TMap<FName, EModuleLoadResult> Failures;
 	FModuleDescriptor::LoadModulesForPhase(Phase, Plugin.Descriptor.Modules, Failures);
@@ -72,77 +73,67 @@ bool FPluginManager::LoadPluginModulesForPhase(const FPlugin& Plugin, ELoadingPh
 		// Only the first failing module is reported: one message is enough to act on.
 		const FText Text = GetPluginModuleLoadFailureText(Plugin.Name, Failure.Key, Failure.Value);
 		KX_LOG(LogPluginManager, Error, TEXT("%s"), *Text.ToString());
-		if (bEnableAllPluginsSwitch)
+		if (bEnableAllPlugins)
 		{
 			return true;
 		}
-		FMessageDialog::Open(EAppMsgType::Ok, Text);
+		Environment.ShowMessage(Text);
 		return false;
 	}
 	return true;
 }
 
-bool FPluginManager::LoadModulesForEnabledPlugins(ELoadingPhase::Type LoadingPhase)
+bool FPluginModuleLoading::LoadModulesForPhase(const FPluginMap& Plugins, ELoadingPhase::Type Phase, bool bPreloadAllPluginBinaries)
 {
-	bool bSuccess = ConfigureEnabledPlugins();
-	if (bSuccess)
+	FSlowTask SlowTask(static_cast<float>(Plugins.Num()), FText(), true, GWarn);
+	SlowTask.Initialize();
+	bool bSuccess = true;
+	for (const auto& Entry : Plugins)
 	{
-		FSlowTask SlowTask(static_cast<float>(PluginVersionsByName.Num()), FText(), true, GWarn);
-		SlowTask.Initialize();
-		for (const auto& Entry : PluginVersionsByName)
+		SlowTask.EnterProgressFrame(1.0f, FText());
+		if (Entry.Value.IsEmpty())
 		{
-			SlowTask.EnterProgressFrame(1.0f, FText());
-			if (Entry.Value.IsEmpty())
-			{
-				continue;
-			}
-			const FPlugin& Plugin = *Entry.Value.Last();
-			if (Plugin.bEnabled && !Plugin.Descriptor.bExplicitlyLoaded && !LoadPluginModulesForPhase(Plugin, LoadingPhase))
-			{
-				bSuccess = false;
-				break;
-			}
+			continue;
 		}
-
-		if (LoadingPhase == ELoadingPhase::PostConfigInit && bPreloadAllPluginBinaries)
+		const FPlugin& Plugin = *Entry.Value.Last();
+		if (Plugin.bEnabled && !Plugin.Descriptor.bExplicitlyLoaded && !LoadPluginModulesForPhase(Plugin, Phase))
 		{
-			FEngineTrackedActivityScope Activity(FString(TEXT("Preloading all plugin binaries")));
-			for (const auto& Entry : PluginVersionsByName)
-			{
-				if (Entry.Value.IsEmpty())
-				{
-					continue;
-				}
-				for (const FModuleDescriptor& Module : Entry.Value.Last()->Descriptor.Modules)
-				{
-					if (Module.IsCompiledInCurrentConfiguration())
-					{
-						FModuleManager::Get().LoadModuleBinaryOnly(Module.Name);
-					}
-				}
-			}
+			bSuccess = false;
+			break;
 		}
-		SlowTask.Destroy();
 	}
-
-	if (LastFinishedLoadingPhase != ELoadingPhase::None && LastFinishedLoadingPhase > LoadingPhase)
+	if (Phase == ELoadingPhase::PostConfigInit && bPreloadAllPluginBinaries)
 	{
-		KX_LOG(LogPluginManager, Error, TEXT("LoadModulesForEnabledPlugins called on phase %d after already being called on later phase %d."),
-			static_cast<int32>(LoadingPhase), static_cast<int32>(LastFinishedLoadingPhase));
+		PreloadAllPluginBinaries(Plugins);
 	}
-	LastFinishedLoadingPhase = LoadingPhase;
-	LoadingPhaseFinishedEventDelegate.Broadcast(LoadingPhase, bSuccess);
+	SlowTask.Destroy();
 	return bSuccess;
 }
 
-bool FPluginManager::CheckModuleCompatibility(TArray<FString>& OutIncompatibleModules, TArray<FString>& OutIncompatibleEngineModules)
+void FPluginModuleLoading::PreloadAllPluginBinaries(const FPluginMap& Plugins)
 {
-	if (!ConfigureEnabledPlugins())
+	FEngineTrackedActivityScope Activity(FString(TEXT("Preloading all plugin binaries")));
+	for (const auto& Entry : Plugins)
 	{
-		return false;
+		if (Entry.Value.IsEmpty())
+		{
+			continue;
+		}
+		for (const FModuleDescriptor& Module : Entry.Value.Last()->Descriptor.Modules)
+		{
+			if (Module.IsCompiledInCurrentConfiguration())
+			{
+				Environment.GetModuleManager().LoadModuleBinaryOnly(Module.Name);
+			}
+		}
 	}
+}
+
+bool FPluginModuleLoading::CheckModuleCompatibility(const FPluginMap& Plugins, TArray<FString>& OutIncompatibleModules,
+	TArray<FString>& OutIncompatibleEngineModules)
+{
 	bool bCompatible = true;
-	for (const auto& Entry : PluginVersionsByName)
+	for (const auto& Entry : Plugins)
 	{
 		if (Entry.Value.IsEmpty())
 		{

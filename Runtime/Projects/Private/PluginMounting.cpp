@@ -1,18 +1,18 @@
 // Mounting enabled plugins: their configuration files, their content folder
 // and their package files; and pre-merging plugin configuration for staged builds.
 
+#include "PluginMounting.h"
+
 #include "Plugin.h"
-#include "PluginManager.h"
+#include "PluginEnvironment.h"
 #include "PluginMountContext.h"
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformFile.h"
-#include "HAL/PlatformMisc.h"
 #include "Interfaces/ProjectsLog.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/CoreDelegates.h"
 #include "Misc/FileHelper.h"
-#include "Misc/MessageDialog.h"
 #include "Misc/Paths.h"
 #include "Misc/ScopedBootTiming.h"
 
@@ -52,15 +52,15 @@ namespace
 	}
 
 	// The plugin's configuration files, by name only.
-	TArray<FString> FindPluginIniFiles(const FString& ConfigDir)
+	TArray<FString> FindPluginIniFiles(IFileManager& FileManager, const FString& ConfigDir)
 	{
 		TArray<FString> Files;
-		IFileManager::Get().FindFiles(Files, *ConfigDir, TEXT("ini"));
+		FileManager.FindFiles(Files, *ConfigDir, TEXT("ini"));
 		return Files;
 	}
 }
 
-void FPluginManager::AddContentPath(FConfigFile* EngineConfig, const FString& ContentDir, bool bCreateSection)
+void FPluginMounting::AddContentPath(FConfigFile* EngineConfig, const FString& ContentDir, bool bCreateSection)
 {
 	if (!EngineConfig)
 	{
@@ -73,7 +73,7 @@ void FPluginManager::AddContentPath(FConfigFile* EngineConfig, const FString& Co
 	}
 }
 
-void FPluginManager::AddToPluginsWithMountedPaks(const TSharedRef<FPlugin>& Plugin)
+void FPluginMounting::AddToPluginsWithMountedPaks(TArray<TSharedRef<FPlugin>>& PluginsWithMountedPaks, const TSharedRef<FPlugin>& Plugin)
 {
 	const bool bListed = PluginsWithMountedPaks.ContainsByPredicate([&Plugin](const TSharedRef<FPlugin>& Listed) { return &Listed.Get() == &Plugin.Get(); });
 	if (!bListed)
@@ -82,11 +82,11 @@ void FPluginManager::AddToPluginsWithMountedPaks(const TSharedRef<FPlugin>& Plug
 	}
 }
 
-void FPluginManager::MountPaksFromBinaryConfig(const FSelectedPlugins& EnabledPlugins)
+void FPluginMounting::MountPaksFromBinaryConfig(const FPluginMap& Plugins, const FSelectedPlugins& EnabledPlugins)
 {
 	FScopedBootTiming Timing(TEXT("QuickMountingPaks"));
 	TArray<FString> PluginPaks;
-	GConfig->GetArray(TEXT("Core.System"), TEXT("PluginPaks"), PluginPaks, GEngineIni);
+	Environment.GetConfig().GetArray(TEXT("Core.System"), TEXT("PluginPaks"), PluginPaks, Environment.GetEngineIni());
 	if (!FCoreDelegates::MountPak.IsBound())
 	{
 		KX_LOG(LogPluginManager, Warning, TEXT("Plugin Pak files could not be mounted because MountPak is not bound"));
@@ -107,26 +107,27 @@ void FPluginManager::MountPaksFromBinaryConfig(const FSelectedPlugins& EnabledPl
 		{
 			continue;
 		}
-		if (const TSharedPtr<FPlugin> Plugin = FindCurrentVersion((*Selected)->Name); Plugin && Plugin.Get() == *Selected)
+		if (const TSharedPtr<FPlugin> Plugin = FindCurrentVersion(Plugins, (*Selected)->Name); Plugin && Plugin.Get() == *Selected)
 		{
-			AddToPluginsWithMountedPaks(Plugin.ToSharedRef());
+			AddToPluginsWithMountedPaks(PluginsWithMountedPaks, Plugin.ToSharedRef());
 		}
 		FCoreDelegates::MountPak.Execute(PakPath, 0);
 	}
 }
 
-void FPluginManager::MountPluginConfigAndPaks(FPluginMountContext& Context, int32 Index)
+void FPluginMounting::MountPluginConfigAndPaks(FPluginMountContext& Context, int32 Index)
 {
+	FConfigCacheIni& Config = Environment.GetConfig();
 	const TSharedRef<FPlugin>& PluginRef = Context.MountList[Index];
 	const FPlugin& Plugin = *PluginRef;
 	KX_LOG(LogPluginManager, Log, TEXT("Mounting %s plugin %s"), *LexToString(Plugin.Type), *Plugin.Name);
 	KX_LOG(LogPluginManager, Verbose, TEXT("Plugin path: %s"), *Plugin.DescriptorPath);
 
 	// The plugin's own configuration, as a file of its own in the cache.
-	const FString PluginIni = GConfig->GetConfigFilename(*Plugin.Name);
+	const FString PluginIni = Config.GetConfigFilename(*Plugin.Name);
 	{
 		std::lock_guard<std::recursive_mutex> Lock(Context.ConfigLock);
-		FConfigFile& PluginConfig = GConfig->Add(PluginIni);
+		FConfigFile& PluginConfig = Config.Add(PluginIni);
 		FConfigContext ReadContext = FConfigContext::ReadIntoConfigFile(PluginConfig, FString());
 		ReadContext.bIsHierarchicalConfig = true;
 		ReadContext.PluginRootDir = Plugin.GetPluginDir();
@@ -134,22 +135,22 @@ void FPluginManager::MountPluginConfigAndPaks(FPluginMountContext& Context, int3
 		ReadContext.bIsForPlugin = true;
 		if (!ReadContext.Load(*Plugin.Name))
 		{
-			GConfig->Remove(PluginIni);
+			Config.Remove(PluginIni);
 		}
 	}
 
 	// Its other files are layered onto the engine's files of the same name.
 	const FString ConfigDir = GetPluginConfigDir(Plugin.GetPluginDir());
-	for (const FString& File : FindPluginIniFiles(ConfigDir))
+	for (const FString& File : FindPluginIniFiles(Environment.GetFileManager(), ConfigDir))
 	{
 		const FString BaseName = FPaths::GetBaseFilename(File, true);
 		if (BaseName.Equals(Plugin.Name, ESearchCase::IgnoreCase))
 		{
 			continue;
 		}
-		const FString Target = GConfig->GetConfigFilename(*BaseName);
+		const FString Target = Config.GetConfigFilename(*BaseName);
 		std::lock_guard<std::recursive_mutex> Lock(Context.ConfigLock);
-		FConfigFile* TargetConfig = GConfig->FindConfigFile(Target);
+		FConfigFile* TargetConfig = Config.FindConfigFile(Target);
 		if (!TargetConfig)
 		{
 			continue;
@@ -161,7 +162,7 @@ void FPluginManager::MountPluginConfigAndPaks(FPluginMountContext& Context, int3
 				FText::FromString(Plugin.Name), FText::FromString(BaseName));
 			const FText Title = LOCTEXT("PluginConfigFileOverride", "Plugin config file override");
 			KX_LOG(LogPluginManager, Error, TEXT("%s"), *Message.ToString());
-			FMessageDialog::Open(EAppMsgType::Ok, Message, Title);
+			Environment.ShowMessage(Message, Title);
 			continue;
 		}
 		TargetConfig->AddDynamicLayerToHierarchy(FPaths::Combine(ConfigDir, File));
@@ -174,24 +175,24 @@ void FPluginManager::MountPluginConfigAndPaks(FPluginMountContext& Context, int3
 	}
 	{
 		std::lock_guard<std::recursive_mutex> Lock(Context.ConfigLock);
-		AddContentPath(GConfig->FindConfigFile(GEngineIni), Plugin.GetContentDirectory(), false);
+		AddContentPath(Config.FindConfigFile(Environment.GetEngineIni()), Plugin.GetContentDirectory(), false);
 	}
 
 	// Package files of this platform: <content>/Paks/LinuxServer.
 	FString PakDir = Plugin.GetContentDirectory();
 	PakDir.PathAppend(TEXT("Paks"), 4);
-	const FString Platform = FPlatformMisc::GetKBTPlatform();
+	const FString Platform = Environment.GetTargetSettings().PlatformName;
 	PakDir.PathAppend(*Platform, Platform.Len());
 	TArray<FString> PakFiles;
 	FPakFileSearchVisitor Visitor(PakFiles);
-	FPlatformFileManager::Get().GetPlatformFile().IterateDirectory(*PakDir, Visitor);
+	Environment.GetPlatformFile().IterateDirectory(*PakDir, Visitor);
 	for (const FString& PakFile : PakFiles)
 	{
 		std::lock_guard<std::recursive_mutex> Lock(Context.PakLock);
 		if (FCoreDelegates::MountPak.IsBound())
 		{
 			FCoreDelegates::MountPak.Execute(PakFile, 0);
-			AddToPluginsWithMountedPaks(PluginRef);
+			AddToPluginsWithMountedPaks(PluginsWithMountedPaks, PluginRef);
 		}
 		else
 		{
@@ -200,23 +201,21 @@ void FPluginManager::MountPluginConfigAndPaks(FPluginMountContext& Context, int3
 	}
 }
 
-void FPluginManager::RegisterMountedPluginContent(FPlugin& Plugin)
+void FPluginMounting::RegisterMountedPluginContent(FPlugin& Plugin)
 {
 	Plugin.bMounted = true;
 	if (Plugin.Descriptor.bCanContainContent || Plugin.Descriptor.bCanContainMirel)
 	{
-		if (PluginMountedEventDelegate.IsBound())
+		if (PluginMountedEvent.IsBound())
 		{
-			PluginMountedEventDelegate.Broadcast(Plugin);
+			PluginMountedEvent.Broadcast(Plugin);
 		}
 		MountPointAddedCallback.ExecuteIfBound(Plugin.GetAssetRootPath(), Plugin.GetContentDirectory());
 	}
 }
 
-bool FPluginManager::MergeStagedPluginConfig(FConfigCacheIni& Config, const char16_t* EngineIniName, const char16_t* PlatformName,
-	const char16_t* StagedPluginsFile)
+bool FPluginMounting::MergeStagedPluginConfig(FConfigCacheIni& Config, const char16_t* EngineIniName, const char16_t* StagedPluginsFile)
 {
-	(void)PlatformName;
 	TArray<FString> Lines;
 	if (!FFileHelper::LoadFileToStringArray(Lines, StagedPluginsFile))
 	{
@@ -237,7 +236,7 @@ bool FPluginManager::MergeStagedPluginConfig(FConfigCacheIni& Config, const char
 
 		const FString PluginDir = FPaths::GetPath(Line);
 		const FString ConfigDir = GetPluginConfigDir(PluginDir);
-		for (const FString& File : FindPluginIniFiles(ConfigDir))
+		for (const FString& File : FindPluginIniFiles(Environment.GetFileManager(), ConfigDir))
 		{
 			const FString Target = Config.GetConfigFilename(*FPaths::GetBaseFilename(File, true));
 			if (FConfigFile* TargetConfig = Config.FindConfigFile(Target))

@@ -11,54 +11,17 @@
 
 TSharedPtr<FPlugin> FPluginManager::FindCurrentVersion(const FString& Name) const
 {
-	const TArray<TSharedRef<FPlugin>>* Versions = PluginVersionsByName.Find(Name);
-	if (!Versions || Versions->IsEmpty())
-	{
-		return nullptr;
-	}
-	return Versions->Last();
+	return ::FindCurrentVersion(PluginVersionsByName, Name);
 }
 
 TSharedPtr<FPlugin> FPluginManager::FindVersionByFile(const FString& PluginFileName) const
 {
-	const TArray<TSharedRef<FPlugin>>* Versions = PluginVersionsByName.Find(FPaths::GetBaseFilename(PluginFileName, true));
-	if (!Versions)
-	{
-		return nullptr;
-	}
-	FString Wanted = PluginFileName;
-	FPaths::NormalizeFilename(Wanted);
-	for (const TSharedRef<FPlugin>& Version : *Versions)
-	{
-		FString Path = Version->DescriptorPath;
-		FPaths::NormalizeFilename(Path);
-		if (Path.Equals(Wanted, ESearchCase::CaseSensitive))
-		{
-			return Version;
-		}
-	}
-	return nullptr;
+	return ::FindVersionByFile(PluginVersionsByName, PluginFileName);
 }
 
 TSharedPtr<FPlugin> FPluginManager::FindVersionByReference(const FPluginReferenceDescriptor& Reference) const
 {
-	const TArray<TSharedRef<FPlugin>>* Versions = PluginVersionsByName.Find(Reference.Name);
-	if (!Versions || Versions->IsEmpty())
-	{
-		return nullptr;
-	}
-	if (!Reference.Version.IsSet())
-	{
-		return Versions->Last();
-	}
-	for (const TSharedRef<FPlugin>& Version : *Versions)
-	{
-		if (Version->Descriptor.Version == Reference.Version.GetValue())
-		{
-			return Version;
-		}
-	}
-	return nullptr;
+	return ::FindVersionByReference(PluginVersionsByName, Reference);
 }
 
 template <typename Predicate>

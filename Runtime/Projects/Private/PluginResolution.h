@@ -10,7 +10,7 @@
 #include "Containers/String.h"
 #include "CoreTypes.h"
 #include "Misc/BuildTypes.h"
-#include "PluginManager.h"
+#include "PluginMap.h"
 
 class FPlugin;
 struct FPluginReferenceDescriptor;
@@ -37,8 +37,6 @@ struct FPluginResolutionFailure
 	const FPluginReferenceDescriptor* Reference = nullptr;
 };
 
-using FSelectedPlugins = FPluginManager::FSelectedPlugins;
-
 struct FPluginResolutionTarget
 {
 	// May be null: then no project rule applies.
@@ -57,10 +55,10 @@ struct FPluginResolutionTarget
 // required plugin cannot be enabled; OutResolved then holds what was resolved
 // before that. May promote an explicitly requested version to current in Plugins.
 bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, const FPluginResolutionTarget& Target,
-	FPluginManager::FPluginMap& Plugins, const FSelectedPlugins& SelectedPlugins, FSelectedPlugins& OutResolved,
+	FPluginMap& Plugins, const FSelectedPlugins& SelectedPlugins, FSelectedPlugins& OutResolved,
 	FPluginResolutionFailure& OutFailure);
 
 // The same, adding straight to SelectedPlugins: the plugins resolved before a
 // failure stay in it.
 bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, const FPluginResolutionTarget& Target,
-	FPluginManager::FPluginMap& Plugins, FSelectedPlugins& SelectedPlugins, FPluginResolutionFailure& OutFailure);
+	FPluginMap& Plugins, FSelectedPlugins& SelectedPlugins, FPluginResolutionFailure& OutFailure);

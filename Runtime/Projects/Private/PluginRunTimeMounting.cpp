@@ -3,7 +3,10 @@
 // unmounting such a plugin again when it has no code.
 
 #include "Plugin.h"
+#include "PluginEnvironment.h"
 #include "PluginManager.h"
+#include "PluginModuleLoading.h"
+#include "PluginMounting.h"
 
 #include "Interfaces/ProjectsLog.h"
 #include "Internationalization/TextLocalizationManager.h"
@@ -15,9 +18,9 @@
 
 namespace
 {
-	FConfigSection* FindEngineContentPaths()
+	FConfigSection* FindEngineContentPaths(const IPluginEnvironment& Environment)
 	{
-		FConfigFile* EngineConfig = GConfig->FindConfigFile(GEngineIni);
+		FConfigFile* EngineConfig = Environment.GetConfig().FindConfigFile(Environment.GetEngineIni());
 		return EngineConfig ? EngineConfig->FindSection(TEXT("Core.System")) : nullptr;
 	}
 }
@@ -41,7 +44,7 @@ void FPluginManager::MountPluginAtRunTime(const TSharedRef<FPlugin>& PluginRef)
 		MountPointAddedCallback.Execute(Plugin.GetAssetRootPath(), Plugin.GetContentDirectory());
 		if (Plugin.Descriptor.bCanContainContent)
 		{
-			AddContentPath(GConfig->FindConfigFile(GEngineIni), Plugin.GetContentDirectory(), false);
+			FPluginMounting::AddContentPath(Environment->GetConfig().FindConfigFile(Environment->GetEngineIni()), Plugin.GetContentDirectory(), false);
 			ContentMountedCallback.ExecuteIfBound();
 		}
 	}
@@ -50,16 +53,17 @@ void FPluginManager::MountPluginAtRunTime(const TSharedRef<FPlugin>& PluginRef)
 	{
 		TArray<FString> Folders;
 		Plugin.AppendLocalizationDirectories(Folders);
-		FTextLocalizationManager::Get().HandleLocalizationTargetsMounted(Folders);
+		Environment->GetLocalizationManager().HandleLocalizationTargetsMounted(Folders);
 	}
 
 	if (!Plugin.Descriptor.Modules.IsEmpty())
 	{
-		AddPluginBinariesDirectory(Plugin, Plugin.GetPluginDir());
+		FPluginModuleLoading PluginModuleLoading = ModuleLoading();
+		PluginModuleLoading.AddPluginBinariesDirectory(Plugin, Plugin.GetPluginDir());
 		for (int32 Phase = ELoadingPhase::EarliestPossible; Phase <= ELoadingPhase::PostEngineInit; ++Phase)
 		{
 			// A failure shows its own message and does not stop the mount.
-			LoadPluginModulesForPhase(Plugin, static_cast<ELoadingPhase::Type>(Phase));
+			PluginModuleLoading.LoadPluginModulesForPhase(Plugin, static_cast<ELoadingPhase::Type>(Phase));
 		}
 	}
 
@@ -97,14 +101,14 @@ bool FPluginManager::UnmountPluginAtRunTime(const TSharedPtr<FPlugin>& Plugin, F
 	{
 		TArray<FString> Folders;
 		Plugin->AppendLocalizationDirectories(Folders);
-		FTextLocalizationManager::Get().HandleLocalizationTargetsUnmounted(Folders);
+		Environment->GetLocalizationManager().HandleLocalizationTargetsUnmounted(Folders);
 	}
 
 	if ((Plugin->Descriptor.bCanContainContent || Plugin->Descriptor.bCanContainMirel) && MountPointRemovedCallback.IsBound())
 	{
 		if (Plugin->Descriptor.bCanContainContent)
 		{
-			if (FConfigSection* CoreSystem = FindEngineContentPaths())
+			if (FConfigSection* CoreSystem = FindEngineContentPaths(*Environment))
 			{
 				while (CoreSystem->RemoveSingle(FName(TEXT("Paths")), Plugin->GetContentDirectory()) > 0)
 				{

@@ -4,6 +4,7 @@
 // running configuration is not touched: nothing is enabled, mounted or asked.
 
 #include "Plugin.h"
+#include "PluginEnvironment.h"
 #include "PluginManager.h"
 #include "PluginResolution.h"
 
@@ -16,7 +17,7 @@
 bool FPluginManager::GatherTargetCodePlugins(const FProjectDescriptor* ProjectDescriptor, const FString& PlatformName,
 	EBuildConfiguration Configuration, EBuildTargetType TargetType, TSet<FString>& OutCodePlugins, FString& OutFailedName)
 {
-	checkf(ProjectDescriptor == nullptr || ProjectDescriptor == IProjectManager::Get().GetCurrentProject(),
+	checkf(ProjectDescriptor == nullptr || ProjectDescriptor == Environment->GetCurrentProject(),
 		TEXT("ProjectDescriptor == nullptr || ProjectDescriptor == IProjectManager::Get().GetCurrentProject()"));
 
 	FPluginResolutionTarget Target;

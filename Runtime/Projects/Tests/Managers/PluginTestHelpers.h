@@ -10,6 +10,7 @@
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
 #include "Plugin.h"
+#include "PluginEnabling.h"
 #include "PluginManager.h"
 
 #include <memory>
@@ -96,23 +97,23 @@ namespace PluginTests
 	}
 }
 
-// Reaches the manager's version lists.
+// The manager's version lists and its enabling of one request, through its seams.
 class FPluginManagerProbe
 {
 public:
-	static FPluginManager::FPluginMap& MutableMap(FPluginManager& Manager) { return Manager.PluginVersionsByName; }
+	static FPluginManager::FPluginMap& MutableMap(FPluginManager& Manager) { return Manager.GetPluginVersionsByName(); }
 	static bool ConfigureOne(FPluginManager& Manager, const FPluginReferenceDescriptor& Reference, FPluginManager::FSelectedPlugins& Selected)
 	{
-		return Manager.ConfigureEnabledPluginForCurrentTarget(Reference, Selected);
+		return FPluginEnabling(Manager.GetEnvironment(), Manager.GetPluginVersionsByName()).EnableRequest(Reference, Selected);
 	}
-	static const FPluginManager::FPluginMap& Map(const FPluginManager& Manager) { return Manager.PluginVersionsByName; }
-	static const TSet<FString>& Unconfigured(const FPluginManager& Manager) { return Manager.UnconfiguredPluginNames; }
+	static const FPluginManager::FPluginMap& Map(const FPluginManager& Manager) { return Manager.GetPluginVersionsByName(); }
+	static const TSet<FString>& Unconfigured(const FPluginManager& Manager) { return Manager.GetUnconfiguredPluginNames(); }
 
 	// "<Version>:<type>:<path under the installation>" for each version of Name, oldest first.
 	static std::vector<std::string> VersionsOf(const FPluginManager& Manager, const PluginTests::FInstall& Install, const char* Name)
 	{
 		std::vector<std::string> Result;
-		const TArray<TSharedRef<FPlugin>>* Found = Manager.PluginVersionsByName.Find(FString(Name));
+		const TArray<TSharedRef<FPlugin>>* Found = Manager.GetPluginVersionsByName().Find(FString(Name));
 		if (!Found)
 		{
 			return Result;

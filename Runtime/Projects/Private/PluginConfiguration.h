@@ -1,0 +1,84 @@
+#pragma once
+
+// FPluginConfigurationPass: the start-up pass that turns the discovered
+// plugins into the enabled and mounted set for the environment's target. It
+// gathers the requests in order of precedence (the command line, then the
+// project's references, then the plugins enabled by default), resolves each
+// with its dependencies, marks what passes the engine-version check enabled,
+// mounts it and announces its localization data; one object per pass, its
+// stages run in order by Run.
+
+#include "Containers/Set.h"
+#include "PluginEnabling.h"
+#include "PluginMap.h"
+
+class FPluginModuleLoading;
+class FPluginMounting;
+class IPluginEnvironment;
+
+// The manager's state a pass reads and changes.
+struct FPluginPassState
+{
+	FPluginMap& Plugins;
+	// The names to consider; emptied by a pass that succeeds.
+	TSet<FString>& UnconfiguredPluginNames;
+	// Where a staged build keeps the plugins' binaries (the first one empty when not staged).
+	const FString (&PluginRootDirectories)[2];
+	// Set from the command line's "EnableAllPlugins".
+	bool& bEnableAllPluginsSwitch;
+	// What the pass returns: cleared when it starts, set once the plugins are marked.
+	bool& bConfigurationSucceeded;
+};
+
+class FPluginConfigurationPass
+{
+public:
+	FPluginConfigurationPass(IPluginEnvironment& InEnvironment, const FPluginPassState& InState, FPluginMounting& InMounting);
+
+	// The whole pass; true when every request that had to succeed succeeded
+	// (or when there was nothing to configure).
+	bool Run();
+
+	// False (with a warning) when the plugin asks for another engine version.
+	static bool CheckPluginEngineVersion(const FPlugin& Plugin);
+
+private:
+	// Stage "ParseCmdLineForPlugins": "-EnableAllPlugins" or "-EnablePlugins=",
+	// less "-ExceptPlugins=", then "-DisablePlugins=". False when the pass must stop.
+	bool ParseCmdLineForPlugins();
+	// Stage "EnginePlugins": the target's own lists (none in this build), the
+	// project's references, then the plugins enabled by default.
+	bool AddEnginePlugins();
+	bool AddPluginReferences();
+	bool AddPluginsEnabledByDefault();
+	// Resolves one request unless its name was decided; false when the pass must stop.
+	bool Request(const FPluginReferenceDescriptor& Reference);
+	// Stage "MarkEnabledPlugins": binaries folders, the engine-version check,
+	// localization folders, and the enabled flag.
+	void MarkEnabledPlugins();
+	// Asks whether to load a plugin made for another engine version.
+	bool AskToLoadIncompatiblePlugin(const FPlugin& Plugin);
+	// Stage "QuickMountingPaks" when the staged configuration lists plugins.
+	void QuickMountingPaks();
+	// Stage "ParallelPluginEnabling": configuration and packages of the mount list.
+	void ParallelPluginEnabling();
+	// Every enabled plugin's content, the localization folders of this pass.
+	void RegisterContentAndAnnounce();
+
+	IPluginEnvironment& Environment;
+	FPluginPassState State;
+	FPluginMounting& Mounting;
+	FPluginEnabling Enabling;
+	const FString CommandLine;
+
+	// Names whose request was resolved in this pass: later stages skip them.
+	TSet<FString> DecidedPluginNames;
+	// What the resolutions chose, in the order they chose it.
+	FSelectedPlugins SelectedPlugins;
+	// The selected plugins that passed the engine-version check.
+	FSelectedPlugins EnabledPlugins;
+	TArray<FString> MountedLocalizationDirectories;
+	// Plugins whose configuration was merged when the build was staged.
+	TArray<FString> BinaryConfigPlugins;
+	bool bEngineDefaultsAllowed = true;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+// FPluginEnabling: one request of the configuration pass (a name to enable
+// or disable, or a project reference) resolved with its dependencies for the
+// environment's target and project. When a required plugin cannot be enabled
+// it reports: an unattended run ends with a fatal line, otherwise the user is
+// asked whether to switch the requesting plugin off in the project.
+
+#include "PluginMap.h"
+
+class IPluginEnvironment;
+enum class EConfigurePluginResultCode : int32;
+struct FPluginReferenceDescriptor;
+
+class FPluginEnabling
+{
+public:
+	FPluginEnabling(IPluginEnvironment& InEnvironment, FPluginMap& InPlugins) : Environment(InEnvironment), Plugins(InPlugins) {}
+
+	// Adds the plugins the request enables to SelectedPlugins, in the order
+	// they are resolved, or nothing when it fails. True when it was resolved,
+	// or when the user agreed to switch the requesting plugin off; false when
+	// a required plugin cannot be enabled and the pass must stop.
+	bool EnableRequest(const FPluginReferenceDescriptor& FirstReference, FSelectedPlugins& SelectedPlugins);
+
+private:
+	// Offers the marketplace page of a missing plugin; true when it was opened.
+	bool AskToDownloadMissingPlugin(const FString& PluginName, const FString& MarketplaceURL);
+	// Asks whether to switch PluginName off in the current project because of
+	// the failure Code at FailedName, and does so on yes.
+	bool AskToDisablePluginInProject(EConfigurePluginResultCode Code, const FString& PluginName, const FString& FailedName);
+
+	IPluginEnvironment& Environment;
+	FPluginMap& Plugins;
+};

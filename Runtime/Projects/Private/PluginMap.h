@@ -1,0 +1,27 @@
+#pragma once
+
+// The two plugin collections the manager's components hand each other.
+
+#include "Containers/Array.h"
+#include "Containers/Map.h"
+#include "Containers/String.h"
+#include "Templates/SharedPointer.h"
+
+class FPlugin;
+
+// Plugin name (ignoring case) to the versions found under it, oldest first;
+// the last one is the current version.
+using FPluginMap = TMap<FString, TArray<TSharedRef<FPlugin>>>;
+
+// The plugins one configuration pass chose to enable, by name, in the order
+// they were chosen (not owned).
+using FSelectedPlugins = TMap<FString, FPlugin*>;
+
+struct FPluginReferenceDescriptor;
+
+// The current version of Name, or null.
+TSharedPtr<FPlugin> FindCurrentVersion(const FPluginMap& Plugins, const FString& Name);
+// The version read from PluginFileName (compared as normalized paths), or null.
+TSharedPtr<FPlugin> FindVersionByFile(const FPluginMap& Plugins, const FString& PluginFileName);
+// The version a reference selects (its requested version, else the current one), or null.
+TSharedPtr<FPlugin> FindVersionByReference(const FPluginMap& Plugins, const FPluginReferenceDescriptor& Reference);

@@ -1,0 +1,44 @@
+#pragma once
+
+// FPluginModuleLoading: the enabled plugins' code modules, through the
+// environment's module manager: registering a plugin's binaries folder,
+// loading the modules of one phase (reporting the first failing module of a
+// plugin), preloading every plugin binary, and checking that the modules are
+// up to date.
+
+#include "Descriptors/LoadingPhase.h"
+#include "PluginMap.h"
+
+class IPluginEnvironment;
+
+class FPluginModuleLoading
+{
+public:
+	// With bInEnableAllPlugins a failing module is reported but stops nothing.
+	FPluginModuleLoading(IPluginEnvironment& InEnvironment, bool bInEnableAllPlugins)
+		: Environment(InEnvironment)
+		, bEnableAllPlugins(bInEnableAllPlugins)
+	{
+	}
+
+	// Lets the module manager find the plugin's libraries in
+	// <PluginDir>/Binaries/<platform folder>.
+	void AddPluginBinariesDirectory(const FPlugin& Plugin, const FString& PluginDir);
+	// Loads the plugin's modules of one phase; false (after reporting the
+	// first failing module) when one failed and not every plugin is enabled.
+	bool LoadPluginModulesForPhase(const FPlugin& Plugin, ELoadingPhase::Type Phase);
+	// The modules of one phase for every enabled, not explicitly loaded
+	// current version; stops at the first plugin that fails. After the
+	// PostConfigInit phase, with bPreloadAllPluginBinaries, every plugin
+	// binary is preloaded too.
+	bool LoadModulesForPhase(const FPluginMap& Plugins, ELoadingPhase::Type Phase, bool bPreloadAllPluginBinaries);
+	// Loads the library of every module built for this configuration, without starting it.
+	void PreloadAllPluginBinaries(const FPluginMap& Plugins);
+	// The modules of the enabled plugins that are out of date, and those of them that belong to the engine.
+	static bool CheckModuleCompatibility(const FPluginMap& Plugins, TArray<FString>& OutIncompatibleModules,
+		TArray<FString>& OutIncompatibleEngineModules);
+
+private:
+	IPluginEnvironment& Environment;
+	bool bEnableAllPlugins = false;
+};
