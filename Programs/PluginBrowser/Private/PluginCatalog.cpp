@@ -136,26 +136,77 @@ namespace
 		Writer.EndArray();
 	}
 
-	void WriteSummaryMembers(FPrettyJsonWriter& Writer, const IDiscoveredPlugin& Plugin, const FPluginDecision* Decision,
-		const FProjectPluginEditor& Editor)
+	// What the list shows of one plugin; the details show it too.
+	struct FPluginSummary
+	{
+		FString Name;
+		FString FriendlyName;
+		FString VersionName;
+		FString Category;
+		FString Description;
+		const TCHAR* Location = TEXT("");
+		const TCHAR* State = TEXT("");
+		FString Reason;
+		bool bProjectEnabled = false;
+		bool bReferenced = false;
+		bool bHidden = false;
+	};
+
+	FPluginSummary Summarize(const IDiscoveredPlugin& Plugin, const FPluginDecision* Decision, const FProjectPluginEditor& Editor)
 	{
 		const FPluginDescriptor& Descriptor = Plugin.GetDescriptor();
-		Writer.WriteMember(TEXT("name"), Plugin.GetName());
-		Writer.WriteMember(TEXT("friendlyName"), Plugin.GetDisplayName());
-		Writer.WriteMember(TEXT("versionName"), Descriptor.VersionName);
-		Writer.WriteMember(TEXT("category"), Descriptor.Category);
-		Writer.WriteMember(TEXT("description"), Descriptor.Description);
-		Writer.WriteMember(TEXT("location"), LocationName(Plugin.GetType()));
-		Writer.WriteMember(TEXT("state"), StateName(Plugin, Decision));
-		Writer.WriteMember(TEXT("reason"), Decision ? Decision->Reason : FString());
-		bool bReferenced = false;
-		const bool bEnabledInProject = Editor.IsEnabledInProject(Plugin, bReferenced);
-		Writer.WriteMember(TEXT("projectEnabled"), bEnabledInProject);
-		Writer.WriteMember(TEXT("referenced"), bReferenced);
-		if (Plugin.IsHidden())
+		FPluginSummary Summary;
+		Summary.Name = Plugin.GetName();
+		Summary.FriendlyName = Plugin.GetDisplayName();
+		Summary.VersionName = Descriptor.VersionName;
+		Summary.Category = Descriptor.Category;
+		Summary.Description = Descriptor.Description;
+		Summary.Location = LocationName(Plugin.GetType());
+		Summary.State = StateName(Plugin, Decision);
+		if (Decision)
 		{
-			Writer.WriteMember(TEXT("hidden"), true);
+			Summary.Reason = Decision->Reason;
 		}
+		Summary.bProjectEnabled = Editor.IsEnabledInProject(Plugin, Summary.bReferenced);
+		Summary.bHidden = Plugin.IsHidden();
+		return Summary;
+	}
+
+	void WriteSummaryMembers(FPrettyJsonWriter& Writer, const FPluginSummary& Summary)
+	{
+		Writer.WriteMember(TEXT("name"), Summary.Name);
+		Writer.WriteMember(TEXT("friendlyName"), Summary.FriendlyName);
+		Writer.WriteMember(TEXT("versionName"), Summary.VersionName);
+		Writer.WriteMember(TEXT("category"), Summary.Category);
+		Writer.WriteMember(TEXT("description"), Summary.Description);
+		Writer.WriteMember(TEXT("location"), Summary.Location);
+		Writer.WriteMember(TEXT("state"), Summary.State);
+		Writer.WriteMember(TEXT("reason"), Summary.Reason);
+		Writer.WriteMember(TEXT("projectEnabled"), Summary.bProjectEnabled);
+		Writer.WriteMember(TEXT("referenced"), Summary.bReferenced);
+		Writer.WriteMember(TEXT("hidden"), Summary.bHidden);
+	}
+
+	// The list's rows name their columns once: a row is one line of scalars,
+	// which keeps the body of ten thousand plugins small.
+	const TCHAR* const SummaryColumns[] = {TEXT("name"), TEXT("friendlyName"), TEXT("versionName"), TEXT("category"), TEXT("description"),
+		TEXT("location"), TEXT("state"), TEXT("reason"), TEXT("projectEnabled"), TEXT("referenced"), TEXT("hidden")};
+
+	void WriteSummaryRow(FPrettyJsonWriter& Writer, const FPluginSummary& Summary)
+	{
+		Writer.BeginArray();
+		Writer.WriteElement(Summary.Name);
+		Writer.WriteElement(Summary.FriendlyName);
+		Writer.WriteElement(Summary.VersionName);
+		Writer.WriteElement(Summary.Category);
+		Writer.WriteElement(Summary.Description);
+		Writer.WriteElement(Summary.Location);
+		Writer.WriteElement(Summary.State);
+		Writer.WriteElement(Summary.Reason);
+		Writer.WriteElement(Summary.bProjectEnabled);
+		Writer.WriteElement(Summary.bReferenced);
+		Writer.WriteElement(Summary.bHidden);
+		Writer.EndArray();
 	}
 
 	void WriteOrigin(FPrettyJsonWriter& Writer, const FPluginDecision& Decision)
@@ -310,12 +361,16 @@ std::string FPluginCatalog::WritePluginList() const
 	FPrettyJsonWriter& Writer = Body.Writer();
 	Writer.BeginObject();
 	WriteProjectState(Writer);
+	Writer.BeginArray(TEXT("columns"));
+	for (const TCHAR* Column : SummaryColumns)
+	{
+		Writer.WriteElement(Column);
+	}
+	Writer.EndArray();
 	Writer.BeginArray(TEXT("plugins"));
 	for (const TSharedRef<IDiscoveredPlugin>& Plugin : Plugins)
 	{
-		Writer.BeginObject();
-		WriteSummaryMembers(Writer, *Plugin, Decisions.Find(Plugin->GetName()), Editor);
-		Writer.EndObject();
+		WriteSummaryRow(Writer, Summarize(*Plugin, Decisions.Find(Plugin->GetName()), Editor));
 		const FString& Category = Plugin->GetDescriptor().Category;
 		Categories.emplace(*Category, static_cast<size_t>(Category.Len()));
 	}
@@ -345,7 +400,7 @@ bool FPluginCatalog::WritePluginDetails(const FString& PluginName, std::string& 
 	FJsonBody Body;
 	FPrettyJsonWriter& Writer = Body.Writer();
 	Writer.BeginObject();
-	WriteSummaryMembers(Writer, *Plugin, Decision, Editor);
+	WriteSummaryMembers(Writer, Summarize(*Plugin, Decision, Editor));
 	Writer.WriteMember(TEXT("descriptorPath"), Plugin->GetDescriptorPath());
 	Writer.WriteMember(TEXT("pluginDir"), Plugin->GetPluginDir());
 	Writer.WriteMember(TEXT("enabledNow"), Plugin->IsEnabled());

@@ -18,7 +18,8 @@ class FPluginCatalog
 public:
 	explicit FPluginCatalog(const FProjectPluginEditor& InEditor) : Editor(InEditor) {}
 
-	// {"plugins": [summary...], "categories": [...], plus the project state (see WriteProjectState)}.
+	// {"columns": [names], "plugins": [[one row per plugin]], "categories": [...]}
+	// with the project state (see WriteProjectState).
 	std::string WritePluginList() const;
 	// The details of one plugin; false when no plugin of that name was discovered.
 	bool WritePluginDetails(const FString& PluginName, std::string& OutBody) const;

@@ -127,7 +127,7 @@ namespace BrowserTests
 			return Object;
 		}
 
-		// The summary of one plugin in the list.
+		// The summary of one plugin in the list, its row made an object by the column names.
 		TSharedPtr<FJsonObject> ListedPlugin(const char* Name)
 		{
 			const TSharedPtr<FJsonObject> List = Json(Client->Get("/api/plugins"));
@@ -135,12 +135,20 @@ namespace BrowserTests
 			{
 				return nullptr;
 			}
-			for (const TSharedPtr<FJsonValue>& Value : List->GetArrayField(TEXT("plugins")))
+			const TArray<TSharedPtr<FJsonValue>>& Columns = List->GetArrayField(TEXT("columns"));
+			for (const TSharedPtr<FJsonValue>& Row : List->GetArrayField(TEXT("plugins")))
 			{
-				if (Value->AsObject()->GetStringField(TEXT("name")) == FString(Name))
+				const TArray<TSharedPtr<FJsonValue>>& Cells = Row->AsArray();
+				if (Cells.Num() != Columns.Num() || Cells.IsEmpty() || Cells[0]->AsString() != FString(Name))
 				{
-					return Value->AsObject();
+					continue;
 				}
+				const TSharedPtr<FJsonObject> Plugin = MakeShared<FJsonObject>();
+				for (int32 Index = 0; Index < Columns.Num(); ++Index)
+				{
+					Plugin->SetField(Columns[Index]->AsString(), Cells[Index]);
+				}
+				return Plugin;
 			}
 			return nullptr;
 		}

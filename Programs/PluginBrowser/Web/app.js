@@ -57,7 +57,13 @@ function showProjectState(state) {
 	$('project').textContent = state.hasProject ? state.projectFile : 'No project: plugins can be browsed, not switched';
 }
 
-function prepare(plugins) {
+// The list comes as rows under named columns; each becomes an object with its search keys.
+function prepare(columns, rows) {
+	const plugins = rows.map((row) => {
+		const plugin = {};
+		columns.forEach((column, index) => { plugin[column] = row[index]; });
+		return plugin;
+	});
 	for (const plugin of plugins) {
 		plugin.searchText = `${plugin.name}\n${plugin.friendlyName}\n${plugin.description}`.toLowerCase();
 		plugin.nameKey = plugin.name.toLowerCase();
@@ -102,12 +108,14 @@ function fillCategories(categories) {
 	select.value = categories.includes(current) ? current : '';
 }
 
-async function loadPlugins() {
-	const body = await api.listPlugins();
-	view.plugins = prepare(body.plugins);
+async function loadPlugins(listRequest = api.listPlugins()) {
+	const body = await listRequest;
+	performance.mark('kx-list-parsed');
+	view.plugins = prepare(body.columns, body.plugins);
 	view.sortKey = '';
 	fillCategories(body.categories);
 	showProjectState(body);
+	performance.mark('kx-list-prepared');
 	applyFilters();
 }
 
@@ -205,9 +213,11 @@ function wireControls() {
 async function start() {
 	wireControls();
 	try {
+		// The list does not wait for the session: both requests go out at once.
+		const listRequest = api.listPlugins();
 		view.session = await api.openSession();
 		showProjectState(view.session);
-		await loadPlugins();
+		await loadPlugins(listRequest);
 		window.kxTimings.firstViewMs = performance.now();
 		document.body.dataset.ready = 'true';
 		await loadGraph();
