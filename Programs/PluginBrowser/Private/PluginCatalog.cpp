@@ -1,5 +1,6 @@
 #include "PluginCatalog.h"
 
+#include "DescriptorValidation.h"
 #include "JsonBody.h"
 #include "ProjectPluginEditor.h"
 
@@ -11,6 +12,7 @@
 #include "Interfaces/IPluginDecisions.h"
 #include "Interfaces/IPluginManager.h"
 #include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
@@ -318,6 +320,30 @@ namespace
 		Writer.EndArray();
 	}
 
+	// What the plugin author's validator says of the descriptor file as it is
+	// now, with the line and column of each finding.
+	void WriteFindings(FPrettyJsonWriter& Writer, const IDiscoveredPlugin& Plugin, const FProjectPluginEditor& Editor)
+	{
+		FDescriptorValidationOptions Options;
+		Options.EngineDir = FPaths::EngineDir();
+		Options.ProjectFile = Editor.GetProjectFile();
+		TArray<FDescriptorFinding> Findings;
+		ValidateDescriptorFile(Plugin.GetDescriptorPath(), Options, Findings);
+		Writer.BeginArray(TEXT("findings"));
+		for (const FDescriptorFinding& Finding : Findings)
+		{
+			Writer.BeginObject();
+			Writer.WriteMember(TEXT("line"), Finding.Line);
+			Writer.WriteMember(TEXT("column"), Finding.Column);
+			Writer.WriteMember(TEXT("severity"), EDescriptorFindingSeverity::ToString(Finding.Severity));
+			Writer.WriteMember(TEXT("code"), Finding.Code);
+			Writer.WriteMember(TEXT("pointer"), Finding.Pointer);
+			Writer.WriteMember(TEXT("message"), Finding.Message);
+			Writer.EndObject();
+		}
+		Writer.EndArray();
+	}
+
 	// The descriptor file's own members, as the file has them now (unknown members included).
 	void WriteDescriptorMembers(FPrettyJsonWriter& Writer, const IDiscoveredPlugin& Plugin)
 	{
@@ -412,6 +438,7 @@ bool FPluginCatalog::WritePluginDetails(const FString& PluginName, std::string& 
 	WriteReferences(Writer, Descriptor);
 	WriteLocalizationTargets(Writer, Descriptor);
 	WriteVersions(Writer, *Plugin, Decision);
+	WriteFindings(Writer, *Plugin, Editor);
 	WriteDescriptorMembers(Writer, *Plugin);
 	Writer.EndObject();
 	OutBody = Body.Finish();

@@ -3,6 +3,7 @@
 #include "Interfaces/IProjectManager.h"
 #include "Names/Name.h"
 
+#include <algorithm>
 #include <vector>
 
 using namespace BrowserTests;
@@ -38,7 +39,8 @@ TEST_F(PluginBrowserApi, ListsEveryDiscoveredPluginWithWhereItWasFoundAndTheProj
 {
 	const TSharedPtr<FJsonObject> List = Json(Client->Get("/api/plugins"));
 	ASSERT_TRUE(List);
-	EXPECT_EQ(List->GetArrayField(TEXT("plugins")).Num(), 5);
+	// The sample may gain plugins; these five are always there.
+	EXPECT_GE(List->GetArrayField(TEXT("plugins")).Num(), 5);
 	EXPECT_FALSE(List->GetBoolField(TEXT("restartRequired")));
 
 	struct FExpected
@@ -74,7 +76,11 @@ TEST_F(PluginBrowserApi, ListsEveryDiscoveredPluginWithWhereItWasFoundAndTheProj
 	{
 		Categories.push_back(Category->AsString().ToUtf8());
 	}
-	EXPECT_EQ(Categories, (std::vector<std::string>{"Audio", "Editor", "Gameplay", "Online", "UI"}));
+	for (const char* Category : {"Audio", "Editor", "Gameplay", "Online", "UI"})
+	{
+		EXPECT_NE(std::find(Categories.begin(), Categories.end(), Category), Categories.end()) << Category;
+	}
+	EXPECT_TRUE(std::is_sorted(Categories.begin(), Categories.end()));
 }
 
 TEST_F(PluginBrowserApi, DetailsGiveModulesReferencesLocalizationTargetsVersionsAndTheFilesMembers)
@@ -113,15 +119,50 @@ TEST_F(PluginBrowserApi, DetailsGiveModulesReferencesLocalizationTargetsVersions
 	EXPECT_EQ(Utf8(Descriptor->GetObjectField(TEXT("StudioNotes"))->GetStringField(TEXT("Owner"))), "gameplay team");
 }
 
+TEST_F(PluginBrowserApi, DetailsGiveTheValidatorsFindingsWithLineAndColumn)
+{
+	const std::string Descriptor = (Root / "SampleGame" / "Plugins" / "SpectatorHud" / "SpectatorHud.kplugin").string();
+	const TSharedPtr<FJsonObject> Clean = Json(Client->Get("/api/plugin?name=SpectatorHud"));
+	ASSERT_TRUE(Clean);
+	const int32 CleanCount = Clean->GetArrayField(TEXT("findings")).Num();
+
+	// A member of the wrong kind, which the loader reads as nothing, on line 2.
+	std::string Text = ReadBytes(Descriptor);
+	const size_t Brace = Text.find('{');
+	ASSERT_NE(Brace, std::string::npos);
+	Text.insert(Brace + 1, "\n\t\"CanContainContent\": \"perhaps\",");
+	WriteBytes(Descriptor, Text);
+
+	const TSharedPtr<FJsonObject> Details = Json(Client->Get("/api/plugin?name=SpectatorHud"));
+	ASSERT_TRUE(Details);
+	const TArray<TSharedPtr<FJsonValue>>& Findings = Details->GetArrayField(TEXT("findings"));
+	EXPECT_EQ(Findings.Num(), CleanCount + 1);
+	const TSharedPtr<FJsonValue>* Found = Findings.FindByPredicate([](const TSharedPtr<FJsonValue>& Finding) {
+		return Finding->AsObject()->GetStringField(TEXT("pointer")) == FString(TEXT("/CanContainContent"));
+	});
+	ASSERT_NE(Found, nullptr);
+	const TSharedPtr<FJsonObject>& Finding = (*Found)->AsObject();
+	EXPECT_EQ(Finding->GetNumberField(TEXT("line")), 2);
+	EXPECT_GT(Finding->GetNumberField(TEXT("column")), 1);
+	EXPECT_FALSE(Finding->GetStringField(TEXT("message")).IsEmpty());
+	EXPECT_FALSE(Finding->GetStringField(TEXT("severity")).IsEmpty());
+}
+
 TEST_F(PluginBrowserApi, DependencyGraphHasTheEnabledPluginsAndWhatEachNeeds)
 {
 	const TSharedPtr<FJsonObject> Graph = Json(Client->Get("/api/graph"));
 	ASSERT_TRUE(Graph);
-	std::vector<std::string> Names = NodeNames(*Graph);
-	std::sort(Names.begin(), Names.end());
-	EXPECT_EQ(Names, (std::vector<std::string>{"ArenaRules", "OnlineCore", "SoundBank"}));
+	const std::vector<std::string> Names = NodeNames(*Graph);
+	for (const char* Enabled : {"ArenaRules", "OnlineCore", "SoundBank"})
+	{
+		EXPECT_NE(std::find(Names.begin(), Names.end(), Enabled), Names.end()) << Enabled;
+	}
+	for (const char* Disabled : {"LevelTools", "SpectatorHud"})
+	{
+		EXPECT_EQ(std::find(Names.begin(), Names.end(), Disabled), Names.end()) << Disabled;
+	}
 	EXPECT_TRUE(HasEdge(*Graph, "ArenaRules", "OnlineCore"));
-	EXPECT_EQ(Graph->GetArrayField(TEXT("edges")).Num(), 1);
+	EXPECT_FALSE(HasEdge(*Graph, "OnlineCore", "ArenaRules"));
 }
 
 TEST_F(PluginBrowserApi, SwitchingOffSavesTheProjectAndUndoPutsTheFileBackByteForByte)

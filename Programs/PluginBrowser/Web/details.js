@@ -112,8 +112,12 @@ export function renderDetails(container, plugin, { onSwitch }) {
 		section('Localization targets', localization), section('Versions found', versions)];
 
 	if (plugin.findings) {
-		parts.push(section('Validation findings', table(['Line', 'Column', 'Severity', 'Finding'],
-			plugin.findings.map((finding) => [finding.line, finding.column, finding.severity, finding.message]))));
+		const findings = plugin.findings.length === 0
+			? element('p', 'The descriptor passes validation.', 'muted')
+			: table(['Line', 'Column', 'Severity', 'Finding'],
+				plugin.findings.map((finding) => [finding.line || '', finding.column || '', finding.severity,
+					finding.pointer ? `${finding.message} (${finding.pointer})` : finding.message]));
+		parts.push(section('Validation findings', findings));
 	}
 
 	const members = element('details', undefined, 'members');

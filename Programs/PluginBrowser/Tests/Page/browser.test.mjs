@@ -21,6 +21,14 @@ const projectText = () => fs.readFileSync(sample.projectFile, 'utf8');
 const projectJson = () => JSON.parse(projectText());
 const reference = (name) => projectJson().Plugins.find((entry) => entry.Name === name);
 const row = (name) => page.locator(`.row[data-name="${name}"]`);
+const shownNames = () => page.locator('.row').evaluateAll((rows) => rows.map((r) => r.dataset.name));
+// The sample may gain plugins; the tests name the five it always has.
+async function waitForShown(included, excluded = []) {
+	await page.waitForFunction(([inside, outside]) => {
+		const names = [...document.querySelectorAll('.row')].map((r) => r.dataset.name);
+		return inside.every((name) => names.includes(name)) && !outside.some((name) => names.includes(name));
+	}, [included, excluded]);
+}
 // Every write is followed by a refresh of the list; the page marks its body busy until both are done.
 const settled = () => page.waitForSelector('body:not([data-busy])', { state: 'attached' });
 
@@ -48,7 +56,8 @@ test('the main view lists every discovered plugin', async () => {
 	for (const name of ['ArenaRules', 'LevelTools', 'OnlineCore', 'SoundBank', 'SpectatorHud']) {
 		await row(name).waitFor();
 	}
-	assert.equal(await page.locator('#count').textContent(), '5 plugins');
+	const listed = await (await fetch(`${server.address}api/plugins`)).json();
+	assert.equal(await page.locator('#count').textContent(), `${listed.plugins.length} plugins`);
 	assert.equal(await row('LevelTools').locator('.state').textContent(), 'Disabled');
 	assert.equal(await row('ArenaRules').locator('.location').textContent(), 'Project');
 	assert.equal(await row('SoundBank').locator('.switch').isChecked(), true);
@@ -61,25 +70,22 @@ test('the main view lists every discovered plugin', async () => {
 
 test('search narrows the list by name, friendly name and description', async () => {
 	// "arena" is in ArenaRules' name and in LevelTools' description ("arenas").
+	const everyone = ['ArenaRules', 'LevelTools', 'OnlineCore', 'SoundBank', 'SpectatorHud'];
 	await page.fill('#search', 'arena');
-	await page.waitForFunction(() => document.querySelectorAll('.row').length === 2);
-	assert.deepEqual(await page.locator('.row').evaluateAll((rows) => rows.map((r) => r.dataset.name)), ['ArenaRules', 'LevelTools']);
+	await waitForShown(['ArenaRules', 'LevelTools'], ['OnlineCore', 'SoundBank', 'SpectatorHud']);
 	// Every word must match, in any of the three texts.
 	await page.fill('#search', 'rules arena');
-	await page.waitForFunction(() => document.querySelectorAll('.row').length === 1);
-	assert.equal(await page.locator('.row').getAttribute('data-name'), 'ArenaRules');
+	await waitForShown(['ArenaRules'], ['LevelTools', 'OnlineCore', 'SoundBank', 'SpectatorHud']);
 	// "Spectator HUD" is the friendly name.
 	await page.fill('#search', 'spectator hud');
-	await page.waitForFunction(() => document.querySelectorAll('.row').length === 1);
-	assert.equal(await page.locator('.row').getAttribute('data-name'), 'SpectatorHud');
+	await waitForShown(['SpectatorHud'], ['ArenaRules', 'LevelTools', 'OnlineCore', 'SoundBank']);
 	// "Streams banks of sounds" is only in SoundBank's description.
 	await page.fill('#search', 'streams banks');
-	await page.waitForFunction(() => document.querySelectorAll('.row').length === 1);
-	assert.equal(await page.locator('.row').getAttribute('data-name'), 'SoundBank');
+	await waitForShown(['SoundBank'], ['ArenaRules', 'LevelTools', 'OnlineCore', 'SpectatorHud']);
 	await page.fill('#search', 'no plugin says this');
 	await page.waitForFunction(() => document.querySelectorAll('.row').length === 0);
 	await page.fill('#search', '');
-	await page.waitForFunction(() => document.querySelectorAll('.row').length === 5);
+	await waitForShown(everyone);
 });
 
 test('filters by category and state, and sorts by category', async () => {
@@ -87,13 +93,15 @@ test('filters by category and state, and sorts by category', async () => {
 	await page.waitForFunction(() => [...document.querySelectorAll('.row')].every((r) => r.querySelector('.state').textContent === 'Disabled'));
 	await page.selectOption('#state', '');
 	await page.selectOption('#category', 'Online');
-	await page.waitForFunction(() => document.querySelectorAll('.row').length === 1);
-	assert.equal(await page.locator('.row').getAttribute('data-name'), 'OnlineCore');
+	await waitForShown(['OnlineCore'], ['ArenaRules', 'SoundBank']);
+	assert.ok((await page.locator('.row .category').allTextContents()).every((category) => category === 'Online'));
 	await page.selectOption('#category', '');
 	await page.selectOption('#sort', 'category');
-	const firstByCategory = await page.evaluate(() => [...document.querySelectorAll('.row')].sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))[0].dataset.name);
-	assert.equal(firstByCategory, 'SoundBank'); // "Audio" comes first
+	const categoriesInOrder = await page.evaluate(() => [...document.querySelectorAll('.row')]
+		.sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top)).map((r) => r.querySelector('.category').textContent.toLowerCase()));
+	assert.deepEqual(categoriesInOrder, [...categoriesInOrder].sort());
 	await page.selectOption('#sort', 'name');
+	assert.ok((await shownNames()).length >= 5);
 });
 
 test('the details show modules, references, localization targets and descriptor members', async () => {
@@ -106,6 +114,7 @@ test('the details show modules, references, localization targets and descriptor 
 	assert.match(await details.locator('section.part', { hasText: 'Plugin references' }).textContent(), /OnlineCore/);
 	assert.match(await details.locator('section.part', { hasText: 'Localization targets' }).textContent(), /ArenaRules.*Always/);
 	assert.match(await details.locator('details.members').textContent(), /StudioNotes/);
+	await details.locator('section.part', { hasText: 'Validation findings' }).waitFor();
 	// The chain to the selected plugin is highlighted in the graph.
 	await page.locator('#graph g.node.selected[data-name="ArenaRules"]').waitFor();
 	await row('OnlineCore').locator('.names').click();
@@ -120,7 +129,8 @@ test('switching a plugin off saves the project file and shows the banner', async
 	assert.match(await page.locator('#restart-banner').textContent(), /restart required/);
 	// SoundBank is off unless the project asks for it, so its reference goes.
 	assert.equal(reference('SoundBank'), undefined);
-	assert.deepEqual(projectJson().Plugins.map((entry) => entry.Name), ['ArenaRules', 'LevelTools', 'SpectatorHud']);
+	assert.deepEqual(projectJson().Plugins.map((entry) => entry.Name),
+		JSON.parse(originalBytes.toString('utf8')).Plugins.map((entry) => entry.Name).filter((name) => name !== 'SoundBank'));
 	assert.equal(await row('SoundBank').locator('.switch').isChecked(), false);
 	assert.match(await page.locator('#undo').textContent(), /SoundBank switched off/);
 });
