@@ -28,34 +28,6 @@ namespace DescriptorCommands
 
 namespace
 {
-	enum class EDescriptorKind
-	{
-		None,
-		Plugin,
-		Project,
-		Manifest,
-	};
-
-	EDescriptorKind GetDescriptorKind(const FString& File)
-	{
-		// File names end in the extension written any way (the engine's file
-		// searches ignore case too).
-		const FString Extension = FPaths::GetExtension(File, true);
-		if (Extension.Equals(FPluginDescriptor::GetFileExtension(), ESearchCase::IgnoreCase))
-		{
-			return EDescriptorKind::Plugin;
-		}
-		if (Extension.Equals(TEXT(".") + FProjectDescriptor::GetExtension(), ESearchCase::IgnoreCase))
-		{
-			return EDescriptorKind::Project;
-		}
-		if (Extension.Equals(TEXT(".kpluginmanifest"), ESearchCase::IgnoreCase))
-		{
-			return EDescriptorKind::Manifest;
-		}
-		return EDescriptorKind::None;
-	}
-
 	std::string OkLine(const FToolArgument& File)
 	{
 		return File.Raw + ": ok\n";
@@ -99,26 +71,26 @@ namespace
 		return OutProject.Load(File.Text, OutFailReason);
 	}
 
-	bool LoadDescriptor(const FToolArgument& File, EDescriptorKind Kind, FText& OutFailReason)
+	bool LoadDescriptor(const FToolArgument& File, EDescriptorFileKind::Type Kind, FText& OutFailReason)
 	{
 		switch (Kind)
 		{
-		case EDescriptorKind::Plugin:
+		case EDescriptorFileKind::Plugin:
 		{
 			FPluginDescriptor Plugin;
 			return Plugin.Load(File.Text, OutFailReason);
 		}
-		case EDescriptorKind::Project:
+		case EDescriptorFileKind::Project:
 		{
 			FProjectDescriptor Project;
 			return LoadProject(File, Project, OutFailReason);
 		}
-		case EDescriptorKind::Manifest:
+		case EDescriptorFileKind::Manifest:
 		{
 			FPluginManifest Manifest;
 			return Manifest.Load(File.Text, OutFailReason);
 		}
-		case EDescriptorKind::None:
+		case EDescriptorFileKind::None:
 			break;
 		}
 		return false;
@@ -137,8 +109,8 @@ int32 DescriptorCommands::RunCheck(const TArray<FToolArgument>& Arguments, const
 	bool bAllOk = true;
 	for (const FToolArgument& File : Arguments)
 	{
-		const EDescriptorKind Kind = GetDescriptorKind(File.Text);
-		if (Kind == EDescriptorKind::None)
+		const EDescriptorFileKind::Type Kind = EDescriptorFileKind::FromPath(File.Text);
+		if (Kind == EDescriptorFileKind::None)
 		{
 			bAllOk = JsonCommands::RunCheck(TArray<FToolArgument>{File}, Context) == EToolExit::Success && bAllOk;
 			continue;
@@ -162,9 +134,9 @@ int32 DescriptorCommands::RunWrite(const TArray<FToolArgument>& Arguments, const
 	const FToolArgument& File = Arguments[0];
 	FText FailReason;
 	FString Text;
-	switch (GetDescriptorKind(File.Text))
+	switch (EDescriptorFileKind::FromPath(File.Text))
 	{
-	case EDescriptorKind::Plugin:
+	case EDescriptorFileKind::Plugin:
 	{
 		FPluginDescriptor Plugin;
 		if (!Plugin.Load(File.Text, FailReason))
@@ -175,7 +147,7 @@ int32 DescriptorCommands::RunWrite(const TArray<FToolArgument>& Arguments, const
 		Plugin.Write(Text);
 		break;
 	}
-	case EDescriptorKind::Project:
+	case EDescriptorFileKind::Project:
 	{
 		FProjectDescriptor Project;
 		if (!LoadProject(File, Project, FailReason))
@@ -188,8 +160,8 @@ int32 DescriptorCommands::RunWrite(const TArray<FToolArgument>& Arguments, const
 		Writer->FinishWriter();
 		break;
 	}
-	case EDescriptorKind::Manifest:
-	case EDescriptorKind::None:
+	case EDescriptorFileKind::Manifest:
+	case EDescriptorFileKind::None:
 		return UsageError("write", "a .kplugin or .kproject file");
 	}
 	Context.Write(Context.Out, Text);

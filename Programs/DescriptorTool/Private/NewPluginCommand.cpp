@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace NewPluginCommand
 {
@@ -162,6 +163,13 @@ int32 NewPluginCommand::RunNewPlugin(const TArray<FToolArgument>& Arguments, con
 		const int ErrorNumber = errno;
 		Context.Write(Context.Err, "DescriptorTool new-plugin: error: cannot use the folder '" + Folder + "' (" +
 			(::stat(Folder.c_str(), &Status) == 0 ? std::string("Not a directory") : DescribeFileError(FString::FromUtf8(Folder.data(), static_cast<int64>(Folder.size())), ErrorNumber, false).ToUtf8()) + ")\n");
+		return EToolExit::Failure;
+	}
+	// Write bits count as well as access(), as for update: a folder marked read-only is left alone.
+	if (::access(Folder.c_str(), W_OK) != 0 || (Status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+	{
+		Context.Write(Context.Err, "DescriptorTool new-plugin: error: cannot make '" + Folder + "/" + Name + "' (the folder '" + Folder +
+			"' is read-only)\n");
 		return EToolExit::Failure;
 	}
 	const std::string PluginFolder = Folder + "/" + Name;

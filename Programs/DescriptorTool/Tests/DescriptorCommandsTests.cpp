@@ -474,3 +474,38 @@ TEST_F(DescriptorCommandsTest, AFailedWriteLeavesEveryFileAsItWas)
 	EXPECT_EQ(ReadAll(Second), PlainPlugin);
 	chmod((Folder / "Locked").c_str(), 0755);
 }
+
+TEST_F(DescriptorCommandsTest, NewPluginMakesAValidPluginOrSaysWhyNot)
+{
+	const std::string Plugins = (Folder / "Plugins").string();
+	std::filesystem::create_directories(Plugins);
+	const FToolRun Made = Run({"new-plugin", "ArenaStats", "--module", "ArenaStatsCore", "--dir", Plugins});
+	EXPECT_EQ(Made.Status, 0) << Made.Err;
+	const std::string Descriptor = Plugins + "/ArenaStats/ArenaStats.kplugin";
+	EXPECT_NE(ReadAll(Descriptor).find("\"Name\": \"ArenaStatsCore\""), std::string::npos);
+	EXPECT_NE(ReadAll(Plugins + "/ArenaStats/Source/ArenaStatsCore/ArenaStatsCore.cpp").find("IModuleInterface* InitializeModule()"),
+		std::string::npos);
+	EXPECT_NE(ReadAll(Plugins + "/ArenaStats/CMakeLists.txt").find("karvex_add_plugin_module(ArenaStatsCore"), std::string::npos);
+	const FToolRun Valid = Run({"validate", "--strict", Descriptor});
+	EXPECT_EQ(Valid.Status, 0) << Valid.Out;
+	EXPECT_EQ(Valid.Out, "");
+
+	const std::string Locked = (Folder / "Locked").string();
+	std::filesystem::create_directories(Locked);
+	chmod(Locked.c_str(), 0555);
+	const FToolRun ReadOnly = Run({"new-plugin", "ArenaStats", "--dir", Locked});
+	EXPECT_EQ(ReadOnly.Status, 1);
+	EXPECT_EQ(ReadOnly.Err, "DescriptorTool new-plugin: error: cannot make '" + Locked + "/ArenaStats' (the folder '" + Locked + "' is read-only)\n");
+	EXPECT_FALSE(std::filesystem::exists(Locked + "/ArenaStats"));
+	chmod(Locked.c_str(), 0755);
+
+	const FToolRun Missing = Run({"new-plugin", "ArenaStats", "--dir", (Folder / "Nowhere").string()});
+	EXPECT_EQ(Missing.Status, 1);
+	EXPECT_NE(Missing.Err.find("(No such file or directory)"), std::string::npos);
+
+	for (const std::vector<std::string>& Arguments : std::vector<std::vector<std::string>>{
+			 {"new-plugin"}, {"new-plugin", "9Lives"}, {"new-plugin", "A", "--module", "has space"}, {"new-plugin", "A", "B"}, {"new-plugin", "A", "--dir"}})
+	{
+		EXPECT_EQ(Run(Arguments).Status, 2) << Arguments.back();
+	}
+}
