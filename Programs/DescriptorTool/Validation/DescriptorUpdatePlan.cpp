@@ -89,7 +89,12 @@ FDescriptorUpdatePlan PlanPluginUpdate(const FString& Path, bool bForce)
 	}
 
 	TArray<FDescriptorFinding> Findings;
-	ValidateDescriptorBytes(Path, Plan.OldBytes, FDescriptorValidationOptions(), Findings);
+	ValidateDescriptorFile(Path, FDescriptorValidationOptions(), Findings);
+	bool bLoads = true;
+	for (const FDescriptorFinding& Finding : Findings)
+	{
+		bLoads = bLoads && Finding.Code != TEXT("load-failed");
+	}
 
 	// The engine's own update, step by step, without the save.
 	const FString Text = FFileHelper::BytesToString(Plan.OldBytes.GetData(), Plan.OldBytes.Num());
@@ -97,7 +102,7 @@ FDescriptorUpdatePlan PlanPluginUpdate(const FString& Path, bool bForce)
 	FText Failure;
 	TSharedPtr<FJsonObject> Object;
 	const TSharedRef<TJsonReader<TCHAR>> Reader = MakeShared<FJsonStringReader>(Text);
-	if (!Plugin.Read(Text, &Failure) || !FJsonSerializer::ReadObject(Reader, Object) || !Object.IsValid())
+	if (!bLoads || !Plugin.Read(Text, &Failure) || !FJsonSerializer::ReadObject(Reader, Object) || !Object.IsValid())
 	{
 		for (const FDescriptorFinding& Finding : Findings)
 		{

@@ -8,6 +8,7 @@
 #include "LocatedJson.h"
 #include "ValidationText.h"
 
+#include "Descriptors/DescriptorJson.h"
 #include "Descriptors/HostType.h"
 #include "Descriptors/PluginDescriptor.h"
 #include "Descriptors/PluginManifest.h"
@@ -661,9 +662,9 @@ namespace
 
 	// The first byte of text that is not UTF-8 (overlong forms, surrogates and
 	// values past U+10FFFF included); npos when all of it is.
-	size_t FindInvalidUtf8(const std::string& Bytes)
+	size_t FindInvalidUtf8(const std::string& Bytes, size_t Start = 0)
 	{
-		size_t Index = 0;
+		size_t Index = Start;
 		while (Index < Bytes.size())
 		{
 			const unsigned char Lead = static_cast<unsigned char>(Bytes[Index]);
@@ -723,18 +724,11 @@ namespace
 	// offsets and columns stay those of the file.
 	std::string MaskInvalidUtf8(std::string Bytes)
 	{
-		size_t Start = 0;
-		for (;;)
+		for (size_t Bad = FindInvalidUtf8(Bytes); Bad != std::string::npos; Bad = FindInvalidUtf8(Bytes, Bad + 1))
 		{
-			const std::string Rest = Bytes.substr(Start);
-			const size_t Bad = FindInvalidUtf8(Rest);
-			if (Bad == std::string::npos)
-			{
-				return Bytes;
-			}
-			Bytes[Start + Bad] = '?';
-			Start += Bad + 1;
+			Bytes[Bad] = '?';
 		}
+		return Bytes;
 	}
 
 	// The innermost value holding byte Offset, as a JSON pointer.
@@ -796,10 +790,15 @@ namespace
 				OutFailure = FText::FromString(FString::Printf(TEXT("Failed to read file %s"), *Path));
 				return false;
 			}
+			// The project reader takes the running project's folder for one of its
+			// members: make it this file's folder for the read, as loading it would.
 			const FString Folder = FPaths::GetPath(FPaths::ConvertRelativePathToFull(Path));
+			const FString RunningProjectDir = FPaths::ProjectDir();
 			FPaths::SetProjectDir(Folder);
 			FProjectDescriptor Project;
-			return Project.Read(*Object, Folder, OutFailure);
+			const bool bRead = Project.Read(*Object, Folder, OutFailure);
+			FPaths::SetProjectDir(RunningProjectDir);
+			return bRead;
 		}
 		case EDescriptorFileKind::Manifest:
 		{
@@ -990,7 +989,10 @@ bool LoadDescriptorBytes(const FString& Path, TArray<uint8>& OutBytes, FString& 
 		return false;
 	}
 	uint8 Buffer[65536];
-	for (;;)
+	// No descriptor is this large (the loaders refuse far less); the cap keeps a
+	// huge file given by mistake from filling memory.
+	const int64 Cap = DescriptorJson::MaxManifestFileSize + 1;
+	while (OutBytes.Num() < Cap)
 	{
 		const ssize_t Count = ::read(Descriptor, Buffer, sizeof(Buffer));
 		if (Count < 0)
@@ -1076,6 +1078,34 @@ bool ValidateDescriptorFile(const FString& Path, const FDescriptorValidationOpti
 		}
 		Finding.Message = LoaderText.ToString().IsEmpty() ? FString(TEXT("Failed to open file")) : LoaderText.ToString();
 		Finding.Message += FString(TEXT(" (")) + Reason + TEXT(")");
+		OutFindings.Add(Finding);
+		return false;
+	}
+	const EDescriptorFileKind::Type Kind = EDescriptorFileKind::FromPath(Path);
+	const int64 Limit = Kind == EDescriptorFileKind::Manifest ? DescriptorJson::MaxManifestFileSize : DescriptorJson::MaxDescriptorFileSize;
+	if (Kind != EDescriptorFileKind::None && Bytes.Num() > Limit)
+	{
+		// Too large for the loader, which says so in its own words.
+		FText LoaderText;
+		if (Kind == EDescriptorFileKind::Project)
+		{
+			FProjectDescriptor Project;
+			Project.Load(Path, LoaderText);
+		}
+		else if (Kind == EDescriptorFileKind::Manifest)
+		{
+			FPluginManifest Manifest;
+			Manifest.Load(Path, LoaderText);
+		}
+		else
+		{
+			FPluginDescriptor Plugin;
+			Plugin.Load(Path, LoaderText);
+		}
+		FDescriptorFinding Finding;
+		Finding.File = Path;
+		Finding.Code = TEXT("load-failed");
+		Finding.Message = LoaderText.ToString() + FString::Printf(TEXT(" (larger than %d bytes)"), static_cast<int32>(Limit));
 		OutFindings.Add(Finding);
 		return false;
 	}

@@ -71,7 +71,9 @@ namespace EDescriptorFileKind
 
 // Validates one file and appends its findings in text order (the loader's
 // failure, when there is one, first). True when no finding is an error, nor a
-// warning with Options.bStrict.
+// warning with Options.bStrict. Reading a project file sets the process's
+// project folder for the length of the read (the project reader uses it), so
+// calls for project files must not run on two threads at once.
 bool ValidateDescriptorFile(const FString& Path, const FDescriptorValidationOptions& Options, TArray<FDescriptorFinding>& OutFindings);
 
 // The same for a file's bytes already in memory; Path names the file in the
