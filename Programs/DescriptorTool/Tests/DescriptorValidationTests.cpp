@@ -300,3 +300,23 @@ TEST(DescriptorValidation, TheSampleDescriptorsAreCleanEvenWhenStrict)
 	}
 	EXPECT_GE(Count, 5);
 }
+
+TEST(DescriptorValidation, TheFixturesThatUseEveryMemberHaveNoErrors)
+{
+	// Legacy keys are warnings; anything else would be a member the tables get wrong.
+	const std::filesystem::path Fixtures = std::filesystem::path(KX_TEST_SOURCE_DIR) / "Programs/DescriptorTool/Tests/Fixtures";
+	int32 Count = 0;
+	for (const auto& Entry : std::filesystem::directory_iterator(Fixtures))
+	{
+		const std::string Path = Entry.path().string();
+		TArray<FDescriptorFinding> Findings;
+		EXPECT_TRUE(ValidateDescriptorFile(FString::FromUtf8(Path.data(), static_cast<int64>(Path.size())), FDescriptorValidationOptions(), Findings))
+			<< Describe(Findings);
+		for (const FDescriptorFinding& Finding : Findings)
+		{
+			EXPECT_EQ(Finding.Code.ToUtf8(), "legacy-key") << Describe(Findings);
+		}
+		++Count;
+	}
+	EXPECT_GE(Count, 4);
+}
