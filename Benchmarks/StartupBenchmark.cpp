@@ -339,6 +339,13 @@ namespace
 				return 1;
 			}
 			std::fprintf(stderr, "tree of %d plugins ready (%.1f s)\n", N, Since(Start));
+			{
+				// Warm caches for every run: the tree is read once, untimed.
+				FPlainThreads Pool(AllThreads());
+				FPlainResult Warm;
+				PlainWalk(Pool, {Tree.Root + "/Engine/Plugins", Tree.Root + "/Game/Plugins"}, Warm);
+				PlainReadAndParse(Pool, Warm);
+			}
 			for (const int Requested : Options.Threads)
 			{
 				const int Threads = Requested > 0 ? Requested : AllThreads();

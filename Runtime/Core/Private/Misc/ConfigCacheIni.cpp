@@ -533,19 +533,32 @@ FString FConfigCacheIni::GetConfigFilename(const TCHAR* BaseIniName) const
 
 int32 FConfigCacheIni::FindFileIndex(const FString& Filename) const
 {
-	return Files.IndexOfByPredicate([&Filename](const FNamedFile& Entry) { return Entry.Filename == Filename; });
+	FConfigFile* const* Found = FilesByName.Find(Filename);
+	if (!Found)
+	{
+		return INDEX_NONE;
+	}
+	// From the newest: a file is mostly removed soon after it was added.
+	for (int32 Index = Files.Num() - 1; Index >= 0; --Index)
+	{
+		if (Files[Index].File.get() == *Found)
+		{
+			return Index;
+		}
+	}
+	return INDEX_NONE;
 }
 
 FConfigFile* FConfigCacheIni::FindConfigFile(const FString& Filename)
 {
-	const int32 Index = FindFileIndex(Filename);
-	return Index == INDEX_NONE ? nullptr : Files[Index].File.get();
+	FConfigFile* const* Found = FilesByName.Find(Filename);
+	return Found ? *Found : nullptr;
 }
 
 const FConfigFile* FConfigCacheIni::FindConfigFile(const FString& Filename) const
 {
-	const int32 Index = FindFileIndex(Filename);
-	return Index == INDEX_NONE ? nullptr : Files[Index].File.get();
+	FConfigFile* const* Found = FilesByName.Find(Filename);
+	return Found ? *Found : nullptr;
 }
 
 FConfigFile& FConfigCacheIni::Add(const FString& Filename, FConfigFile&& File)
@@ -560,6 +573,7 @@ FConfigFile& FConfigCacheIni::Add(const FString& Filename, FConfigFile&& File)
 		return *Existing;
 	}
 	Files.Add(FNamedFile{Filename, std::make_unique<FConfigFile>(std::move(File))});
+	FilesByName.Add(Filename, Files.Last().File.get());
 	return *Files.Last().File;
 }
 
@@ -570,6 +584,7 @@ bool FConfigCacheIni::Remove(const FString& Filename)
 	{
 		return false;
 	}
+	FilesByName.Remove(Filename);
 	Files.RemoveAt(Index);
 	return true;
 }
@@ -586,6 +601,7 @@ TArray<FString> FConfigCacheIni::GetFilenames() const
 
 void FConfigCacheIni::Empty()
 {
+	FilesByName.Empty();
 	Files.Empty();
 }
 

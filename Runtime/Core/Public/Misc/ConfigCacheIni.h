@@ -30,6 +30,7 @@
 // thread at a time.
 
 #include "Containers/Array.h"
+#include "Containers/Map.h"
 #include "Containers/String.h"
 #include "CoreTypes.h"
 #include "Logging/Log.h"
@@ -235,6 +236,8 @@ private:
 	int32 FindFileIndex(const FString& Filename) const;
 
 	TArray<FNamedFile> Files;
+	// The same files by name, so a lookup stays cheap with a file per plugin.
+	TMap<FString, FConfigFile*> FilesByName;
 };
 
 // The process's configuration cache; never null (it starts empty).
