@@ -5,6 +5,8 @@
 #include "Logging/Log.h"
 #include "Misc/Paths.h"
 
+#include <utility>
+
 const FString& LexToString(EPluginType Type)
 {
 	static const FString EngineName(TEXT("Engine"));
@@ -31,10 +33,10 @@ const FString& LexToString(EPluginType Type)
 	return Unknown;
 }
 
-FPlugin::FPlugin(const FString& InDescriptorPath, const FPluginDescriptor& InDescriptor, EPluginType InType)
+FPlugin::FPlugin(const FString& InDescriptorPath, FPluginDescriptor InDescriptor, EPluginType InType)
 	: Name(FPaths::GetBaseFilename(InDescriptorPath, true))
 	, DescriptorPath(InDescriptorPath)
-	, Descriptor(InDescriptor)
+	, Descriptor(std::move(InDescriptor))
 	, Type(InType)
 	, bEnabled(false)
 	, bMounted(false)

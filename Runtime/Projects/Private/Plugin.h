@@ -17,7 +17,8 @@ const FString& LexToString(EPluginType Type);
 class FPlugin final : public IDiscoveredPlugin
 {
 public:
-	FPlugin(const FString& InDescriptorPath, const FPluginDescriptor& InDescriptor, EPluginType InType);
+	// The descriptor is taken over (moved in by discovery, which makes many).
+	FPlugin(const FString& InDescriptorPath, FPluginDescriptor InDescriptor, EPluginType InType);
 	~FPlugin() override;
 
 	const FString& GetName() const override { return Name; }

@@ -19,6 +19,7 @@
 #include "Misc/SlowTask.h"
 
 #include <algorithm>
+#include <utility>
 
 #define LOCTEXT_NAMESPACE "PluginManager"
 
@@ -118,9 +119,9 @@ void FPluginDiscovery::ScanPluginLocations(FPluginMap& Plugins, const TSet<FStri
 			{
 				KX_LOG(LogPluginManager, Fatal, TEXT("%s"), *FailReason.ToString());
 			}
-			for (const FManifestEntry& Entry : Manifest.Contents)
+			for (FManifestEntry& Entry : Manifest.Contents)
 			{
-				RegisterDiscoveredPlugin(Entry.File, Entry.Descriptor, PluginTypeForPath(Entry.File, Folders, EPluginType::Project), Plugins,
+				RegisterDiscoveredPlugin(Entry.File, std::move(Entry.Descriptor), PluginTypeForPath(Entry.File, Folders, EPluginType::Project), Plugins,
 					ChildPlugins);
 			}
 		}
@@ -180,22 +181,26 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 		FindPluginsInDirectory(Directory, Files, PlatformFile);
 	}
 
-	// Parsing is the slow part: every file is read on its own worker, into
-	// its own slot; the plugins are filed afterwards, in file order.
+	// Parsing is the slow part: every file is read on its own worker, which
+	// also makes the plugin's record (taking the descriptor over); the
+	// records are filed afterwards, in file order.
 	struct FLoadSlot
 	{
-		FPluginDescriptor Descriptor;
+		TSharedPtr<FPlugin> Plugin;
 		FText FailReason;
-		bool bLoaded = false;
 	};
 	TArray<FLoadSlot> Slots;
 	{
 		FScopedBootTiming Timing(TEXT("PluginDiscovery.Load"));
 		Slots.SetNum(Files.Num());
-		ParallelFor(TEXT("ReadPluginsInDirectory.PF"), Files.Num(), 1, [&Files, &Slots](int32 Index)
+		ParallelFor(TEXT("ReadPluginsInDirectory.PF"), Files.Num(), 1, [&Files, &Slots, Type](int32 Index)
 		{
 			FLoadSlot& Slot = Slots[Index];
-			Slot.bLoaded = Slot.Descriptor.Load(Files[Index], &Slot.FailReason);
+			FPluginDescriptor Descriptor;
+			if (Descriptor.Load(Files[Index], &Slot.FailReason))
+			{
+				Slot.Plugin = MakeShared<FPlugin>(Files[Index], std::move(Descriptor), Type);
+			}
 		});
 	}
 
@@ -203,9 +208,9 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 	for (int32 Index = 0; Index < Files.Num(); ++Index)
 	{
 		const FLoadSlot& Slot = Slots[Index];
-		if (Slot.bLoaded)
+		if (Slot.Plugin)
 		{
-			RegisterDiscoveredPlugin(Files[Index], Slot.Descriptor, Type, Plugins, ChildPlugins);
+			RegisterDiscoveredPlugin(Slot.Plugin.ToSharedRef(), Plugins, ChildPlugins);
 		}
 		else
 		{
@@ -213,7 +218,6 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 				*Slot.FailReason.ToString());
 		}
 	}
-	Slots.Empty();
 }
 
 void FPluginDiscovery::FindPluginsInDirectory(const FString& Directory, TArray<FString>& OutDescriptorPaths, IPlatformFile& PlatformFile)
@@ -264,10 +268,15 @@ void FPluginDiscovery::FindPluginsInDirectory(const FString& Directory, TArray<F
 	}
 }
 
-void FPluginDiscovery::RegisterDiscoveredPlugin(const FString& DescriptorPath, const FPluginDescriptor& Descriptor, EPluginType Type,
+void FPluginDiscovery::RegisterDiscoveredPlugin(const FString& DescriptorPath, FPluginDescriptor Descriptor, EPluginType Type,
 	FPluginMap& Plugins, TArray<TSharedRef<FPlugin>>& ChildPlugins)
 {
-	const TSharedRef<FPlugin> Plugin = MakeShared<FPlugin>(DescriptorPath, Descriptor, Type);
+	RegisterDiscoveredPlugin(MakeShared<FPlugin>(DescriptorPath, std::move(Descriptor), Type), Plugins, ChildPlugins);
+}
+
+void FPluginDiscovery::RegisterDiscoveredPlugin(const TSharedRef<FPlugin>& Plugin, FPluginMap& Plugins, TArray<TSharedRef<FPlugin>>& ChildPlugins)
+{
+	const FString& DescriptorPath = Plugin->DescriptorPath;
 	if (Plugin->Descriptor.bIsPluginExtension)
 	{
 		ChildPlugins.Add(Plugin);
@@ -477,7 +486,7 @@ bool FPluginDiscovery::AddToPluginsList(FPluginMap& Plugins, const FString& Plug
 	// Filed on its own first, so the rules for rival versions see none.
 	FPluginMap Scratch;
 	TArray<TSharedRef<FPlugin>> NoChildren;
-	RegisterDiscoveredPlugin(PluginFilename, Descriptor, Type, Scratch, NoChildren);
+	RegisterDiscoveredPlugin(PluginFilename, std::move(Descriptor), Type, Scratch, NoChildren);
 	const FString Name = FPaths::GetBaseFilename(PluginFilename, true);
 	const TArray<TSharedRef<FPlugin>>* Registered = Scratch.Find(Name);
 	if (!Registered || Registered->IsEmpty())

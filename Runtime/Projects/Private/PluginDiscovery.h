@@ -44,8 +44,10 @@ public:
 	static void FindPluginsInDirectory(const FString& Directory, TArray<FString>& OutDescriptorPaths, IPlatformFile& PlatformFile);
 	// Files one descriptor: platform extensions go to ChildPlugins, others
 	// into Plugins, where rival versions are ordered.
-	static void RegisterDiscoveredPlugin(const FString& DescriptorPath, const FPluginDescriptor& Descriptor, EPluginType Type,
+	static void RegisterDiscoveredPlugin(const FString& DescriptorPath, FPluginDescriptor Descriptor, EPluginType Type,
 		FPluginMap& Plugins, TArray<TSharedRef<FPlugin>>& ChildPlugins);
+	// The same for a record already made.
+	static void RegisterDiscoveredPlugin(const TSharedRef<FPlugin>& Plugin, FPluginMap& Plugins, TArray<TSharedRef<FPlugin>>& ChildPlugins);
 	// Folds each platform-extension descriptor into the current version of its
 	// parent, once: a parent kept by a rescan already holds its extensions.
 	static void MergePlatformExtensions(FPluginMap& Plugins, const TArray<TSharedRef<FPlugin>>& ChildPlugins);
