@@ -252,7 +252,7 @@ TEST_F(DescriptorToolTest, FormatAndCheckEndCleanlyOnHostileFiles)
 	EXPECT_FALSE(DeepResult.bTimedOut);
 	EXPECT_EQ(DeepResult.Status, 1);
 	EXPECT_EQ(DeepResult.Out, "");
-	EXPECT_EQ(DeepResult.Err, Deep + ": error: the formatted text would pass 67108864 characters (nesting too deep)\n");
+	EXPECT_EQ(DeepResult.Err, Deep + ": error: the formatted text would pass 16777216 characters (nesting too deep)\n");
 
 	const std::string Fifo = (Folder / "pipe.json").string();
 	ASSERT_EQ(mkfifo(Fifo.c_str(), 0644), 0);

@@ -18,15 +18,16 @@
 namespace DescriptorJson
 {
 	// Descriptor files are a few kilobytes. A file this large is not one, and
-	// reading it whole (its text, then a document several times that size)
-	// could exhaust memory, most of all when discovery reads many at once.
-	constexpr int64 MaxDescriptorFileSize = 16 * 1024 * 1024;
+	// reading it whole (its text, then a document that can take fifty times
+	// its size) could exhaust memory, most of all when discovery reads one
+	// per worker thread at once.
+	constexpr int64 MaxDescriptorFileSize = 4 * 1024 * 1024;
 	// A manifest holds the descriptors of every plugin; manifests are read
 	// one after another.
-	constexpr int64 MaxManifestFileSize = 64 * 1024 * 1024;
+	constexpr int64 MaxManifestFileSize = 32 * 1024 * 1024;
 
 	// The most text an in-place update writes, in UTF-16 units: four times the
-	// largest descriptor that is read. Nested members of a file are kept by an
+	// largest descriptor that is read (16 Mi units, 32 MiB). Nested members of a file are kept by an
 	// update and their indentation grows with the square of their depth, so a
 	// small, deeply nested file could otherwise ask for gigabytes.
 	constexpr int64 MaxWrittenUnits = 4 * MaxDescriptorFileSize;

@@ -70,10 +70,10 @@ TEST(HostileFiles, LoadersRefuseFifosDevicesAndOversizedFilesAtOnce)
 	std::filesystem::create_symlink("/dev/zero", Temp.StdFile("Zero.kplugin"));
 	// Sparse: past any descriptor's size limit without using the disk.
 	WriteBytes(Temp.StdFile("Huge.kplugin"), "{\"FileVersion\": 3}");
-	std::filesystem::resize_file(Temp.StdFile("Huge.kplugin"), 16 * 1024 * 1024 + 1);
+	std::filesystem::resize_file(Temp.StdFile("Huge.kplugin"), 4 * 1024 * 1024 + 1);
 	// At the limit for descriptors, a manifest is still read.
 	WriteBytes(Temp.StdFile("Manifest.kpluginmanifest"), "{\"Contents\": []}");
-	std::filesystem::resize_file(Temp.StdFile("Manifest.kpluginmanifest"), 16 * 1024 * 1024 + 1);
+	std::filesystem::resize_file(Temp.StdFile("Manifest.kpluginmanifest"), 4 * 1024 * 1024 + 1);
 
 	for (const char* Name : {"Fifo.kplugin", "Zero.kplugin", "Huge.kplugin"})
 	{
