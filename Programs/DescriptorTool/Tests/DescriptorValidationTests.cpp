@@ -98,6 +98,8 @@ TEST(DescriptorValidation, EachFindingHasItsPlaceSeverityAndWords)
 		{"a legacy key beside its current key", "A.kplugin",
 			PluginWithModule(", \"PlatformAllowList\": [], \"BlacklistPlatforms\": [], \"PlatformDenyList\": []"), "legacy-key",
 			"/Modules/0/BlacklistPlatforms", 4, 62, ESeverity::Warning, "is ignored because 'PlatformDenyList' is present"},
+		{"the header tool flag", "A.kplugin", Plugin({"\"CanBeUsedWithKarvexHeaderTool\": true"}), "legacy-key",
+			"/CanBeUsedWithKarvexHeaderTool", 3, 2, ESeverity::Warning, "list \"KarvexHeaderTool\" under 'SupportedPrograms' instead"},
 		{"a target type with a typo", "A.kplugin", PluginWithModule(", \"TargetAllowList\": [\"Servr\"]"), "unknown-value",
 			"/Modules/0/TargetAllowList/0", 4, 57, ESeverity::Error,
 			"'Servr' is not a target type; did you mean 'Server'?; the loader skips it", true},

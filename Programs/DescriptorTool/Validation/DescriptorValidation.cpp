@@ -291,8 +291,12 @@ namespace
 				}
 				else
 				{
+					// The one legacy key that is not a renamed list: it stands for an entry of one.
+					const bool bProgramFlag = std::string(Schema->Key) == "CanBeUsedWithKarvexHeaderTool";
 					Context.Add(ESeverity::Warning, "legacy-key", Member.Line, Member.Column, Pointer,
-						Quote(Member.Key) + " is a legacy key; write " + Quote(Schema->CurrentKey) + " instead");
+						Quote(Member.Key) + " is a legacy key; " +
+							(bProgramFlag ? "list \"KarvexHeaderTool\" under " + Quote(Schema->CurrentKey) + " instead"
+										  : "write " + Quote(Schema->CurrentKey) + " instead"));
 				}
 			}
 			CheckValue(Member.Value, *Schema, Pointer);
