@@ -70,15 +70,18 @@ namespace
 
 		void Run(FJob& Job, int32 Helpers)
 		{
+			bool bQueued = false;
 			{
 				std::unique_lock Lock(Mutex);
 				Job.OpenSeats = StartWorkers(Helpers, Lock);
-				if (Job.OpenSeats > 0)
+				bQueued = Job.OpenSeats > 0;
+				if (bQueued)
 				{
 					Jobs.push_back(&Job);
 				}
 			}
-			if (Job.OpenSeats > 0)
+			// Workers change the seats as soon as the lock is free.
+			if (bQueued)
 			{
 				WorkAvailable.notify_all();
 			}
