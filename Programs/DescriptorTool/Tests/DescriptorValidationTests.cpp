@@ -82,6 +82,12 @@ TEST(DescriptorValidation, EachFindingHasItsPlaceSeverityAndWords)
 			23, ESeverity::Error, "the loader reads \"yes\" as true"},
 		{"a text written as a number", "A.kplugin", Plugin({"\"Description\": 3"}), "wrong-kind", "/Description", 3, 17,
 			ESeverity::Warning, "the loader reads it as the text \"3\""},
+		// Module entries take booleans and texts only as written; nothing is converted.
+		{"a module flag written as a word", "A.kplugin", PluginWithModule(", \"HasExplicitPlatforms\": \"yes\""), "wrong-kind",
+			"/Modules/0/HasExplicitPlatforms", 4, 61, ESeverity::Error,
+			"'HasExplicitPlatforms' should be true or false, not a string; the loader ignores it", true},
+		{"a module name that is a number", "A.kplugin", Plugin({"\"Modules\": [ { \"Name\": 5, \"Type\": \"Runtime\" } ]"}), "load-failed",
+			"/Modules/0/Name", 3, 25, ESeverity::Error, "Found a 'Module' entry with a missing 'Name' field", true},
 		{"a scope that is not a string", "A.kplugin", Plugin({"\"MirelScope\": 1"}), "wrong-kind", "/MirelScope", 3, 16,
 			ESeverity::Error, "the loader ignores it"},
 		{"a near miss of a member", "A.kplugin", Plugin({"\"Modles\": []"}), "unknown-member", "/Modles", 3, 2, ESeverity::Warning,

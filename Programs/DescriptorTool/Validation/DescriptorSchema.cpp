@@ -67,7 +67,7 @@ namespace
 
 	FDescriptorRecordSchema MakeModuleRecord()
 	{
-		FDescriptorRecordSchema Record{"Module", "Code module", {}, {}};
+		FDescriptorRecordSchema Record{"Module", "Code module", {}, {}, true};
 		Record.Members.push_back({"Name", EKind::String, true, ESet::None, nullptr, nullptr, "Module name; its library is lib<Name>.so in Binaries/Linux."});
 		Record.Members.push_back({"Type", EKind::EnumString, true, ESet::HostType, nullptr, nullptr, "The kind of process and build it belongs in."});
 		Record.Members.push_back({"LoadingPhase", EKind::EnumString, false, ESet::LoadingPhase, nullptr, nullptr, "The start-up phase it is loaded at (Default when absent)."});
@@ -79,7 +79,7 @@ namespace
 
 	FDescriptorRecordSchema MakeLocalizationTargetRecord()
 	{
-		FDescriptorRecordSchema Record{"LocalizationTarget", "Localization target", {}, {}};
+		FDescriptorRecordSchema Record{"LocalizationTarget", "Localization target", {}, {}, true};
 		Record.Members.push_back({"Name", EKind::String, true, ESet::None, nullptr, nullptr, "Target name."});
 		Record.Members.push_back({"LoadingPolicy", EKind::EnumString, false, ESet::LoadingPolicy, nullptr, nullptr, "When its text is loaded (Never when absent)."});
 		return Record;

@@ -71,6 +71,9 @@ struct FDescriptorRecordSchema
 	std::vector<FDescriptorMemberSchema> Members;
 	// Alternatives of which one must be present (a current key and its alias).
 	std::vector<std::vector<const char*>> RequiredOneOf;
+	// Its reader takes strings and booleans only as JSON strings and booleans
+	// (no conversion of numbers or texts), so any other kind is ignored.
+	bool bExactScalars = false;
 
 	const FDescriptorMemberSchema* FindMember(const std::string& Key) const;
 };

@@ -332,6 +332,11 @@ namespace
 					WrongKind(Value, Pointer, Key, "a string", "the loader ignores it");
 					MarkFatalIfRequired(Schema);
 				}
+				else if (CurrentRecord && CurrentRecord->bExactScalars)
+				{
+					WrongKind(Value, Pointer, Key, "a string", Schema.bRequired ? "the loader rejects the entry" : "the loader ignores it");
+					MarkFatalIfRequired(Schema);
+				}
 				else
 				{
 					WrongKind(Value, Pointer, Key, "a string", "the loader reads it as the text \"" + ScalarText(Value) + "\"",
@@ -506,7 +511,11 @@ namespace
 			{
 				return;
 			}
-			if (Value.Kind == EJ::String)
+			if (CurrentRecord && CurrentRecord->bExactScalars)
+			{
+				WrongKind(Value, Pointer, Key, "true or false", "the loader ignores it");
+			}
+			else if (Value.Kind == EJ::String)
 			{
 				const std::string Folded = ValidationText::FoldCase(Value.Text);
 				const bool bPlain = Folded == "true" || Folded == "false";
