@@ -432,6 +432,7 @@ namespace
 			using EJ = FLocatedValue::EKind;
 			const std::string Key = Schema.Key;
 			const bool bDigitsAllowed = Schema.Kind == EKind::UnsignedDigits;
+			const bool bVersion = Key == "FileVersion" || Key == "PluginFileVersion" || Key == "ProjectFileVersion";
 			if (Value.Kind == EJ::Number)
 			{
 				if (!Value.IsIntegral())
@@ -454,14 +455,17 @@ namespace
 					return;
 				}
 				WrongKind(Value, Pointer, Key, "a number", "the loader reads \"" + Value.Text + "\" as " + std::to_string(LeadingDigits(Value.Text)));
+				// A version read as a number outside 1 to 3 is the loader's failure.
+				const long long Read = LeadingDigits(Value.Text);
+				Context.Findings.back().bLoadFatal = bVersion && (Read < 1 || Read > 3);
 				return;
 			}
 			if (Value.Kind == EJ::Boolean)
 			{
 				WrongKind(Value, Pointer, Key, "a number", std::string("the loader reads it as ") + (Value.bBoolean ? "1" : "0"));
+				Context.Findings.back().bLoadFatal = bVersion && !Value.bBoolean;
 				return;
 			}
-			const bool bVersion = Key == "FileVersion" || Key == "PluginFileVersion" || Key == "ProjectFileVersion";
 			WrongKind(Value, Pointer, Key, "a number", bVersion ? "the loader finds no version in it" : "the loader ignores it");
 			if (bVersion)
 			{
