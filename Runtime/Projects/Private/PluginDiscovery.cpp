@@ -251,7 +251,19 @@ void FPluginDiscovery::FindPluginsInDirectory(const FString& Directory, TArray<F
 		for (int32 Index = 0; Index < Scans.Num(); ++Index)
 		{
 			FDirectoryScan& Scan = Scans[Index];
-			if (!Read[Index] || !EnteredIds.Add(Scan.Identity))
+			// Whatever the walk cannot look at is named, so a plugin that is
+			// missing can be traced to its folder.
+			for (const FDirectoryScan::FSkippedEntry& Skipped : Scan.Skipped)
+			{
+				KX_LOG(LogPluginManager, Warning, TEXT("Skipping %s: %s"), *Skipped.Path, *Skipped.Reason);
+			}
+			if (!Read[Index])
+			{
+				KX_LOG(LogPluginManager, Warning, TEXT("Skipping %s: %s"), *Level[Index],
+					Scan.Error.IsEmpty() ? TEXT("the folder cannot be read") : *Scan.Error);
+				continue;
+			}
+			if (!EnteredIds.Add(Scan.Identity))
 			{
 				continue;
 			}

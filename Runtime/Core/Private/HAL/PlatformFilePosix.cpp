@@ -2,6 +2,7 @@
 
 #include "HAL/PlatformFile.h"
 
+#include "HAL/NativePath.h"
 #include "Misc/Paths.h"
 
 #include <algorithm>
@@ -21,13 +22,36 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
 {
 	std::string ToNative(const TCHAR* Path)
 	{
-		return Path ? FString(Path).ToUtf8() : std::string();
+		return FNativePath::Encode(Path);
+	}
+
+	FString FromNative(const char* Name)
+	{
+		return FNativePath::Decode(Name);
+	}
+
+	FString DescribeError(int Error)
+	{
+		return FNativePath::Decode(std::strerror(Error));
+	}
+
+	// Why an entry whose kind could not be read (Error, from following it) is
+	// skipped: most often a link that leads nowhere.
+	FString DescribeMissingEntry(int DirFd, const char* Name, int Error)
+	{
+		struct stat Info;
+		if (Error == ENOENT && fstatat(DirFd, Name, &Info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(Info.st_mode))
+		{
+			return TEXT("dangling link");
+		}
+		return TEXT("cannot be examined (") + DescribeError(Error) + TEXT(")");
 	}
 
 	bool StatPath(const std::string& Path, struct stat& Out)
@@ -489,7 +513,7 @@ namespace
 				const EEntryKind Kind = GetEntryKind(DirFd, *Entry);
 				if (Kind != EEntryKind::Missing)
 				{
-					Entries.push_back({FString(Entry->d_name), Kind == EEntryKind::Directory});
+					Entries.push_back({FromNative(Entry->d_name), Kind == EEntryKind::Directory});
 				}
 			}
 			closedir(Handle);
@@ -517,12 +541,14 @@ namespace
 			const int Fd = open(Native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 			if (Fd < 0)
 			{
+				Out.Error = TEXT("the folder cannot be read (") + DescribeError(errno) + TEXT(")");
 				return false;
 			}
 			struct stat Info;
 			DIR* Handle = fstat(Fd, &Info) == 0 ? fdopendir(Fd) : nullptr;
 			if (!Handle)
 			{
+				Out.Error = TEXT("the folder cannot be read (") + DescribeError(errno) + TEXT(")");
 				close(Fd);
 				return false;
 			}
@@ -533,6 +559,7 @@ namespace
 			bool bFound = false;
 			FString Found;
 			std::vector<FString> Subdirectories;
+			std::vector<std::pair<FString, FString>> SkippedNames;
 			while (dirent* Entry = readdir(Handle))
 			{
 				if (IsDotOrDotDot(Entry->d_name))
@@ -548,17 +575,22 @@ namespace
 					continue;
 				}
 				const EEntryKind Kind = GetEntryKind(Fd, *Entry);
-				if (Kind == EEntryKind::Directory)
+				if (Kind == EEntryKind::Missing)
+				{
+					const int Error = errno;
+					SkippedNames.push_back({FromNative(Entry->d_name), DescribeMissingEntry(Fd, Entry->d_name, Error)});
+				}
+				else if (Kind == EEntryKind::Directory)
 				{
 					if (!bFound)
 					{
-						Subdirectories.emplace_back(Entry->d_name);
+						Subdirectories.push_back(FromNative(Entry->d_name));
 					}
 				}
 				else if (Kind == EEntryKind::File && bWantedName)
 				{
 					// The first in iteration order, as a sorted listing would give it.
-					FString Name(Entry->d_name);
+					FString Name = FromNative(Entry->d_name);
 					if (!bFound || IterationOrder(Name, Found))
 					{
 						Found = std::move(Name);
@@ -572,6 +604,11 @@ namespace
 			Out.Identity.Device = static_cast<uint64>(Info.st_dev);
 			Out.Identity.Inode = static_cast<uint64>(Info.st_ino);
 			const FString Prefix(Directory);
+			std::sort(SkippedNames.begin(), SkippedNames.end(), [](const auto& A, const auto& B) { return IterationOrder(A.first, B.first); });
+			for (auto& [Name, Reason] : SkippedNames)
+			{
+				Out.Skipped.Add({FPaths::Combine(Prefix, Name), std::move(Reason)});
+			}
 			if (bFound)
 			{
 				Out.FoundFile = FPaths::Combine(Prefix, Found);
@@ -724,7 +761,7 @@ namespace
 			if ((Flags & FILEWRITE_Append) && bExists)
 			{
 				TArray<uint8> Old;
-				if (!ReadFile(*FString(Target.c_str()), Old))
+				if (!ReadFile(*FromNative(Target.c_str()), Old))
 				{
 					return false;
 				}

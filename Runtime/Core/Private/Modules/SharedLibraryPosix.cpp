@@ -1,5 +1,7 @@
 #include "SharedLibrary.h"
 
+#include "HAL/NativePath.h"
+
 #include <dlfcn.h>
 #include <link.h>
 
@@ -7,7 +9,7 @@ void* KxSharedLibrary::Open(const FString& Path, FString& OutError)
 {
 	// RTLD_NOW finds missing symbols here rather than at some later call;
 	// RTLD_LOCAL keeps one module's symbols from satisfying another's.
-	void* Handle = dlopen(Path.ToUtf8().c_str(), RTLD_NOW | RTLD_LOCAL);
+	void* Handle = dlopen(FNativePath::Encode(Path).c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (!Handle)
 	{
 		const char* Error = dlerror();

@@ -8,7 +8,8 @@
 //
 // Directory iteration visits the entries of one folder (not "." and "..") in
 // sorted order (by UTF-16 code units, case-sensitive), so results never depend
-// on the order the file system happens to keep. Each entry is passed as the
+// on the order the file system happens to keep. Names that are not valid
+// UTF-8 are kept reachable (see HAL/NativePath.h). Each entry is passed as the
 // iterated directory joined with the entry name. A symbolic link is reported as
 // what it points to; a link that points nowhere is not reported. Recursive
 // iteration is depth first (a directory is visited, then its contents) and
@@ -72,6 +73,19 @@ struct FDirectoryScan
 	// Only when no file was found: the subdirectories, in iteration order,
 	// each joined with the directory.
 	TArray<FString> Subdirectories;
+
+	// Entries the scan had to look at but could not (a link that leads
+	// nowhere, an entry the system refuses to describe), each joined with the
+	// directory, with the reason.
+	struct FSkippedEntry
+	{
+		FString Path;
+		FString Reason;
+	};
+	TArray<FSkippedEntry> Skipped;
+	// When the directory itself cannot be read (ScanDirectory gives false):
+	// why, where the platform file knows.
+	FString Error;
 };
 
 class IPlatformFile
