@@ -423,3 +423,19 @@ TEST_F(PluginBrowserApi, ServesThePagesOwnFiles)
 		EXPECT_EQ(Result->get_header_value("X-Content-Type-Options"), "nosniff");
 	}
 }
+
+class PluginBrowserApiLoadingModules : public FBrowserFixture
+{
+protected:
+	bool ShouldLoadModules() const override { return true; }
+};
+
+TEST_F(PluginBrowserApiLoadingModules, DetailsTellWhichModulesLoaded)
+{
+	const TSharedPtr<FJsonObject> Details = Json(Client->Get("/api/plugin?name=ArenaRules"));
+	ASSERT_TRUE(Details);
+	const TArray<TSharedPtr<FJsonValue>>& Modules = Details->GetArrayField(TEXT("modules"));
+	ASSERT_EQ(Modules.Num(), 2);
+	EXPECT_TRUE(Modules[0]->AsObject()->GetBoolField(TEXT("loaded")));
+	EXPECT_FALSE(Modules[1]->AsObject()->GetBoolField(TEXT("loaded")));
+}

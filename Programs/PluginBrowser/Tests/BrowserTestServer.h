@@ -56,6 +56,9 @@ namespace BrowserTests
 	class FBrowserFixture : public ::testing::Test
 	{
 	protected:
+		// With true the module loads plugin and game modules phase by phase, as "-loadmodules" asks.
+		virtual bool ShouldLoadModules() const { return false; }
+
 		void SetUp() override
 		{
 			const std::filesystem::path Base = std::filesystem::path(KX_TEST_BINARY_DIR) / "Testing" / "PluginBrowserTests";
@@ -74,6 +77,7 @@ namespace BrowserTests
 			const std::string EngineDir = std::string(KX_TEST_BINARY_DIR) + "/Engine/";
 			Options.EngineDir = FString::FromUtf8(EngineDir.data(), static_cast<int64>(EngineDir.size()));
 			Options.bUnattended = true;
+			Options.bLoadModules = ShouldLoadModules();
 			FString Error;
 			ASSERT_TRUE(StartProjectsModule(Options, Error)) << Utf8(Error);
 			const std::string PageDir = std::string(KX_TEST_BINARY_DIR) + "/Binaries/PluginBrowserPage/";

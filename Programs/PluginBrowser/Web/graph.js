@@ -128,7 +128,7 @@ export function drawGraph(container, graph, selected) {
 	const svg = svgElement('svg', { width, height, viewBox: `0 0 ${width} ${height}`, role: 'img', 'aria-label': 'Dependency graph' });
 	const defs = svgElement('defs');
 	for (const [id, className] of [['arrow', 'arrow'], ['arrow-chain', 'arrow chain']]) {
-		const marker = svgElement('marker', { id, viewBox: '0 0 10 10', refX: 10, refY: 5, markerWidth: 7, markerHeight: 7, orient: 'auto-start-reverse' });
+		const marker = svgElement('marker', { id, viewBox: '0 0 10 10', refX: 10, refY: 5, markerWidth: 9, markerHeight: 9, markerUnits: 'userSpaceOnUse', orient: 'auto-start-reverse' });
 		marker.append(svgElement('path', { d: 'M 0 0 L 10 5 L 0 10 z', class: className }));
 		defs.append(marker);
 	}
