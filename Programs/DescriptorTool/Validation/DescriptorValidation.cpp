@@ -25,7 +25,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,7 +197,13 @@ namespace
 
 		void CheckRecordMembers(const FLocatedValue& Object, const FDescriptorRecordSchema& Record, const std::string& Pointer)
 		{
-			std::set<std::string> SeenKeys;
+			// The member the loader reads for each name: the last one (one pass, so large objects stay linear).
+			std::unordered_map<std::string, const FLocatedMember*> LastByName;
+			for (const FLocatedMember& Member : Object.Members)
+			{
+				LastByName[ValidationText::FoldCase(Member.Key)] = &Member;
+			}
+			std::unordered_set<std::string> SeenKeys;
 			for (size_t Index = 0; Index < Object.Members.size(); ++Index)
 			{
 				const FLocatedMember& Member = Object.Members[Index];
@@ -206,7 +213,7 @@ namespace
 				{
 					continue;
 				}
-				const FLocatedMember* Last = FindLastMember(Object, Member.Key);
+				const FLocatedMember* Last = LastByName[Folded];
 				if (Last != &Member)
 				{
 					Context.Add(ESeverity::Warning, "duplicate-member", Member.Line, Member.Column, MemberPointer,

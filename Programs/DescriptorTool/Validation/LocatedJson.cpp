@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace
 {
@@ -492,23 +493,22 @@ bool LocatedValuesEqual(const FLocatedValue& A, const FLocatedValue& B)
 		{
 			return false;
 		}
+	{
+		std::unordered_map<std::string, const FLocatedValue*> Others;
+		for (const FLocatedMember& Other : B.Members)
+		{
+			Others.emplace(Other.Key, &Other.Value);
+		}
 		for (const FLocatedMember& Member : A.Members)
 		{
-			bool bFound = false;
-			for (const FLocatedMember& Other : B.Members)
-			{
-				if (Other.Key == Member.Key)
-				{
-					bFound = LocatedValuesEqual(Member.Value, Other.Value);
-					break;
-				}
-			}
-			if (!bFound)
+			const auto Found = Others.find(Member.Key);
+			if (Found == Others.end() || !LocatedValuesEqual(Member.Value, *Found->second))
 			{
 				return false;
 			}
 		}
 		return true;
+	}
 	}
 	return false;
 }

@@ -78,6 +78,13 @@ std::string ValidationText::FindNearMiss(const std::string& Text, const std::vec
 		{
 			continue;
 		}
+		// The distance is at least the difference in length: far longer or shorter texts need no reckoning.
+		const size_t Longer = std::max(Folded.size(), FoldedCandidate.size());
+		const size_t Shorter = std::min(Folded.size(), FoldedCandidate.size());
+		if (Longer - Shorter > 2)
+		{
+			continue;
+		}
 		const size_t Distance = EditDistance(Folded, FoldedCandidate);
 		// Short words need a closer match, or every three-letter word is a near miss of another.
 		const size_t Allowed = std::min<size_t>(2, std::max<size_t>(1, FoldedCandidate.size() / 4));
