@@ -4,32 +4,6 @@ namespace
 {
 	constexpr char16_t EscapeBase = 0xDC00;
 
-	void AppendUtf8(std::string& Out, uint32 CodePoint)
-	{
-		if (CodePoint < 0x80)
-		{
-			Out.push_back(static_cast<char>(CodePoint));
-		}
-		else if (CodePoint < 0x800)
-		{
-			Out.push_back(static_cast<char>(0xC0 | (CodePoint >> 6)));
-			Out.push_back(static_cast<char>(0x80 | (CodePoint & 0x3F)));
-		}
-		else if (CodePoint < 0x10000)
-		{
-			Out.push_back(static_cast<char>(0xE0 | (CodePoint >> 12)));
-			Out.push_back(static_cast<char>(0x80 | ((CodePoint >> 6) & 0x3F)));
-			Out.push_back(static_cast<char>(0x80 | (CodePoint & 0x3F)));
-		}
-		else
-		{
-			Out.push_back(static_cast<char>(0xF0 | (CodePoint >> 18)));
-			Out.push_back(static_cast<char>(0x80 | ((CodePoint >> 12) & 0x3F)));
-			Out.push_back(static_cast<char>(0x80 | ((CodePoint >> 6) & 0x3F)));
-			Out.push_back(static_cast<char>(0x80 | (CodePoint & 0x3F)));
-		}
-	}
-
 	// The length of the valid UTF-8 sequence at In (1 to 4), with its code
 	// point; 0 when the bytes there are no valid sequence.
 	int32 DecodeSequence(const unsigned char* In, size_t Available, uint32& OutCodePoint)
@@ -119,30 +93,29 @@ FString FNativePath::Decode(std::string_view Bytes)
 
 std::string FNativePath::Encode(const FString& Path)
 {
+	// Runs between escaped bytes are ordinary text, in FString's UTF-8 form.
 	const FString::StorageType& Units = Path.GetStdString();
 	std::string Out;
 	Out.reserve(Units.size());
+	size_t RunStart = 0;
+	const auto AppendRun = [&](size_t RunEnd) {
+		if (RunEnd > RunStart)
+		{
+			Out += FString(std::u16string_view(Units.data() + RunStart, RunEnd - RunStart)).ToUtf8();
+		}
+	};
 	for (size_t Index = 0; Index < Units.size(); ++Index)
 	{
-		const uint32 Unit = Units[Index];
-		if (Unit >= 0xD800 && Unit <= 0xDBFF && Index + 1 < Units.size() && Units[Index + 1] >= 0xDC00 && Units[Index + 1] <= 0xDFFF)
+		const char16_t Unit = Units[Index];
+		const bool bEscapedByte = Unit >= EscapeBase + 0x80 && Unit <= EscapeBase + 0xFF && (Index == 0 || Units[Index - 1] < 0xD800 || Units[Index - 1] > 0xDBFF);
+		if (bEscapedByte)
 		{
-			AppendUtf8(Out, 0x10000 + ((Unit - 0xD800) << 10) + (Units[Index + 1] - 0xDC00));
-			++Index;
-		}
-		else if (Unit >= EscapeBase + 0x80 && Unit <= EscapeBase + 0xFF)
-		{
+			AppendRun(Index);
 			Out.push_back(static_cast<char>(Unit - EscapeBase));
-		}
-		else if (Unit >= 0xD800 && Unit <= 0xDFFF)
-		{
-			AppendUtf8(Out, 0xFFFD);
-		}
-		else
-		{
-			AppendUtf8(Out, Unit);
+			RunStart = Index + 1;
 		}
 	}
+	AppendRun(Units.size());
 	return Out;
 }
 
