@@ -235,6 +235,15 @@ namespace
 		const double Configure = Since(Start);
 		Run.Enabling = Total("ParseCmdLineForPlugins") + Total("EnginePlugins") + Total("MarkEnabledPlugins");
 		Run.Mounting = std::max(0.0, Configure - Run.Enabling);
+		if (std::getenv("KX_BENCH_STAGES"))
+		{
+			// Every named stage of the pass, for finding where time goes.
+			for (const char* Stage : {"ParseCmdLineForPlugins", "EnginePlugins", "AddPluginReferences", "AddPluginsEnabledByDefault",
+					 "ConfigureEnabledPluginForCurrentTarget", "MarkEnabledPlugins", "ParallelPluginEnabling", "FPluginManager::ConfigureEnabledPlugins"})
+			{
+				std::fprintf(stderr, "stage n=%zu threads=%d %s %.4f\n", Tree.Descriptors.size(), Threads, Stage, Total(Stage));
+			}
+		}
 
 		std::vector<std::string> Found;
 		for (const TSharedRef<IDiscoveredPlugin>& Plugin : Plugins.ListAllPlugins())

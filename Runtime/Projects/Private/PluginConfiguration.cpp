@@ -244,10 +244,16 @@ void FPluginConfigurationPass::ParallelPluginEnabling()
 {
 	FScopedBootTiming StageTiming(TEXT("ParallelPluginEnabling"));
 	FPluginMountContext Context;
+	// As a set: the staged list may name every plugin.
+	TSet<FString> MountedFromBinaryConfig;
+	for (const FString& Name : BinaryConfigPlugins)
+	{
+		MountedFromBinaryConfig.Add(Name);
+	}
 	for (const FString& Name : State.UnconfiguredPluginNames)
 	{
 		const TSharedPtr<FPlugin> Plugin = FindCurrentVersion(State.Plugins, Name);
-		if (Plugin && !BinaryConfigPlugins.Contains(Name) && Plugin->bEnabled && !Plugin->Descriptor.bExplicitlyLoaded)
+		if (Plugin && !MountedFromBinaryConfig.Contains(Name) && Plugin->bEnabled && !Plugin->Descriptor.bExplicitlyLoaded)
 		{
 			Context.MountList.Add(Plugin.ToSharedRef());
 		}

@@ -140,7 +140,7 @@ private:
 	// Discovered plugins that ConfigureEnabledPlugins has still to consider.
 	TSet<FString> UnconfiguredPluginNames;
 	// Plugins with at least one package file handed to the engine, each listed once.
-	TArray<TSharedRef<FPlugin>> PluginsWithMountedPaks;
+	FPluginsWithMountedPaks PluginsWithMountedPaks;
 	FMountPointCallback MountPointAddedCallback;
 	FMountPointCallback MountPointRemovedCallback;
 	FContentMountedCallback ContentMountedCallback;

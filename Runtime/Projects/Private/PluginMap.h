@@ -1,9 +1,10 @@
 #pragma once
 
-// The two plugin collections the manager's components hand each other.
+// The plugin collections the manager's components hand each other.
 
 #include "Containers/Array.h"
 #include "Containers/Map.h"
+#include "Containers/Set.h"
 #include "Containers/String.h"
 #include "Templates/SharedPointer.h"
 
@@ -16,6 +17,26 @@ using FPluginMap = TMap<FString, TArray<TSharedRef<FPlugin>>>;
 // The plugins one configuration pass chose to enable, by name, in the order
 // they were chosen (not owned).
 using FSelectedPlugins = TMap<FString, FPlugin*>;
+
+// Plugins with at least one package file handed to the engine, each listed
+// once, in the order they were first added; a set beside the list keeps
+// adding cheap with many plugins.
+class FPluginsWithMountedPaks
+{
+public:
+	void Add(const TSharedRef<FPlugin>& Plugin)
+	{
+		if (Listed.Add(&Plugin.Get()))
+		{
+			Plugins.Add(Plugin);
+		}
+	}
+	const TArray<TSharedRef<FPlugin>>& GetPlugins() const { return Plugins; }
+
+private:
+	TArray<TSharedRef<FPlugin>> Plugins;
+	TSet<const FPlugin*> Listed;
+};
 
 struct FPluginReferenceDescriptor;
 

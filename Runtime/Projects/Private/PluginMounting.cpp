@@ -73,15 +73,6 @@ void FPluginMounting::AddContentPath(FConfigFile* EngineConfig, const FString& C
 	}
 }
 
-void FPluginMounting::AddToPluginsWithMountedPaks(TArray<TSharedRef<FPlugin>>& PluginsWithMountedPaks, const TSharedRef<FPlugin>& Plugin)
-{
-	const bool bListed = PluginsWithMountedPaks.ContainsByPredicate([&Plugin](const TSharedRef<FPlugin>& Listed) { return &Listed.Get() == &Plugin.Get(); });
-	if (!bListed)
-	{
-		PluginsWithMountedPaks.Add(Plugin);
-	}
-}
-
 void FPluginMounting::MountPaksFromBinaryConfig(const FPluginMap& Plugins, const FSelectedPlugins& EnabledPlugins)
 {
 	FScopedBootTiming Timing(TEXT("QuickMountingPaks"));
@@ -109,7 +100,7 @@ void FPluginMounting::MountPaksFromBinaryConfig(const FPluginMap& Plugins, const
 		}
 		if (const TSharedPtr<FPlugin> Plugin = FindCurrentVersion(Plugins, (*Selected)->Name); Plugin && Plugin.Get() == *Selected)
 		{
-			AddToPluginsWithMountedPaks(PluginsWithMountedPaks, Plugin.ToSharedRef());
+			PluginsWithMountedPaks.Add(Plugin.ToSharedRef());
 		}
 		FCoreDelegates::MountPak.Execute(PakPath, 0);
 	}
@@ -192,7 +183,7 @@ void FPluginMounting::MountPluginConfigAndPaks(FPluginMountContext& Context, int
 		if (FCoreDelegates::MountPak.IsBound())
 		{
 			FCoreDelegates::MountPak.Execute(PakFile, 0);
-			AddToPluginsWithMountedPaks(PluginsWithMountedPaks, PluginRef);
+			PluginsWithMountedPaks.Add(PluginRef);
 		}
 		else
 		{

@@ -18,7 +18,7 @@ struct FPluginMountContext;
 class FPluginMounting
 {
 public:
-	FPluginMounting(IPluginEnvironment& InEnvironment, TArray<TSharedRef<FPlugin>>& InPluginsWithMountedPaks,
+	FPluginMounting(IPluginEnvironment& InEnvironment, FPluginsWithMountedPaks& InPluginsWithMountedPaks,
 		IPluginManager::FPluginEvent& InPluginMountedEvent, const IPluginManager::FMountPointCallback& InMountPointAddedCallback)
 		: Environment(InEnvironment)
 		, PluginsWithMountedPaks(InPluginsWithMountedPaks)
@@ -41,12 +41,10 @@ public:
 	// Adds a plugin's content folder to the engine's content paths (once), in
 	// the "Core.System" section, which is made only with bCreateSection.
 	static void AddContentPath(FConfigFile* EngineConfig, const FString& ContentDir, bool bCreateSection);
-	// Lists Plugin once among the plugins with mounted packages.
-	static void AddToPluginsWithMountedPaks(TArray<TSharedRef<FPlugin>>& PluginsWithMountedPaks, const TSharedRef<FPlugin>& Plugin);
 
 private:
 	IPluginEnvironment& Environment;
-	TArray<TSharedRef<FPlugin>>& PluginsWithMountedPaks;
+	FPluginsWithMountedPaks& PluginsWithMountedPaks;
 	IPluginManager::FPluginEvent& PluginMountedEvent;
 	const IPluginManager::FMountPointCallback& MountPointAddedCallback;
 };

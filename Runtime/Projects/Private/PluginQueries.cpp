@@ -100,8 +100,8 @@ TArray<TSharedRef<IDiscoveredPlugin>> FPluginManager::ListAllPlugins()
 TArray<TSharedRef<IDiscoveredPlugin>> FPluginManager::ListPluginsWithMountedPaks()
 {
 	TArray<TSharedRef<IDiscoveredPlugin>> Result;
-	Result.Reserve(PluginsWithMountedPaks.Num());
-	for (const TSharedRef<FPlugin>& Plugin : PluginsWithMountedPaks)
+	Result.Reserve(PluginsWithMountedPaks.GetPlugins().Num());
+	for (const TSharedRef<FPlugin>& Plugin : PluginsWithMountedPaks.GetPlugins())
 	{
 		Result.Add(Plugin);
 	}

@@ -16,7 +16,7 @@ void FTextLocalizationManager::HandleLocalizationTargetsMounted(const TArray<FSt
 		std::lock_guard Lock(Mutex);
 		for (const FString& Path : LocalizationTargetPaths)
 		{
-			if (!Path.IsEmpty() && !MountedPaths.Contains(Path))
+			if (!Path.IsEmpty() && KnownPaths.Add(Path))
 			{
 				MountedPaths.Add(Path);
 				Added.Add(Path);
@@ -37,7 +37,7 @@ void FTextLocalizationManager::HandleLocalizationTargetsUnmounted(const TArray<F
 		std::lock_guard Lock(Mutex);
 		for (const FString& Path : LocalizationTargetPaths)
 		{
-			if (MountedPaths.Remove(Path) > 0)
+			if (KnownPaths.Remove(Path) > 0 && MountedPaths.Remove(Path) > 0)
 			{
 				Removed.Add(Path);
 			}

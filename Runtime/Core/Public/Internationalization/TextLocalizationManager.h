@@ -6,6 +6,7 @@
 // thread.
 
 #include "Containers/Array.h"
+#include "Containers/Set.h"
 #include "Containers/String.h"
 #include "CoreTypes.h"
 #include "Logging/Log.h"
@@ -32,4 +33,6 @@ private:
 
 	mutable std::mutex Mutex;
 	TArray<FString> MountedPaths;
+	// The same folders as a set, so mounting many plugins' folders stays linear.
+	TSet<FString> KnownPaths;
 };
