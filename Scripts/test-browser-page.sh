@@ -16,4 +16,4 @@ fi
 cd "$root/Programs/PluginBrowser/Tests/Page"
 # The lock file fixes playwright-core; it drives the system's Chromium and downloads no browser.
 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
-KX_BUILD_DIR="$build_dir" node --test --test-reporter=spec browser.test.mjs
+KX_BUILD_DIR="$build_dir" node --test --test-reporter=spec browser.test.mjs browser-safety.test.mjs
