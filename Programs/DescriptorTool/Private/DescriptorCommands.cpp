@@ -119,6 +119,18 @@ int32 DescriptorCommands::RunCheck(const TArray<FToolArgument>& Arguments, const
 		if (LoadDescriptor(File, Kind, FailReason))
 		{
 			Context.Write(Context.Out, OkLine(File));
+			// "ok" is the loader's answer; what it let through silently is validate's, pointed at here.
+			TArray<FDescriptorFinding> Findings;
+			if (!ValidateDescriptorFile(File.Text, FDescriptorValidationOptions(), Findings))
+			{
+				int32 Errors = 0;
+				for (const FDescriptorFinding& Finding : Findings)
+				{
+					Errors += Finding.Severity == EDescriptorFindingSeverity::Error ? 1 : 0;
+				}
+				Context.Write(Context.Err, File.Raw + ": note: the loader reads it, but validate finds " + std::to_string(Errors) +
+					(Errors == 1 ? " error" : " errors") + " in it: DescriptorTool validate " + File.Raw + "\n");
+			}
 		}
 		else
 		{

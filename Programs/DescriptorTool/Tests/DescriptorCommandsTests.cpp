@@ -383,6 +383,16 @@ TEST_F(DescriptorCommandsTest, ValidatePrintsFindingsLikeACompilerAndExitsByWhat
 	}
 }
 
+TEST_F(DescriptorCommandsTest, CheckPointsAtValidateForWhatTheLoaderLetThrough)
+{
+	const std::string Mistyped = MakeFile("Mistyped.kplugin", MistypedPlugin);
+	const FToolRun Result = Run({"check", Mistyped});
+	// The loader's answer stays "ok"; the note is on standard error.
+	EXPECT_EQ(Result.Status, 0);
+	EXPECT_EQ(Result.Out, Mistyped + ": ok\n");
+	EXPECT_EQ(Result.Err, Mistyped + ": note: the loader reads it, but validate finds 2 errors in it: DescriptorTool validate " + Mistyped + "\n");
+}
+
 TEST_F(DescriptorCommandsTest, ValidateFindsReferencesToPluginsThatAreNotThere)
 {
 	MakeFile("Engine/Plugins/OnlineCore/OnlineCore.kplugin", "{\"FileVersion\": 3}");
