@@ -36,6 +36,28 @@ namespace
 		return Argument.Raw.size() > 1 && Argument.Raw[0] == '-';
 	}
 
+	// Splits a command's arguments into options, each offered to TakeFlag (true
+	// when it is one of the command's), and files. The usage status, after the
+	// usage text, for an unknown option or no file; the success status otherwise.
+	template <typename FlagFunction>
+	int32 SplitArguments(const FToolCommand& Command, const TArray<FToolArgument>& Arguments, FlagFunction&& TakeFlag,
+		TArray<FToolArgument>& OutFiles)
+	{
+		for (const FToolArgument& Argument : Arguments)
+		{
+			if (TakeFlag(Argument))
+			{
+				continue;
+			}
+			if (IsOption(Argument))
+			{
+				return CommandUsageError(Command, "unknown option '" + Argument.Raw + "'");
+			}
+			OutFiles.Add(Argument);
+		}
+		return OutFiles.IsEmpty() ? CommandUsageError(Command, "no file given") : EToolExit::Success;
+	}
+
 	void PrintFindings(const FToolContext& Context, std::FILE* Stream, const TArray<FDescriptorFinding>& Findings, bool bJson)
 	{
 		for (const FDescriptorFinding& Finding : Findings)
@@ -51,7 +73,7 @@ int32 ValidateCommands::RunValidate(const TArray<FToolArgument>& Arguments, cons
 	FDescriptorValidationOptions Options;
 	bool bJson = false;
 	TArray<FToolArgument> Files;
-	for (const FToolArgument& Argument : Arguments)
+	const int32 Status = SplitArguments(Command, Arguments, [&](const FToolArgument& Argument)
 	{
 		FString Value;
 		if (Argument.Raw == "--json")
@@ -70,18 +92,15 @@ int32 ValidateCommands::RunValidate(const TArray<FToolArgument>& Arguments, cons
 		{
 			Options.ProjectFile = FPaths::ConvertRelativePathToFull(Value);
 		}
-		else if (IsOption(Argument))
-		{
-			return CommandUsageError(Command, "unknown option '" + Argument.Raw + "'");
-		}
 		else
 		{
-			Files.Add(Argument);
+			return false;
 		}
-	}
-	if (Files.IsEmpty())
+		return true;
+	}, Files);
+	if (Status != EToolExit::Success)
 	{
-		return CommandUsageError(Command, "no file given");
+		return Status;
 	}
 
 	bool bAllPass = true;
@@ -111,24 +130,14 @@ int32 ValidateCommands::RunUpdate(const TArray<FToolArgument>& Arguments, const 
 	const FToolCommand& Command = *FindToolCommand("update");
 	bool bForce = false;
 	TArray<FToolArgument> Files;
-	for (const FToolArgument& Argument : Arguments)
+	const int32 Status = SplitArguments(Command, Arguments, [&bForce](const FToolArgument& Argument)
 	{
-		if (Argument.Raw == "--force")
-		{
-			bForce = true;
-		}
-		else if (IsOption(Argument))
-		{
-			return CommandUsageError(Command, "unknown option '" + Argument.Raw + "'");
-		}
-		else
-		{
-			Files.Add(Argument);
-		}
-	}
-	if (Files.IsEmpty())
+		bForce = bForce || Argument.Raw == "--force";
+		return Argument.Raw == "--force";
+	}, Files);
+	if (Status != EToolExit::Success)
 	{
-		return CommandUsageError(Command, "no file given");
+		return Status;
 	}
 	for (const FToolArgument& File : Files)
 	{
