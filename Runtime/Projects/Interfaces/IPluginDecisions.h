@@ -112,6 +112,9 @@ namespace EModuleOutcome
 struct FPluginRequestOrigin
 {
 	EPluginRequestSource::Type Source = EPluginRequestSource::None;
+	// Where the chain started: Source itself for a request of the plugin's
+	// own, the first request's source for a dependency.
+	EPluginRequestSource::Type RootSource = EPluginRequestSource::None;
 	// As the user wrote it: "-EnablePlugins=OnlineCore", or the project file's path.
 	FString Where;
 	// Plugin names from the first request down to this plugin, both ends

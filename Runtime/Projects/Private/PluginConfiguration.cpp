@@ -5,6 +5,7 @@
 #include "PluginConfiguration.h"
 
 #include "Plugin.h"
+#include "PluginDecisionLog.h"
 #include "PluginDiscovery.h"
 #include "PluginEnvironment.h"
 #include "PluginModuleLoading.h"
@@ -39,11 +40,13 @@ namespace
 	}
 }
 
-FPluginConfigurationPass::FPluginConfigurationPass(IPluginEnvironment& InEnvironment, const FPluginPassState& InState, FPluginMounting& InMounting)
+FPluginConfigurationPass::FPluginConfigurationPass(IPluginEnvironment& InEnvironment, const FPluginPassState& InState, FPluginMounting& InMounting,
+	FPluginDecisionLog* InDecisions)
 	: Environment(InEnvironment)
 	, State(InState)
 	, Mounting(InMounting)
-	, Enabling(InEnvironment, InState.Plugins)
+	, Decisions(InDecisions)
+	, Enabling(InEnvironment, InState.Plugins, InDecisions)
 	, CommandLine(InEnvironment.GetCommandLine())
 {
 }
@@ -58,6 +61,10 @@ bool FPluginConfigurationPass::Run()
 
 	FScopedBootTiming PassTiming(TEXT("FPluginManager::ConfigureEnabledPlugins"));
 	State.bConfigurationSucceeded = false;
+	if (Decisions)
+	{
+		Decisions->BeginPass(State.UnconfiguredPluginNames);
+	}
 	// A failed request ends the pass at once: nothing is enabled, and the
 	// names stay to be tried again.
 	if (!ParseCmdLineForPlugins())
@@ -76,13 +83,22 @@ bool FPluginConfigurationPass::Run()
 	return State.bConfigurationSucceeded;
 }
 
-bool FPluginConfigurationPass::Request(const FPluginReferenceDescriptor& Reference)
+bool FPluginConfigurationPass::Request(const FPluginReferenceDescriptor& Reference, EPluginRequestSource::Type Source, const FString& Where)
 {
 	if (DecidedPluginNames.Contains(Reference.Name))
 	{
 		return true;
 	}
-	if (!Enabling.EnableRequest(Reference, SelectedPlugins))
+	FPluginRequestOrigin Origin;
+	Origin.Source = Source;
+	Origin.RootSource = Source;
+	Origin.Where = Where;
+	if (Decisions && !Reference.Enabled)
+	{
+		const FString Request = Source == EPluginRequestSource::ProjectReference ? FString::Printf(TEXT("the project's reference to '%s'"), *Reference.Name) : Where;
+		Decisions->NoteDisableRequest(Request, Reference.Name, FindCurrentVersion(State.Plugins, Reference.Name).IsValid());
+	}
+	if (!Enabling.EnableRequest(Reference, SelectedPlugins, Origin))
 	{
 		return false;
 	}
@@ -109,10 +125,21 @@ bool FPluginConfigurationPass::ParseCmdLineForPlugins()
 	if (!EnableRequests.IsEmpty())
 	{
 		const TArray<FString> ExceptPlugins = ReadNameList(*CommandLine, TEXT("ExceptPlugins="));
+		const EPluginRequestSource::Type Source =
+			State.bEnableAllPluginsSwitch ? EPluginRequestSource::CommandLineEnableAll : EPluginRequestSource::CommandLineEnable;
 		for (const FString& Name : EnableRequests)
 		{
+			if (ExceptPlugins.Contains(Name))
+			{
+				if (Decisions && State.bEnableAllPluginsSwitch)
+				{
+					Decisions->NoteExcepted(Name, TEXT("-ExceptPlugins=") + Name);
+				}
+				continue;
+			}
+			const FString Where = State.bEnableAllPluginsSwitch ? FString(TEXT("-EnableAllPlugins")) : TEXT("-EnablePlugins=") + Name;
 			// With every plugin requested, one that cannot be enabled stops nothing.
-			if (!ExceptPlugins.Contains(Name) && !Request(FPluginReferenceDescriptor(Name, true)) && !State.bEnableAllPluginsSwitch)
+			if (!Request(FPluginReferenceDescriptor(Name, true), Source, Where) && !State.bEnableAllPluginsSwitch)
 			{
 				return false;
 			}
@@ -120,7 +147,7 @@ bool FPluginConfigurationPass::ParseCmdLineForPlugins()
 	}
 	for (const FString& Name : ReadNameList(*CommandLine, TEXT("DisablePlugins=")))
 	{
-		if (!Request(FPluginReferenceDescriptor(Name, false)))
+		if (!Request(FPluginReferenceDescriptor(Name, false), EPluginRequestSource::CommandLineDisable, TEXT("-DisablePlugins=") + Name))
 		{
 			return false;
 		}
@@ -152,9 +179,10 @@ bool FPluginConfigurationPass::AddPluginReferences()
 	bEngineDefaultsAllowed = !Project->bDisableEnginePluginsByDefault;
 	// A copy: a failed request may switch a reference off in the project.
 	const TArray<FPluginReferenceDescriptor> References = Project->Plugins;
+	const FString ProjectFile = Environment.GetFolders().ProjectFilePath;
 	for (const FPluginReferenceDescriptor& Reference : References)
 	{
-		if (!Request(Reference))
+		if (!Request(Reference, EPluginRequestSource::ProjectReference, ProjectFile))
 		{
 			return false;
 		}
@@ -168,7 +196,8 @@ bool FPluginConfigurationPass::AddPluginsEnabledByDefault()
 	for (const FString& Name : State.UnconfiguredPluginNames)
 	{
 		const TSharedPtr<FPlugin> Plugin = FindCurrentVersion(State.Plugins, Name);
-		if (Plugin && Plugin->DefaultsToEnabled(bEngineDefaultsAllowed) && !Request(FPluginReferenceDescriptor(Name, true)))
+		if (Plugin && Plugin->DefaultsToEnabled(bEngineDefaultsAllowed) &&
+			!Request(FPluginReferenceDescriptor(Name, true), EPluginRequestSource::EnabledByDefault, Plugin->DescriptorPath))
 		{
 			return false;
 		}
@@ -211,7 +240,19 @@ void FPluginConfigurationPass::MarkEnabledPlugins()
 			const FString* RootPath = RootDescriptorPaths.Find(Plugin.Name);
 			ModuleLoading.AddPluginBinariesDirectory(Plugin, FPaths::GetPath(RootPath ? *RootPath : Plugin.DescriptorPath));
 		}
-		if (CheckPluginEngineVersion(Plugin) || AskToLoadIncompatiblePlugin(Plugin))
+		FString Answer;
+		const bool bCompatible = CheckPluginEngineVersion(Plugin);
+		bool bLoad = bCompatible;
+		if (!bCompatible)
+		{
+			bLoad = AskToLoadIncompatiblePlugin(Plugin);
+			Answer = Environment.GetTargetSettings().bUnattended ? FString(TEXT("unattended")) : FString(bLoad ? TEXT("Yes") : TEXT("No"));
+		}
+		if (Decisions)
+		{
+			Decisions->NoteMarked(Plugin, Answer, bLoad);
+		}
+		if (bLoad)
 		{
 			if (!Plugin.Descriptor.bExplicitlyLoaded && !Plugin.Descriptor.LocalizationTargets.IsEmpty())
 			{
@@ -224,6 +265,10 @@ void FPluginConfigurationPass::MarkEnabledPlugins()
 		{
 			KX_LOG(LogPluginManager, Display, TEXT("Skipping load of '%s'."), *Plugin.Name);
 		}
+	}
+	if (Decisions)
+	{
+		Decisions->EndPass(State.Plugins, State.UnconfiguredPluginNames, FParse::Param(*CommandLine, TEXT("NoEnginePlugins")), bEngineDefaultsAllowed);
 	}
 	State.bConfigurationSucceeded = true;
 }

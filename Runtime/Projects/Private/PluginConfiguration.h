@@ -12,6 +12,7 @@
 #include "PluginEnabling.h"
 #include "PluginMap.h"
 
+class FPluginDecisionLog;
 class FPluginModuleLoading;
 class FPluginMounting;
 class IPluginEnvironment;
@@ -33,7 +34,9 @@ struct FPluginPassState
 class FPluginConfigurationPass
 {
 public:
-	FPluginConfigurationPass(IPluginEnvironment& InEnvironment, const FPluginPassState& InState, FPluginMounting& InMounting);
+	// With Decisions, the pass keeps the decision record as it decides.
+	FPluginConfigurationPass(IPluginEnvironment& InEnvironment, const FPluginPassState& InState, FPluginMounting& InMounting,
+		FPluginDecisionLog* InDecisions = nullptr);
 
 	// The whole pass; true when every request that had to succeed succeeded
 	// (or when there was nothing to configure).
@@ -52,7 +55,7 @@ private:
 	bool AddPluginReferences();
 	bool AddPluginsEnabledByDefault();
 	// Resolves one request unless its name was decided; false when the pass must stop.
-	bool Request(const FPluginReferenceDescriptor& Reference);
+	bool Request(const FPluginReferenceDescriptor& Reference, EPluginRequestSource::Type Source, const FString& Where);
 	// Stage "MarkEnabledPlugins": binaries folders, the engine-version check,
 	// localization folders, and the enabled flag.
 	void MarkEnabledPlugins();
@@ -68,6 +71,7 @@ private:
 	IPluginEnvironment& Environment;
 	FPluginPassState State;
 	FPluginMounting& Mounting;
+	FPluginDecisionLog* Decisions = nullptr;
 	FPluginEnabling Enabling;
 	const FString CommandLine;
 

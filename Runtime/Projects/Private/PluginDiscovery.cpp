@@ -5,6 +5,7 @@
 #include "PluginDiscovery.h"
 
 #include "Plugin.h"
+#include "PluginDecisionLog.h"
 #include "PluginEnvironment.h"
 
 #include "Async/ParallelFor.h"
@@ -122,7 +123,7 @@ void FPluginDiscovery::ScanPluginLocations(FPluginMap& Plugins, const TSet<FStri
 			for (FManifestEntry& Entry : Manifest.Contents)
 			{
 				RegisterDiscoveredPlugin(Entry.File, std::move(Entry.Descriptor), PluginTypeForPath(Entry.File, Folders, EPluginType::Project), Plugins,
-					ChildPlugins);
+					ChildPlugins, Decisions);
 			}
 		}
 	}
@@ -210,7 +211,7 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 		const FLoadSlot& Slot = Slots[Index];
 		if (Slot.Plugin)
 		{
-			RegisterDiscoveredPlugin(Slot.Plugin.ToSharedRef(), Plugins, ChildPlugins);
+			RegisterDiscoveredPlugin(Slot.Plugin.ToSharedRef(), Plugins, ChildPlugins, Decisions);
 		}
 		else
 		{
@@ -281,12 +282,13 @@ void FPluginDiscovery::FindPluginsInDirectory(const FString& Directory, TArray<F
 }
 
 void FPluginDiscovery::RegisterDiscoveredPlugin(const FString& DescriptorPath, FPluginDescriptor Descriptor, EPluginType Type,
-	FPluginMap& Plugins, TArray<TSharedRef<FPlugin>>& ChildPlugins)
+	FPluginMap& Plugins, TArray<TSharedRef<FPlugin>>& ChildPlugins, FPluginDecisionLog* Decisions)
 {
-	RegisterDiscoveredPlugin(MakeShared<FPlugin>(DescriptorPath, std::move(Descriptor), Type), Plugins, ChildPlugins);
+	RegisterDiscoveredPlugin(MakeShared<FPlugin>(DescriptorPath, std::move(Descriptor), Type), Plugins, ChildPlugins, Decisions);
 }
 
-void FPluginDiscovery::RegisterDiscoveredPlugin(const TSharedRef<FPlugin>& Plugin, FPluginMap& Plugins, TArray<TSharedRef<FPlugin>>& ChildPlugins)
+void FPluginDiscovery::RegisterDiscoveredPlugin(const TSharedRef<FPlugin>& Plugin, FPluginMap& Plugins, TArray<TSharedRef<FPlugin>>& ChildPlugins,
+	FPluginDecisionLog* Decisions)
 {
 	const FString& DescriptorPath = Plugin->DescriptorPath;
 	if (Plugin->Descriptor.bIsPluginExtension)
@@ -301,8 +303,21 @@ void FPluginDiscovery::RegisterDiscoveredPlugin(const TSharedRef<FPlugin>& Plugi
 	if (!Versions || Versions->IsEmpty())
 	{
 		Plugins.FindOrAdd(Plugin->Name).Add(Plugin);
+		if (Decisions)
+		{
+			Decisions->VersionChosen(*Plugin, TEXT("the only version found"));
+		}
 		return;
 	}
+	// Why one copy wins over the other, for the record.
+	const auto Note = [Decisions](const FPlugin& Winner, const FString& WinnerReason, const FPlugin& Loser, const FString& LoserReason)
+	{
+		if (Decisions)
+		{
+			Decisions->VersionChosen(Winner, WinnerReason);
+			Decisions->VersionPassedOver(Loser, LoserReason);
+		}
+	};
 	const TSharedRef<FPlugin> Existing = Versions->Last();
 
 	if (Plugin->Type == EPluginType::Project && Existing->Type == EPluginType::Engine && !Existing->bEnabled)
@@ -310,6 +325,8 @@ void FPluginDiscovery::RegisterDiscoveredPlugin(const TSharedRef<FPlugin>& Plugi
 		KX_LOG(LogPluginManager, Display, TEXT("By default, prioritizing project plugin (%s) over the corresponding engine version (%s)."),
 			*Plugin->DescriptorPath, *Existing->DescriptorPath);
 		Versions->Add(Plugin);
+		Note(*Plugin, TEXT("a project plugin comes before the engine's copy"), *Existing,
+			FString::Printf(TEXT("the project's copy (%s) comes first"), *Plugin->DescriptorPath));
 	}
 	else if (Existing->DescriptorPath.Equals(DescriptorPath, ESearchCase::IgnoreCase))
 	{
@@ -321,17 +338,25 @@ void FPluginDiscovery::RegisterDiscoveredPlugin(const TSharedRef<FPlugin>& Plugi
 			TEXT("A version of the '%s' plugin has already been enabled (%s); prioritizing that over the newly discovered version (%s)."),
 			*Plugin->Name, *Existing->DescriptorPath, *Plugin->DescriptorPath);
 		InsertBeforeCurrentVersion(*Versions, Plugin);
+		Note(*Existing, TEXT("already enabled"), *Plugin, FString::Printf(TEXT("the version at %s is already enabled"), *Existing->DescriptorPath));
 	}
 	else if (Plugin->Type == EPluginType::Engine && Existing->Type == EPluginType::Project)
 	{
 		KX_LOG(LogPluginManager, Display, TEXT("By default, prioritizing project plugin (%s) over the corresponding engine version (%s)."),
 			*Existing->DescriptorPath, *Plugin->DescriptorPath);
 		InsertBeforeCurrentVersion(*Versions, Plugin);
+		Note(*Existing, TEXT("a project plugin comes before the engine's copy"), *Plugin,
+			FString::Printf(TEXT("the project's copy (%s) comes first"), *Existing->DescriptorPath));
 	}
 	else if (Plugin->Descriptor.Version == Existing->Descriptor.Version)
 	{
 		KX_LOG(LogPluginManager, Warning, TEXT("The same version (v%d) of plugin '%s' exists at '%s' and '%s' - second location will be ignored."),
 			Plugin->Descriptor.Version, *Plugin->Name, *Existing->DescriptorPath, *Plugin->DescriptorPath);
+		if (Decisions)
+		{
+			Decisions->VersionPassedOver(*Plugin, FString::Printf(TEXT("the same version (v%d) is found first at %s; this copy is ignored"),
+				Plugin->Descriptor.Version, *Existing->DescriptorPath));
+		}
 	}
 	else
 	{
@@ -347,6 +372,10 @@ void FPluginDiscovery::RegisterDiscoveredPlugin(const TSharedRef<FPlugin>& Plugi
 		{
 			InsertBeforeCurrentVersion(*Versions, Plugin);
 		}
+		const FPlugin& Newer = NewVersion > OldVersion ? *Plugin : *Existing;
+		const FPlugin& Older = NewVersion > OldVersion ? *Existing : *Plugin;
+		Note(Newer, FString::Printf(TEXT("the newest version (v%d)"), Newer.Descriptor.Version), Older,
+			FString::Printf(TEXT("a newer version (v%d) is installed at %s"), Newer.Descriptor.Version, *Newer.DescriptorPath));
 	}
 }
 
@@ -455,6 +484,10 @@ void FPluginDiscovery::Rescan(FPluginMap& Plugins, const TSet<FString>& SearchPa
 	{
 		Plugins.Remove(Name);
 	}
+	if (Decisions)
+	{
+		Decisions->ForgetVersionsNotIn(Plugins);
+	}
 
 	ScanPluginLocations(Plugins, SearchPaths);
 	for (const auto& Entry : Plugins)
@@ -505,7 +538,12 @@ bool FPluginDiscovery::AddToPluginsList(FPluginMap& Plugins, const FString& Plug
 	{
 		return true;
 	}
-	InsertBeforeCurrentVersion(Plugins.FindOrAdd(Name), Registered->Last());
+	TArray<TSharedRef<FPlugin>>& Versions = Plugins.FindOrAdd(Name);
+	InsertBeforeCurrentVersion(Versions, Registered->Last());
+	if (Decisions && Versions.Num() > 1)
+	{
+		Decisions->VersionPassedOver(*Registered->Last(), TEXT("added to the list behind the current version"));
+	}
 	return true;
 }
 

@@ -10,6 +10,7 @@
 #include "Interfaces/IDiscoveredPlugin.h"
 #include "PluginMap.h"
 
+class FPluginDecisionLog;
 class IPlatformFile;
 class IPluginEnvironment;
 struct FPluginDescriptor;
@@ -18,7 +19,13 @@ struct FPluginFolders;
 class FPluginDiscovery
 {
 public:
-	explicit FPluginDiscovery(IPluginEnvironment& InEnvironment) : Environment(InEnvironment) {}
+	// With Decisions, which version of each name was chosen, and why the
+	// others were passed over, is kept in the decision record.
+	explicit FPluginDiscovery(IPluginEnvironment& InEnvironment, FPluginDecisionLog* InDecisions = nullptr)
+		: Environment(InEnvironment)
+		, Decisions(InDecisions)
+	{
+	}
 
 	// Adds the folder of every descriptor named by a "PLUGIN=" option of CommandLine.
 	static void AddCommandLinePluginFolders(const FString& CommandLine, TSet<FString>& OutFolders);
@@ -45,9 +52,10 @@ public:
 	// Files one descriptor: platform extensions go to ChildPlugins, others
 	// into Plugins, where rival versions are ordered.
 	static void RegisterDiscoveredPlugin(const FString& DescriptorPath, FPluginDescriptor Descriptor, EPluginType Type,
-		FPluginMap& Plugins, TArray<TSharedRef<FPlugin>>& ChildPlugins);
+		FPluginMap& Plugins, TArray<TSharedRef<FPlugin>>& ChildPlugins, FPluginDecisionLog* Decisions = nullptr);
 	// The same for a record already made.
-	static void RegisterDiscoveredPlugin(const TSharedRef<FPlugin>& Plugin, FPluginMap& Plugins, TArray<TSharedRef<FPlugin>>& ChildPlugins);
+	static void RegisterDiscoveredPlugin(const TSharedRef<FPlugin>& Plugin, FPluginMap& Plugins, TArray<TSharedRef<FPlugin>>& ChildPlugins,
+		FPluginDecisionLog* Decisions = nullptr);
 	// Folds each platform-extension descriptor into the current version of its
 	// parent, once: a parent kept by a rescan already holds its extensions.
 	static void MergePlatformExtensions(FPluginMap& Plugins, const TArray<TSharedRef<FPlugin>>& ChildPlugins);
@@ -62,4 +70,5 @@ public:
 
 private:
 	IPluginEnvironment& Environment;
+	FPluginDecisionLog* Decisions = nullptr;
 };

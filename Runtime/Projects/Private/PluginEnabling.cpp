@@ -6,6 +6,7 @@
 #include "PluginEnabling.h"
 
 #include "Plugin.h"
+#include "PluginDecisionLog.h"
 #include "PluginDiscovery.h"
 #include "PluginEnvironment.h"
 #include "PluginResolution.h"
@@ -27,6 +28,96 @@ namespace
 		FText Message;
 		FText Caption;
 	};
+
+	// How the reasons of a walk name its first reference.
+	FString WalkRequestPhrase(const FPluginRequestOrigin& Origin)
+	{
+		switch (Origin.Source)
+		{
+		case EPluginRequestSource::ProjectReference:
+			return TEXT("the project's reference");
+		case EPluginRequestSource::EnabledByDefault:
+			return TEXT("the plugin's default");
+		case EPluginRequestSource::None:
+			return TEXT("the request");
+		default:
+			return Origin.Where;
+		}
+	}
+
+	// Where a request came from, for the message of a failure.
+	FString DescribeWhere(const FPluginRequestOrigin& Origin)
+	{
+		switch (Origin.Source)
+		{
+		case EPluginRequestSource::ProjectReference:
+			return TEXT("requested by the project's reference in ") + Origin.Where;
+		case EPluginRequestSource::EnabledByDefault:
+			return TEXT("enabled by default in ") + Origin.Where;
+		case EPluginRequestSource::None:
+			return TEXT("requested directly");
+		default:
+			return TEXT("requested by ") + Origin.Where;
+		}
+	}
+
+	FString JoinChain(const TArray<FString>& Chain)
+	{
+		FString Text;
+		for (const FString& Name : Chain)
+		{
+			Text += (Text.IsEmpty() ? TEXT("") : TEXT(" -> ")) + Name;
+		}
+		return Text;
+	}
+
+	EPluginOffReason::Type OffReasonOf(EConfigurePluginResultCode Code)
+	{
+		switch (Code)
+		{
+		case EConfigurePluginResultCode::SealedDependency:
+			return EPluginOffReason::Sealed;
+		case EConfigurePluginResultCode::DisallowedDependency:
+			return EPluginOffReason::Disallowed;
+		case EConfigurePluginResultCode::PluginNotFound:
+		case EConfigurePluginResultCode::NoResult:
+			break;
+		}
+		return EPluginOffReason::MissingDependency;
+	}
+
+	// Why the plugin that references FailedName stays off.
+	FString DescribeFailure(EConfigurePluginResultCode Code, const FString& FailedName)
+	{
+		switch (Code)
+		{
+		case EConfigurePluginResultCode::SealedDependency:
+			return FString::Printf(TEXT("depends on the sealed plugin '%s'"), *FailedName);
+		case EConfigurePluginResultCode::DisallowedDependency:
+			return FString::Printf(TEXT("depends on '%s', which its descriptor disallows"), *FailedName);
+		case EConfigurePluginResultCode::PluginNotFound:
+		case EConfigurePluginResultCode::NoResult:
+			break;
+		}
+		return FString::Printf(TEXT("needs '%s', which could not be found"), *FailedName);
+	}
+
+	// The first words of the message of a failure that stops start-up.
+	FString StartupFailureText(EConfigurePluginResultCode Code, const TArray<FString>& Chain, const FString& FailedName)
+	{
+		const FString Dependent = Chain.Num() >= 2 ? Chain[Chain.Num() - 2] : FailedName;
+		switch (Code)
+		{
+		case EConfigurePluginResultCode::SealedDependency:
+			return FString::Printf(TEXT("The '%s' plugin has an illegal dependency on the sealed plugin '%s'"), *Dependent, *FailedName);
+		case EConfigurePluginResultCode::DisallowedDependency:
+			return FString::Printf(TEXT("The '%s' plugin has a disallowed dependency on the plugin '%s'"), *Dependent, *FailedName);
+		case EConfigurePluginResultCode::PluginNotFound:
+		case EConfigurePluginResultCode::NoResult:
+			break;
+		}
+		return FString::Printf(TEXT("The '%s' plugin could not be found"), *FailedName);
+	}
 
 	// How the line after a yes names the failure.
 	const TCHAR* DisabledBecause(EConfigurePluginResultCode Code)
@@ -100,10 +191,17 @@ namespace
 
 bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, const FPluginResolutionTarget& Target,
 	FPluginMap& Plugins, const FSelectedPlugins& SelectedPlugins, FSelectedPlugins& OutResolved,
-	FPluginResolutionFailure& OutFailure)
+	FPluginResolutionFailure& OutFailure, FPluginWalkNotes* OutNotes)
 {
 	if (FPlugin* const* Selected = SelectedPlugins.Find(FirstReference.Name))
 	{
+		if (OutNotes)
+		{
+			FPluginWalkStep& Step = OutNotes->Steps.AddDefaulted_GetRef();
+			Step.Name = (*Selected)->Name;
+			Step.Chain = {(*Selected)->Name};
+			Step.bAlreadySelected = true;
+		}
 		if (FirstReference.Version.IsSet() && FirstReference.Version.GetValue() != (*Selected)->Descriptor.Version)
 		{
 			KX_LOG(LogPluginManager, Error,
@@ -117,6 +215,47 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 	TSet<FString> VisitedNames;
 	VisitedNames.Add(FirstReference.Name);
 	std::deque<const FPluginReferenceDescriptor*> Queue{&FirstReference};
+	// For the record: the queue entry that queued each one, so every
+	// reference knows its chain from the first.
+	std::deque<int32> Parents{INDEX_NONE};
+	const auto ChainOf = [&Queue, &Parents](size_t Index)
+	{
+		TArray<FString> Chain;
+		for (int32 At = static_cast<int32>(Index); At != INDEX_NONE; At = Parents[static_cast<size_t>(At)])
+		{
+			Chain.Insert(Queue[static_cast<size_t>(At)]->Name, 0);
+		}
+		return Chain;
+	};
+	// How a reason names the reference at Index.
+	const auto Owner = [&Queue, &Parents, OutNotes](size_t Index)
+	{
+		return Index == 0 ? OutNotes->RequestPhrase : FString::Printf(TEXT("the reference in '%s'"), *Queue[static_cast<size_t>(Parents[Index])]->Name);
+	};
+	const auto PassOver = [&ChainOf, OutNotes](size_t Index, EPluginOffReason::Type Why, const FString& Reason)
+	{
+		if (OutNotes)
+		{
+			FPluginWalkStep& Step = OutNotes->Steps.AddDefaulted_GetRef();
+			Step.Chain = ChainOf(Index);
+			Step.Name = Step.Chain.Last();
+			Step.OffReason = Why;
+			Step.Reason = Reason;
+		}
+	};
+	const auto Fail = [&ChainOf, &OutFailure, OutNotes](size_t Index, EConfigurePluginResultCode Code, const FPluginReferenceDescriptor& Failing)
+	{
+		OutFailure = {Code, &Failing};
+		if (OutNotes)
+		{
+			OutNotes->FailedChain = ChainOf(Index);
+			if (OutNotes->FailedChain.Last() != Failing.Name)
+			{
+				OutNotes->FailedChain.Add(Failing.Name);
+			}
+		}
+		return false;
+	};
 	// References point into the first reference and into the descriptors of
 	// the walked plugins, which stay put during the walk: nothing here adds
 	// or removes plugins.
@@ -127,11 +266,37 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 			!Reference.IsEnabledForTarget(Target.TargetType))
 		{
 			KX_LOG(LogPluginManager, Verbose, TEXT("Ignoring plugin '%s' for platform/configuration"), *Reference.Name);
+			if (OutNotes)
+			{
+				if (!Reference.Enabled)
+				{
+					PassOver(Index, EPluginOffReason::DisabledByRequest, Owner(Index) + TEXT(" switches it off"));
+				}
+				else if (!Reference.IsEnabledForPlatform(Target.PlatformName))
+				{
+					PassOver(Index, EPluginOffReason::PlatformDenied, FString::Printf(TEXT("%s denies the %s platform"), *Owner(Index), *Target.PlatformName));
+				}
+				else if (!Reference.IsEnabledForTargetConfiguration(Target.Configuration))
+				{
+					PassOver(Index, EPluginOffReason::ConfigurationDenied,
+						FString::Printf(TEXT("%s denies the %s configuration"), *Owner(Index), LexToString(Target.Configuration)));
+				}
+				else
+				{
+					PassOver(Index, EPluginOffReason::TargetDenied,
+						FString::Printf(TEXT("%s denies the %s target"), *Owner(Index), LexToString(Target.TargetType)));
+				}
+			}
 			continue;
 		}
 		if (!Target.bSkipPlatformSupportChecks && !Reference.IsSupportedTargetPlatform(Target.PlatformName))
 		{
 			KX_LOG(LogPluginManager, Verbose, TEXT("Ignoring plugin '%s' due to unsupported platform"), *Reference.Name);
+			if (OutNotes)
+			{
+				PassOver(Index, EPluginOffReason::PlatformDenied,
+					FString::Printf(TEXT("%s does not list the %s platform as supported"), *Owner(Index), *Target.PlatformName));
+			}
 			continue;
 		}
 
@@ -143,6 +308,10 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 			const TSharedPtr<FPlugin> Found = FindVersion(*Versions, Wanted);
 			if (Found && (Found == Plugin || !Plugin->bEnabled))
 			{
+				if (OutNotes && Found != Plugin)
+				{
+					OutNotes->Promotions.Add({Found.Get(), Plugin.Get(), FString::Printf(TEXT("%s asks for version %d"), *Owner(Index), Wanted)});
+				}
 				Plugin = FPluginDiscovery::PromotePluginVersion(Plugins, Found.ToSharedRef());
 			}
 			else if (Found)
@@ -150,6 +319,11 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 				KX_LOG(LogPluginManager, Warning,
 					TEXT("A different version of the %s plugin (v%d : '%s') is already enabled. Cannot switch to v%d (%s) while another version is active."),
 					*Reference.Name, Plugin->Descriptor.Version, *Plugin->DescriptorPath, Wanted, *Found->DescriptorPath);
+				if (OutNotes)
+				{
+					PassOver(Index, EPluginOffReason::VersionNotFound,
+						FString::Printf(TEXT("%s asks for version %d, but version %d is enabled"), *Owner(Index), Wanted, Plugin->Descriptor.Version));
+				}
 				Plugin.Reset();
 			}
 			else
@@ -157,6 +331,10 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 				KX_LOG(LogPluginManager, Warning,
 					TEXT("Failed to find specific version (v%d) of plugin '%s'. Other versions exist, but the explicit version requested was missing."),
 					Wanted, *Reference.Name);
+				if (OutNotes)
+				{
+					PassOver(Index, EPluginOffReason::VersionNotFound, FString::Printf(TEXT("%s asks for version %d, which is not installed"), *Owner(Index), Wanted));
+				}
 				Plugin.Reset();
 			}
 		}
@@ -167,24 +345,26 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 				KX_LOG(LogPluginManager, Verbose, TEXT("Ignored optional reference to '%s' plugin; plugin was not found."), *Reference.Name);
 				continue;
 			}
-			OutFailure = {EConfigurePluginResultCode::PluginNotFound, &Reference};
-			return false;
+			return Fail(Index, EConfigurePluginResultCode::PluginNotFound, Reference);
 		}
 
 		const FPluginDescriptor& Descriptor = Plugin->Descriptor;
 		if (!Target.bSkipPlatformSupportChecks && !Descriptor.SupportsTargetPlatform(Target.PlatformName))
 		{
 			KX_LOG(LogPluginManager, Verbose, TEXT("Ignoring plugin '%s' due to unsupported platform in plugin descriptor"), *Reference.Name);
+			PassOver(Index, EPluginOffReason::PlatformDenied, FString::Printf(TEXT("the plugin does not support the %s platform"), *Target.PlatformName));
 			continue;
 		}
 		if (Target.TargetType == EBuildTargetType::Program && !Descriptor.SupportedPrograms.Contains(Target.TargetName))
 		{
 			KX_LOG(LogPluginManager, Verbose, TEXT("Ignoring plugin '%s' due to absence from the supported programs list"), *Reference.Name);
+			PassOver(Index, EPluginOffReason::ProgramDenied, FString::Printf(TEXT("the plugin is not for the program %s"), *Target.TargetName));
 			continue;
 		}
 		if (Target.Project && Plugin->Type == EPluginType::Enterprise && !Target.Project->bEnterprise)
 		{
 			KX_LOG(LogPluginManager, Verbose, TEXT("Ignoring plugin '%s' due to not being an Enterpise project"), *Reference.Name);
+			PassOver(Index, EPluginOffReason::NotEnterpriseProject, FString(TEXT("an Enterprise plugin, and the project is not an Enterprise project")));
 			continue;
 		}
 
@@ -196,23 +376,32 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 				const FPlugin& Existing = *DependencyVersions->Last();
 				if (Existing.Descriptor.bIsSealed)
 				{
-					OutFailure = {EConfigurePluginResultCode::SealedDependency, &Dependency};
-					return false;
+					return Fail(Index, EConfigurePluginResultCode::SealedDependency, Dependency);
 				}
 				if (Descriptor.DisallowedPlugins.Contains(Existing.Name))
 				{
-					OutFailure = {EConfigurePluginResultCode::DisallowedDependency, &Dependency};
-					return false;
+					return Fail(Index, EConfigurePluginResultCode::DisallowedDependency, Dependency);
 				}
+			}
+			if (OutNotes && Dependency.Enabled)
+			{
+				OutNotes->Needs.Add({Plugin->Name, Dependency.Name});
 			}
 			if (!SelectedPlugins.Contains(Dependency.Name) && !VisitedNames.Contains(Dependency.Name))
 			{
 				VisitedNames.Add(Dependency.Name);
 				Queue.push_back(&Dependency);
+				Parents.push_back(static_cast<int32>(Index));
 			}
 		}
 
 		OutResolved.Add(Plugin->Name, Plugin.Get());
+		if (OutNotes)
+		{
+			FPluginWalkStep& Step = OutNotes->Steps.AddDefaulted_GetRef();
+			Step.Name = Plugin->Name;
+			Step.Chain = ChainOf(Index);
+		}
 	}
 	return true;
 }
@@ -274,7 +463,8 @@ bool FPluginEnabling::AskToDisablePluginInProject(EConfigurePluginResultCode Cod
 	return bDisabled;
 }
 
-bool FPluginEnabling::EnableRequest(const FPluginReferenceDescriptor& FirstReference, FSelectedPlugins& SelectedPlugins)
+bool FPluginEnabling::EnableRequest(const FPluginReferenceDescriptor& FirstReference, FSelectedPlugins& SelectedPlugins,
+	const FPluginRequestOrigin& Origin)
 {
 	FScopedBootTiming BootTiming(TEXT("ConfigureEnabledPluginForCurrentTarget"));
 
@@ -293,7 +483,14 @@ bool FPluginEnabling::EnableRequest(const FPluginReferenceDescriptor& FirstRefer
 	// successful requests added their plugins.
 	FSelectedPlugins Resolved;
 	FPluginResolutionFailure Failure;
-	if (ResolvePluginForTarget(FirstReference, Target, Plugins, SelectedPlugins, Resolved, Failure))
+	FPluginWalkNotes Notes;
+	Notes.RequestPhrase = WalkRequestPhrase(Origin);
+	const bool bResolved = ResolvePluginForTarget(FirstReference, Target, Plugins, SelectedPlugins, Resolved, Failure, Decisions ? &Notes : nullptr);
+	if (Decisions)
+	{
+		Decisions->NoteWalk(Origin, Notes, bResolved);
+	}
+	if (bResolved)
 	{
 		for (const auto& Entry : Resolved)
 		{
@@ -304,8 +501,27 @@ bool FPluginEnabling::EnableRequest(const FPluginReferenceDescriptor& FirstRefer
 
 	const FString& FailedName = Failure.Reference ? Failure.Reference->Name : FirstReference.Name;
 	const FString& RequestName = FirstReference.Name;
+	// What the record keeps of the failure: the plugins of the chain that
+	// stay off, and, when the pass stops, one message with the chain and
+	// where the request came from.
+	const FString FailureText = DescribeFailure(Failure.Code, FailedName);
+	const auto NoteFailure = [&](bool bSwitchedOff)
+	{
+		if (!Decisions)
+		{
+			return;
+		}
+		Decisions->NoteFailure(Origin, Notes, FailedName, OffReasonOf(Failure.Code), FailureText, bSwitchedOff);
+		if (!bSwitchedOff)
+		{
+			const TArray<FString> Chain = Notes.FailedChain.IsEmpty() ? TArray<FString>{FailedName} : Notes.FailedChain;
+			Decisions->NoteStartupFailure(FailedName, FString::Printf(TEXT("%s (%s; %s)"), *StartupFailureText(Failure.Code, Chain, FailedName),
+															 *JoinChain(Chain), *DescribeWhere(Origin)));
+		}
+	};
 	if (Settings.bUnattended)
 	{
+		NoteFailure(false);
 		switch (Failure.Code)
 		{
 		case EConfigurePluginResultCode::PluginNotFound:
@@ -337,6 +553,7 @@ bool FPluginEnabling::EnableRequest(const FPluginReferenceDescriptor& FirstRefer
 		if (!MarketplaceURL.IsEmpty() && AskToDownloadMissingPlugin(FailedName, MarketplaceURL))
 		{
 			KX_LOG(LogPluginManager, Display, TEXT("Downloading '%s' plugin from marketplace (%s)."), *FailedName, *MarketplaceURL);
+			NoteFailure(false);
 			return false;
 		}
 	}
@@ -344,8 +561,10 @@ bool FPluginEnabling::EnableRequest(const FPluginReferenceDescriptor& FirstRefer
 	{
 		KX_LOG(LogPluginManager, Display, TEXT("Disabled plugin '%s' due to %s '%s', continuing."), *RequestName, DisabledBecause(Failure.Code),
 			*FailedName);
+		NoteFailure(true);
 		return true;
 	}
+	NoteFailure(false);
 	KX_LOG(LogPluginManager, Error, TEXT("Unable to load plugin '%s'. Aborting."), *FailedName);
 	return false;
 }

@@ -6,8 +6,10 @@
 // it reports: an unattended run ends with a fatal line, otherwise the user is
 // asked whether to switch the requesting plugin off in the project.
 
+#include "Interfaces/IPluginDecisions.h"
 #include "PluginMap.h"
 
+class FPluginDecisionLog;
 class IPluginEnvironment;
 enum class EConfigurePluginResultCode : int32;
 struct FPluginReferenceDescriptor;
@@ -15,13 +17,21 @@ struct FPluginReferenceDescriptor;
 class FPluginEnabling
 {
 public:
-	FPluginEnabling(IPluginEnvironment& InEnvironment, FPluginMap& InPlugins) : Environment(InEnvironment), Plugins(InPlugins) {}
+	// With Decisions, what each request meets is kept in the decision record.
+	FPluginEnabling(IPluginEnvironment& InEnvironment, FPluginMap& InPlugins, FPluginDecisionLog* InDecisions = nullptr)
+		: Environment(InEnvironment)
+		, Plugins(InPlugins)
+		, Decisions(InDecisions)
+	{
+	}
 
 	// Adds the plugins the request enables to SelectedPlugins, in the order
 	// they are resolved, or nothing when it fails. True when it was resolved,
 	// or when the user agreed to switch the requesting plugin off; false when
-	// a required plugin cannot be enabled and the pass must stop.
-	bool EnableRequest(const FPluginReferenceDescriptor& FirstReference, FSelectedPlugins& SelectedPlugins);
+	// a required plugin cannot be enabled and the pass must stop. Origin says
+	// where the request came from, for the record.
+	bool EnableRequest(const FPluginReferenceDescriptor& FirstReference, FSelectedPlugins& SelectedPlugins,
+		const FPluginRequestOrigin& Origin = FPluginRequestOrigin());
 
 private:
 	// Offers the marketplace page of a missing plugin; true when it was opened.
@@ -32,4 +42,5 @@ private:
 
 	IPluginEnvironment& Environment;
 	FPluginMap& Plugins;
+	FPluginDecisionLog* Decisions = nullptr;
 };

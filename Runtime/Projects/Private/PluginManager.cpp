@@ -13,6 +13,8 @@
 #include "Misc/Paths.h"
 #include "Misc/ScopedBootTiming.h"
 
+#include <chrono>
+
 IPluginManager& IPluginManager::Get()
 {
 	// Constructed once, under the runtime's guard for function-local statics,
@@ -55,9 +57,9 @@ FPluginManager::~FPluginManager()
 //   PluginRunTimeMounting.cpp   mounting single plugins while the engine runs
 //   PluginTargetComparison.cpp  comparing a target's plugins with the default target's
 
-FPluginDiscovery FPluginManager::Discovery() const
+FPluginDiscovery FPluginManager::Discovery()
 {
-	return FPluginDiscovery(*Environment);
+	return FPluginDiscovery(*Environment, &DecisionLog);
 }
 
 FPluginMounting FPluginManager::Mounting()
@@ -65,9 +67,9 @@ FPluginMounting FPluginManager::Mounting()
 	return FPluginMounting(*Environment, PluginsWithMountedPaks, PluginMountedEventDelegate, MountPointAddedCallback);
 }
 
-FPluginModuleLoading FPluginManager::ModuleLoading() const
+FPluginModuleLoading FPluginManager::ModuleLoading()
 {
-	return FPluginModuleLoading(*Environment, bEnableAllPluginsSwitch);
+	return FPluginModuleLoading(*Environment, bEnableAllPluginsSwitch, &DecisionLog);
 }
 
 void FPluginManager::DiscoverAllPlugins()
@@ -78,11 +80,15 @@ void FPluginManager::DiscoverAllPlugins()
 	{
 		UnconfiguredPluginNames.Add(Entry.Key);
 	}
+	DecisionLog.Sync(PluginVersionsByName);
 }
 
 void FPluginManager::RescanPlugins()
 {
 	Discovery().Rescan(PluginVersionsByName, ExtraPluginDirectories, UnconfiguredPluginNames);
+	DecisionLog.Sync(PluginVersionsByName);
+	// New plugins may settle what made the last pass fail.
+	bConfigurationFailed = false;
 }
 
 bool FPluginManager::AddExtraPluginDirectory(const FString& ExtraDiscoveryPath, bool bRefresh)
@@ -99,12 +105,17 @@ bool FPluginManager::AddExtraPluginDirectory(const FString& ExtraDiscoveryPath, 
 
 bool FPluginManager::AddToPluginsList(const FString& PluginFilename, FText* OutFailReason)
 {
-	return Discovery().AddToPluginsList(PluginVersionsByName, PluginFilename, OutFailReason);
+	const bool bAdded = Discovery().AddToPluginsList(PluginVersionsByName, PluginFilename, OutFailReason);
+	DecisionLog.Sync(PluginVersionsByName);
+	return bAdded;
 }
 
 bool FPluginManager::RemoveFromPluginsList(const FString& PluginFilename, FText* OutFailReason)
 {
-	return FPluginDiscovery::RemoveFromPluginsList(PluginVersionsByName, UnconfiguredPluginNames, PluginFilename, OutFailReason);
+	const bool bRemoved = FPluginDiscovery::RemoveFromPluginsList(PluginVersionsByName, UnconfiguredPluginNames, PluginFilename, OutFailReason);
+	DecisionLog.ForgetVersionsNotIn(PluginVersionsByName);
+	DecisionLog.Sync(PluginVersionsByName);
+	return bRemoved;
 }
 
 void FPluginManager::FindPluginsInDirectory(const FString& Directory, TArray<FString>& OutDescriptorPaths)
@@ -126,12 +137,23 @@ bool FPluginManager::ConfigureEnabledPlugins()
 {
 	FPluginMounting PluginMounting = Mounting();
 	const FPluginPassState State{PluginVersionsByName, UnconfiguredPluginNames, PluginRootDirectories, bEnableAllPluginsSwitch, bConfigurationSucceeded};
-	return FPluginConfigurationPass(*Environment, State, PluginMounting).Run();
+	const bool bSucceeded = FPluginConfigurationPass(*Environment, State, PluginMounting, &DecisionLog).Run();
+	bConfigurationFailed = !bSucceeded;
+	// Explicit versions may have changed a name's current version.
+	DecisionLog.Sync(PluginVersionsByName);
+	return bSucceeded;
+}
+
+bool FPluginManager::ConfigureForPhase()
+{
+	// A pass that failed has reported and asked already; until something new
+	// is found the answer stands, so the later phases do not ask again.
+	return !bConfigurationFailed && ConfigureEnabledPlugins();
 }
 
 bool FPluginManager::ConfigureEnabledPluginForCurrentTarget(const FPluginReferenceDescriptor& FirstReference, FSelectedPlugins& SelectedPlugins)
 {
-	return FPluginEnabling(*Environment, PluginVersionsByName).EnableRequest(FirstReference, SelectedPlugins);
+	return FPluginEnabling(*Environment, PluginVersionsByName, &DecisionLog).EnableRequest(FirstReference, SelectedPlugins);
 }
 
 bool FPluginManager::MergeStagedPluginConfig(FConfigCacheIni& Config, const char16_t* EngineIniName, const char16_t* PlatformName,
@@ -144,11 +166,13 @@ bool FPluginManager::MergeStagedPluginConfig(FConfigCacheIni& Config, const char
 
 bool FPluginManager::LoadModulesForEnabledPlugins(ELoadingPhase::Type LoadingPhase)
 {
-	bool bSuccess = ConfigureEnabledPlugins();
+	const auto Start = std::chrono::steady_clock::now();
+	bool bSuccess = ConfigureForPhase();
 	if (bSuccess)
 	{
 		bSuccess = ModuleLoading().LoadModulesForPhase(PluginVersionsByName, LoadingPhase, bPreloadAllPluginBinaries);
 	}
+	DecisionLog.NotePhase(LoadingPhase, std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count(), bSuccess);
 
 	if (LastFinishedLoadingPhase != ELoadingPhase::None && LastFinishedLoadingPhase > LoadingPhase)
 	{
@@ -162,7 +186,7 @@ bool FPluginManager::LoadModulesForEnabledPlugins(ELoadingPhase::Type LoadingPha
 
 bool FPluginManager::CheckModuleCompatibility(TArray<FString>& OutIncompatibleModules, TArray<FString>& OutIncompatibleEngineModules)
 {
-	if (!ConfigureEnabledPlugins())
+	if (!ConfigureForPhase())
 	{
 		return false;
 	}

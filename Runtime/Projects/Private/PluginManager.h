@@ -15,6 +15,7 @@
 #include "Interfaces/IDiscoveredPlugin.h"
 #include "Interfaces/IPluginDecisions.h"
 #include "Interfaces/IPluginManager.h"
+#include "PluginDecisionLog.h"
 #include "PluginMap.h"
 
 #include <memory>
@@ -111,9 +112,11 @@ public:
 
 private:
 	void DiscoverAllPlugins();
-	FPluginDiscovery Discovery() const;
+	// The configuration pass for a phase: not run again after it failed until something new is found.
+	bool ConfigureForPhase();
+	FPluginDiscovery Discovery();
 	FPluginMounting Mounting();
-	FPluginModuleLoading ModuleLoading() const;
+	FPluginModuleLoading ModuleLoading();
 	// Enables the plugin while the engine runs: content, localization,
 	// binaries folder and its modules for every phase.
 	void MountPluginAtRunTime(const TSharedRef<FPlugin>& Plugin);
@@ -157,6 +160,10 @@ private:
 	FString PluginRootDirectories[2];
 	// Why each plugin is on or off, filled as the manager decides.
 	FPluginDecisionRecord DecisionRecord;
+	FPluginDecisionLog DecisionLog{DecisionRecord};
+	// The last configuration pass failed and nothing was found since: the
+	// phases do not run it (and ask its questions) again.
+	bool bConfigurationFailed = false;
 	// What the components read from the engine.
 	std::unique_ptr<IPluginEnvironment> Environment;
 };

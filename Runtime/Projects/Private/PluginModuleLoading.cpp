@@ -5,6 +5,7 @@
 #include "PluginModuleLoading.h"
 
 #include "Plugin.h"
+#include "PluginDecisionLog.h"
 #include "PluginEnvironment.h"
 
 #include "HAL/PlatformProcess.h"
@@ -64,6 +65,10 @@ bool FPluginModuleLoading::LoadPluginModulesForPhase(const FPlugin& Plugin, ELoa
 {
 	TMap<FName, EModuleLoadResult> Failures;
 	FModuleDescriptor::LoadModulesForPhase(Phase, Plugin.Descriptor.Modules, Failures);
+	if (Decisions)
+	{
+		NoteModuleOutcomes(Plugin, Phase, Failures);
+	}
 	for (const auto& Failure : Failures)
 	{
 		if (Failure.Value == EModuleLoadResult::Success)
@@ -81,6 +86,55 @@ bool FPluginModuleLoading::LoadPluginModulesForPhase(const FPlugin& Plugin, ELoa
 		return false;
 	}
 	return true;
+}
+
+void FPluginModuleLoading::NoteModuleOutcomes(const FPlugin& Plugin, ELoadingPhase::Type Phase, const TMap<FName, EModuleLoadResult>& Failures)
+{
+	FModuleManager& ModuleManager = Environment.GetModuleManager();
+	for (const FModuleDescriptor& Module : Plugin.Descriptor.Modules)
+	{
+		if (Module.LoadingPhase != Phase)
+		{
+			continue;
+		}
+		FModuleDecision Outcome;
+		Outcome.Name = Module.Name.ToString();
+		Outcome.HostType = Module.Type;
+		Outcome.LoadingPhase = Module.LoadingPhase;
+		const EModuleLoadResult* Failure = Failures.Find(Module.Name);
+		if (Failure && *Failure != EModuleLoadResult::Success)
+		{
+			Outcome.Outcome = EModuleOutcome::Failed;
+			Outcome.Reason = GetPluginModuleLoadFailureText(Plugin.Name, Module.Name, *Failure).ToString();
+			FModuleManager::FLoadFailure Details;
+			if (ModuleManager.GetLastLoadFailure(Module.Name, Details))
+			{
+				Outcome.OsError = Details.Error;
+				Outcome.SearchedPaths = Details.SearchedDirectories;
+			}
+		}
+		else if (!Module.IsLoadedInCurrentConfiguration())
+		{
+			Outcome.Outcome = EModuleOutcome::NotForThisTarget;
+			// The same module with a host type that every build takes: when that
+			// one would load, its host type is what leaves it out.
+			FModuleDescriptor AnyHost = Module;
+			AnyHost.Type = EHostType::RuntimeAndProgram;
+			Outcome.Reason = AnyHost.IsLoadedInCurrentConfiguration()
+				? FString::Printf(TEXT("%s module, not for a %s"), EHostType::ToString(Module.Type),
+					  *FString(LexToString(Environment.GetTargetSettings().TargetType)).ToLower())
+				: FString(TEXT("its lists leave out this platform, target or configuration"));
+		}
+		else if (ModuleManager.IsModuleLoaded(Module.Name))
+		{
+			Outcome.Outcome = EModuleOutcome::Loaded;
+		}
+		else
+		{
+			continue;
+		}
+		Decisions->NoteModule(Plugin, Outcome);
+	}
 }
 
 bool FPluginModuleLoading::LoadModulesForPhase(const FPluginMap& Plugins, ELoadingPhase::Type Phase, bool bPreloadAllPluginBinaries)

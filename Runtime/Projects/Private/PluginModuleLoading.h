@@ -7,17 +7,21 @@
 // up to date.
 
 #include "Descriptors/LoadingPhase.h"
+#include "Modules/ModuleManager.h"
 #include "PluginMap.h"
 
+class FPluginDecisionLog;
 class IPluginEnvironment;
 
 class FPluginModuleLoading
 {
 public:
-	// With bInEnableAllPlugins a failing module is reported but stops nothing.
-	FPluginModuleLoading(IPluginEnvironment& InEnvironment, bool bInEnableAllPlugins)
+	// With bInEnableAllPlugins a failing module is reported but stops nothing;
+	// with Decisions, each module's outcome is kept in the decision record.
+	FPluginModuleLoading(IPluginEnvironment& InEnvironment, bool bInEnableAllPlugins, FPluginDecisionLog* InDecisions = nullptr)
 		: Environment(InEnvironment)
 		, bEnableAllPlugins(bInEnableAllPlugins)
+		, Decisions(InDecisions)
 	{
 	}
 
@@ -39,6 +43,10 @@ public:
 		TArray<FString>& OutIncompatibleEngineModules);
 
 private:
+	// Notes what loading the plugin's modules of Phase came to.
+	void NoteModuleOutcomes(const FPlugin& Plugin, ELoadingPhase::Type Phase, const TMap<FName, EModuleLoadResult>& Failures);
+
 	IPluginEnvironment& Environment;
 	bool bEnableAllPlugins = false;
+	FPluginDecisionLog* Decisions = nullptr;
 };

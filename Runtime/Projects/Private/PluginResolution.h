@@ -53,10 +53,11 @@ struct FPluginResolutionTarget
 // is only read, so a caller can drop a failed walk without disturbing the
 // order of what was selected before. False with OutFailure set when a
 // required plugin cannot be enabled; OutResolved then holds what was resolved
-// before that. May promote an explicitly requested version to current in Plugins.
+// before that. May promote an explicitly requested version to current in
+// Plugins. With OutNotes, what the walk met is noted there for the decision record.
 bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, const FPluginResolutionTarget& Target,
 	FPluginMap& Plugins, const FSelectedPlugins& SelectedPlugins, FSelectedPlugins& OutResolved,
-	FPluginResolutionFailure& OutFailure);
+	FPluginResolutionFailure& OutFailure, struct FPluginWalkNotes* OutNotes = nullptr);
 
 // The same, adding straight to SelectedPlugins: the plugins resolved before a
 // failure stay in it.

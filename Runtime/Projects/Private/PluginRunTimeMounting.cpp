@@ -68,6 +68,7 @@ void FPluginManager::MountPluginAtRunTime(const TSharedRef<FPlugin>& PluginRef)
 	}
 
 	Plugin.bMounted = true;
+	DecisionLog.NoteRunTimeMount(Plugin, true);
 	if (GWarn)
 	{
 		GWarn->EndSlowTask();
@@ -124,6 +125,7 @@ bool FPluginManager::UnmountPluginAtRunTime(const TSharedPtr<FPlugin>& Plugin, F
 
 	Plugin->bMounted = false;
 	Plugin->bEnabled = false;
+	DecisionLog.NoteRunTimeMount(*Plugin, false);
 	return true;
 }
 
@@ -141,6 +143,8 @@ bool FPluginManager::MountChosenExplicitVersion(const TSharedPtr<FPlugin>& Chose
 		return false;
 	}
 	PromotePluginVersion(PluginVersionsByName, Chosen.ToSharedRef());
+	DecisionLog.VersionChosen(*Chosen, TEXT("chosen for a mount while the engine runs"));
+	DecisionLog.Sync(PluginVersionsByName);
 	MountPluginAtRunTime(Chosen.ToSharedRef());
 	return true;
 }

@@ -209,8 +209,21 @@ IModuleInterface* FModuleManager::LoadModuleWithFailureReason(FName ModuleName, 
 	std::lock_guard Lock(Mutex);
 	FString Reason;
 	IModuleInterface* Module = LoadModuleLocked(ModuleName, OutFailureReason, Reason);
-	if (!Module)
+	if (Module)
 	{
+		LoadFailures.Remove(ModuleName);
+	}
+	else
+	{
+		FLoadFailure& Failure = LoadFailures.FindOrAdd(ModuleName);
+		Failure.Error = Reason;
+		// The order FindModuleFile looks in: the newest folder first, then beside the program.
+		Failure.SearchedDirectories.Reset();
+		for (int32 Index = BinariesDirectories.Num() - 1; Index >= 0; --Index)
+		{
+			Failure.SearchedDirectories.Add(BinariesDirectories[Index]);
+		}
+		Failure.SearchedDirectories.Add(FPlatformProcess::BaseDir());
 		const bool bLogFailures = (static_cast<int32>(Flags) & static_cast<int32>(ELoadModuleFlags::LogFailures)) != 0;
 		const FString Message = FString::Printf(TEXT("Unable to load module '%s' (%s): %s"), *ModuleName.ToString(),
 			LexToString(OutFailureReason), *Reason);
@@ -313,6 +326,18 @@ IModuleInterface* FModuleManager::LoadModuleLocked(FName ModuleName, EModuleLoad
 	std::atexit(&FModuleManager::ShutdownModulesAtExit);
 	OutResult = EModuleLoadResult::Success;
 	return Module;
+}
+
+bool FModuleManager::GetLastLoadFailure(FName ModuleName, FLoadFailure& OutFailure) const
+{
+	std::lock_guard Lock(Mutex);
+	const FLoadFailure* Failure = LoadFailures.Find(ModuleName);
+	if (!Failure)
+	{
+		return false;
+	}
+	OutFailure = *Failure;
+	return true;
 }
 
 IModuleInterface* FModuleManager::LoadModule(FName ModuleName)

@@ -85,6 +85,17 @@ public:
 	// Shuts the module down and releases its object; the library stays mapped.
 	bool UnloadModule(FName ModuleName);
 
+	// Why the last load of a module failed: the loader's text (for a library
+	// the operating system refused, the system's own error) and the folders
+	// searched for its library, in search order.
+	struct FLoadFailure
+	{
+		FString Error;
+		TArray<FString> SearchedDirectories;
+	};
+	// False when the module's last load did not fail (or it was never loaded).
+	bool GetLastLoadFailure(FName ModuleName, FLoadFailure& OutFailure) const;
+
 	// Adds a folder to search (once; game folders are remembered as such too).
 	void AddBinariesDirectory(const TCHAR* Directory, bool bIsGameDirectory);
 	// Every added folder, oldest first.
@@ -120,6 +131,7 @@ private:
 	TSet<FString> KnownGameBinariesDirectories;
 	// Names of the initialised modules, oldest first.
 	TArray<FName> LoadOrder;
+	TMap<FName, FLoadFailure> LoadFailures;
 };
 
 // Put once in every module library: records the build id it was compiled against.

@@ -5,6 +5,7 @@
 #include "Modules/ModuleManager.h"
 
 #include "../CoreTestUtils.h"
+#include "HAL/PlatformProcess.h"
 #include "Misc/Paths.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,31 @@ TEST(ModuleManagerTest, LibraryThatIsNotLoadableReportsTheLoaderFailure)
 	ASSERT_EQ(Warnings.Num(), 1);
 	EXPECT_TRUE(Warnings[0].Contains(TEXT("KxTestGarbage"))) << Warnings[0].ToUtf8();
 	EXPECT_TRUE(Warnings[0].Contains(TEXT("CouldNotBeLoadedByOS"))) << Warnings[0].ToUtf8();
+}
+
+TEST(ModuleManagerTest, TheLastFailureKeepsTheSystemErrorAndTheFoldersSearched)
+{
+	KxTest::FScopedTempDir Temp;
+	KxTest::WriteBytes(Temp.NativeFile("libKxTestGarbage.so"), "this is not a shared library");
+	FModuleManager& Modules = Manager();
+	Modules.AddBinariesDirectory(*ModuleDir, false);
+	Modules.AddBinariesDirectory(*Temp.Dir(), false);
+	EModuleLoadResult Result = EModuleLoadResult::Success;
+	FModuleManager::FLoadFailure Failure;
+	EXPECT_FALSE(Modules.GetLastLoadFailure(FName("KxTestGarbage"), Failure));
+	EXPECT_EQ(Modules.LoadModuleWithFailureReason(FName("KxTestGarbage"), Result), nullptr);
+	ASSERT_TRUE(Modules.GetLastLoadFailure(FName("KxTestGarbage"), Failure));
+	// The loader's own words, naming the file.
+	EXPECT_TRUE(Failure.Error.Contains(TEXT("libKxTestGarbage.so"))) << Failure.Error.ToUtf8();
+	ASSERT_GE(Failure.SearchedDirectories.Num(), 3);
+	FString Newest = Temp.Dir();
+	FPaths::NormalizeDirectoryName(Newest);
+	EXPECT_EQ(Failure.SearchedDirectories[0], Newest);
+	EXPECT_EQ(Failure.SearchedDirectories.Last(), FPlatformProcess::BaseDir());
+
+	// A module that loads has no failure left.
+	EXPECT_NE(Modules.LoadModuleWithFailureReason(FName("KxTestGood"), Result), nullptr);
+	EXPECT_FALSE(Modules.GetLastLoadFailure(FName("KxTestGood"), Failure));
 }
 
 TEST(ModuleManagerTest, FailuresAreLoggedOnlyWhenAsked)

@@ -15,6 +15,7 @@
 using PluginTests::AsPlugin;
 using PluginTests::Descriptor;
 using PluginTests::FInstall;
+using PluginTests::InstallLibrary;
 
 namespace
 {
@@ -26,15 +27,6 @@ namespace
 	std::string Modules(const std::string& List)
 	{
 		return "\t\"Modules\": [ " + List + " ]";
-	}
-
-	// Puts one of the module manager's test libraries into a plugin's binaries folder.
-	void InstallLibrary(const FInstall& Install, const std::string& PluginDir, const char* Library)
-	{
-		const std::filesystem::path Target = Install.Path(PluginDir + "/Binaries/Linux").ToUtf8();
-		std::filesystem::create_directories(Target);
-		std::filesystem::copy_file(std::filesystem::path(KX_TEST_MODULE_DIR) / Library, Target / Library,
-			std::filesystem::copy_options::overwrite_existing);
 	}
 
 	struct FPhaseEvents

@@ -13,6 +13,7 @@
 #include "PluginEnabling.h"
 #include "PluginManager.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,17 @@ namespace PluginTests
 	private:
 		FilesTests::FTempDir Temp;
 	};
+
+#ifdef KX_TEST_MODULE_DIR
+	// Puts one of the module manager's test libraries into a plugin's binaries folder.
+	inline void InstallLibrary(const FInstall& Install, const std::string& PluginDir, const char* Library)
+	{
+		const std::filesystem::path Target = Install.Path(PluginDir + "/Binaries/Linux").ToUtf8();
+		std::filesystem::create_directories(Target);
+		std::filesystem::copy_file(std::filesystem::path(KX_TEST_MODULE_DIR) / Library, Target / Library,
+			std::filesystem::copy_options::overwrite_existing);
+	}
+#endif
 
 	// A fresh engine configuration holding Text, as the engine has at start-up.
 	inline FConfigFile& PrepareEngineConfig(const char* Text = "[Core.System]\nPaths=%ENGINEDIR%Content\n")

@@ -1,0 +1,447 @@
+#include "PluginDecisionLog.h"
+
+#include "Plugin.h"
+
+namespace
+{
+	FString JoinNames(const TArray<FString>& Names, const TCHAR* Separator)
+	{
+		FString Text;
+		for (const FString& Name : Names)
+		{
+			if (!Text.IsEmpty())
+			{
+				Text += Separator;
+			}
+			Text += Name;
+		}
+		return Text;
+	}
+
+	// How a reason names the request that enabled a plugin.
+	FString RequestPhrase(const FPluginRequestOrigin& Origin)
+	{
+		switch (Origin.Source)
+		{
+		case EPluginRequestSource::CommandLineEnable:
+		case EPluginRequestSource::CommandLineEnableAll:
+		case EPluginRequestSource::CommandLineDisable:
+			return TEXT("requested by ") + Origin.Where;
+		case EPluginRequestSource::ProjectReference:
+			return TEXT("the project's reference");
+		case EPluginRequestSource::EnabledByDefault:
+			return TEXT("enabled by default");
+		case EPluginRequestSource::RunTimeMount:
+			return TEXT("mounted while the engine runs");
+		case EPluginRequestSource::Dependency:
+		case EPluginRequestSource::None:
+			break;
+		}
+		return FString();
+	}
+
+	FPluginRequestOrigin OriginOfStep(const FPluginRequestOrigin& Request, const TArray<FString>& Chain)
+	{
+		FPluginRequestOrigin Origin;
+		Origin.Source = Chain.Num() <= 1 ? Request.Source : EPluginRequestSource::Dependency;
+		Origin.RootSource = Request.Source;
+		Origin.Where = Request.Where;
+		Origin.Chain = Chain;
+		return Origin;
+	}
+
+	bool IsEnabledState(EPluginDecisionState::Type State)
+	{
+		return State == EPluginDecisionState::Enabled || State == EPluginDecisionState::EnabledAsDependency;
+	}
+
+	FPluginVersionDecision& FindOrAddVersion(FPluginDecision& Decision, const FPlugin& Plugin)
+	{
+		for (FPluginVersionDecision& Version : Decision.Versions)
+		{
+			if (Version.DescriptorPath == Plugin.DescriptorPath)
+			{
+				return Version;
+			}
+		}
+		FPluginVersionDecision& Version = Decision.Versions.AddDefaulted_GetRef();
+		Version.DescriptorPath = Plugin.DescriptorPath;
+		Version.VersionName = Plugin.Descriptor.VersionName;
+		Version.Version = Plugin.Descriptor.Version;
+		return Version;
+	}
+}
+
+FPluginDecision* FPluginDecisionLog::FindDecision(const FString& Name)
+{
+	const int32* Index = IndexByName.Find(Name);
+	return Index ? &Record.Plugins[*Index] : nullptr;
+}
+
+FPluginDecision& FPluginDecisionLog::Decision(const FString& Name)
+{
+	if (FPluginDecision* Found = FindDecision(Name))
+	{
+		return *Found;
+	}
+	IndexByName.Add(Name, Record.Plugins.Num());
+	FPluginDecision& Decision = Record.Plugins.AddDefaulted_GetRef();
+	Decision.Name = Name;
+	return Decision;
+}
+
+void FPluginDecisionLog::VersionChosen(const FPlugin& Plugin, const FString& Reason)
+{
+	FPluginDecision& Entry = Decision(Plugin.Name);
+	for (FPluginVersionDecision& Version : Entry.Versions)
+	{
+		Version.bChosen = false;
+	}
+	FPluginVersionDecision& Version = FindOrAddVersion(Entry, Plugin);
+	Version.bChosen = true;
+	Version.Reason = Reason;
+}
+
+void FPluginDecisionLog::VersionPassedOver(const FPlugin& Plugin, const FString& Reason)
+{
+	FPluginVersionDecision& Version = FindOrAddVersion(Decision(Plugin.Name), Plugin);
+	Version.bChosen = false;
+	Version.Reason = Reason;
+}
+
+void FPluginDecisionLog::ForgetVersionsNotIn(const FPluginMap& Plugins)
+{
+	for (FPluginDecision& Entry : Record.Plugins)
+	{
+		const TArray<TSharedRef<FPlugin>>* Filed = Plugins.Find(Entry.Name);
+		Entry.Versions.RemoveAll([Filed](const FPluginVersionDecision& Version)
+		{
+			return !Filed || !Filed->ContainsByPredicate([&Version](const TSharedRef<FPlugin>& Plugin) { return Plugin->DescriptorPath == Version.DescriptorPath; });
+		});
+	}
+}
+
+void FPluginDecisionLog::Sync(const FPluginMap& Plugins)
+{
+	TArray<FPluginDecision> Ordered;
+	Ordered.Reserve(Plugins.Num());
+	TMap<FString, int32> NewIndex;
+	for (const auto& Entry : Plugins)
+	{
+		if (Entry.Value.IsEmpty())
+		{
+			continue;
+		}
+		const FPlugin& Current = *Entry.Value.Last();
+		FPluginDecision Decision;
+		if (FPluginDecision* Existing = FindDecision(Entry.Key))
+		{
+			Decision = std::move(*Existing);
+		}
+		Decision.Name = Current.Name;
+		FPluginVersionDecision& Chosen = FindOrAddVersion(Decision, Current);
+		if (Chosen.Reason.IsEmpty())
+		{
+			Chosen.Reason = Entry.Value.Num() == 1 ? FString(TEXT("the only version found")) : FString(TEXT("the current version"));
+		}
+		for (FPluginVersionDecision& Version : Decision.Versions)
+		{
+			Version.bChosen = Version.DescriptorPath == Current.DescriptorPath;
+		}
+
+		// The current version's modules, keeping what loading them came to.
+		TArray<FModuleDecision> Modules;
+		for (const FModuleDescriptor& Module : Current.Descriptor.Modules)
+		{
+			FModuleDecision Item;
+			const FString ModuleName = Module.Name.ToString();
+			for (FModuleDecision& Known : Decision.Modules)
+			{
+				if (Known.Name == ModuleName)
+				{
+					Item = std::move(Known);
+					break;
+				}
+			}
+			Item.Name = ModuleName;
+			Item.HostType = Module.Type;
+			Item.LoadingPhase = Module.LoadingPhase;
+			Modules.Add(std::move(Item));
+		}
+		Decision.Modules = std::move(Modules);
+
+		NewIndex.Add(Entry.Key, Ordered.Num());
+		Ordered.Add(std::move(Decision));
+	}
+	Record.Plugins = std::move(Ordered);
+	IndexByName = std::move(NewIndex);
+}
+
+void FPluginDecisionLog::BeginPass(const TSet<FString>& ConsideredNames)
+{
+	Pending.Empty();
+	Needs.Empty();
+	DisableRequests.Empty();
+	Marked.Empty();
+	for (const FString& Name : ConsideredNames)
+	{
+		FPluginDecision* Entry = FindDecision(Name);
+		if (Entry && !IsEnabledState(Entry->State))
+		{
+			Entry->State = EPluginDecisionState::NotRequested;
+			Entry->OffReason = EPluginOffReason::None;
+			Entry->Reason.Reset();
+			Entry->Origin = FPluginRequestOrigin();
+			Entry->NeededBy.Reset();
+			Entry->Answer.Reset();
+		}
+	}
+}
+
+void FPluginDecisionLog::NoteWalk(const FPluginRequestOrigin& Origin, const FPluginWalkNotes& Notes, bool bResolved)
+{
+	for (const FPluginWalkNotes::FPromotion& Promotion : Notes.Promotions)
+	{
+		VersionChosen(*Promotion.Chosen, Promotion.Reason);
+		if (Promotion.Replaced && Promotion.Replaced != Promotion.Chosen)
+		{
+			VersionPassedOver(*Promotion.Replaced, Promotion.Reason);
+		}
+	}
+	for (const FPluginWalkStep& Step : Notes.Steps)
+	{
+		if (Step.OffReason != EPluginOffReason::None)
+		{
+			// The first filter that kept a plugin off is the one reported;
+			// a later selection still wins.
+			FPluginDecision* Entry = FindDecision(Step.Name);
+			if (Entry && Entry->State == EPluginDecisionState::NotRequested)
+			{
+				Entry->State = EPluginDecisionState::Disabled;
+				Entry->OffReason = Step.OffReason;
+				Entry->Reason = Step.Reason;
+				Entry->Origin = OriginOfStep(Origin, Step.Chain);
+			}
+			continue;
+		}
+		if (!bResolved)
+		{
+			continue;
+		}
+		const bool bOwnRequest = Step.Chain.Num() <= 1;
+		if (FPending* Known = Pending.Find(Step.Name))
+		{
+			// Selected before as a dependency: its own request is the decisive one.
+			if (bOwnRequest && !Known->bOwnRequest)
+			{
+				*Known = {OriginOfStep(Origin, Step.Chain), true};
+			}
+			continue;
+		}
+		if (!Step.bAlreadySelected)
+		{
+			Pending.Add(Step.Name, {OriginOfStep(Origin, Step.Chain), bOwnRequest});
+		}
+	}
+	if (bResolved)
+	{
+		Needs.Append(Notes.Needs);
+	}
+}
+
+void FPluginDecisionLog::NoteFailure(const FPluginRequestOrigin& Origin, const FPluginWalkNotes& Notes, const FString& FailedName,
+	EPluginOffReason::Type Why, const FString& FailureText, bool bSwitchedOff)
+{
+	const TArray<FString>& Chain = Notes.FailedChain;
+	// The plugins above the failing reference stay off: the one that
+	// references it for the failure itself, those above for that one.
+	for (int32 Index = Chain.Num() - 2; Index >= 0; --Index)
+	{
+		FPluginDecision* Entry = FindDecision(Chain[Index]);
+		if (!Entry || IsEnabledState(Entry->State))
+		{
+			continue;
+		}
+		TArray<FString> Upper(Chain.GetData(), Index + 1);
+		Entry->State = EPluginDecisionState::Disabled;
+		Entry->Origin = OriginOfStep(Origin, Upper);
+		if (Index == Chain.Num() - 2)
+		{
+			Entry->OffReason = Why;
+			Entry->Reason = FailureText;
+		}
+		else
+		{
+			Entry->OffReason = EPluginOffReason::DisabledDependency;
+			Entry->Reason = FString::Printf(TEXT("needs '%s', which cannot be enabled (%s)"), *Chain[Index + 1], *FailureText);
+		}
+	}
+	if (bSwitchedOff && !Chain.IsEmpty())
+	{
+		if (FPluginDecision* Root = FindDecision(Chain[0]); Root && !IsEnabledState(Root->State))
+		{
+			Root->State = EPluginDecisionState::Disabled;
+			Root->OffReason = EPluginOffReason::SwitchedOffByUser;
+			Root->Reason = TEXT("switched off in the project by the user: ") + FailureText;
+			Root->Origin = OriginOfStep(Origin, TArray<FString>{Chain[0]});
+		}
+	}
+	(void)FailedName;
+}
+
+void FPluginDecisionLog::NoteStartupFailure(const FString& PluginName, const FString& Message)
+{
+	if (Record.FailedPlugin.IsEmpty() && Record.FailureMessage.IsEmpty())
+	{
+		Record.FailedPlugin = PluginName;
+		Record.FailureMessage = Message;
+	}
+}
+
+void FPluginDecisionLog::NoteDisableRequest(const FString& Request, const FString& PluginName, bool bPluginExists)
+{
+	if (!bPluginExists)
+	{
+		Record.IneffectiveRequests.Add({Request, PluginName, FString(TEXT("no plugin of that name"))});
+		return;
+	}
+	DisableRequests.Add({Request, PluginName});
+}
+
+void FPluginDecisionLog::NoteExcepted(const FString& PluginName, const FString& Request)
+{
+	FPluginDecision* Entry = FindDecision(PluginName);
+	if (Entry && Entry->State == EPluginDecisionState::NotRequested)
+	{
+		Entry->OffReason = EPluginOffReason::ExceptedFromEnableAll;
+		Entry->Reason = TEXT("left out of -EnableAllPlugins by ") + Request;
+	}
+}
+
+void FPluginDecisionLog::NoteMarked(const FPlugin& Plugin, const FString& Answer, bool bEnabled)
+{
+	Marked.Add(Plugin.Name);
+	FPluginDecision& Entry = Decision(Plugin.Name);
+	const FPending* Selected = Pending.Find(Plugin.Name);
+	if (Selected)
+	{
+		Entry.Origin = Selected->Origin;
+	}
+	Entry.Answer = Answer;
+	if (bEnabled)
+	{
+		Entry.State = Selected && !Selected->bOwnRequest ? EPluginDecisionState::EnabledAsDependency : EPluginDecisionState::Enabled;
+		Entry.OffReason = EPluginOffReason::None;
+		Entry.Reason.Reset();
+		return;
+	}
+	Entry.State = EPluginDecisionState::Disabled;
+	Entry.OffReason = EPluginOffReason::EngineVersionDeclined;
+	Entry.Reason = FString::Printf(TEXT("made for engine version %s; the answer to loading it anyway was %s"), *Plugin.Descriptor.EngineVersion, *Answer);
+}
+
+void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>& ConsideredNames, bool bNoEnginePlugins, bool bEngineDefaultsAllowed)
+{
+	const auto IsEnabled = [&Plugins](const FString& Name)
+	{
+		const TSharedPtr<FPlugin> Plugin = FindCurrentVersion(Plugins, Name);
+		return Plugin && Plugin->bEnabled;
+	};
+	for (const TPair<FString, FString>& Need : Needs)
+	{
+		if (IsEnabled(Need.Key) && IsEnabled(Need.Value))
+		{
+			FPluginDecision& Entry = Decision(FindCurrentVersion(Plugins, Need.Value)->Name);
+			Entry.NeededBy.AddUnique(FindCurrentVersion(Plugins, Need.Key)->Name);
+		}
+	}
+	for (const FString& Name : Marked)
+	{
+		FPluginDecision& Entry = Decision(Name);
+		if (!IsEnabledState(Entry.State))
+		{
+			continue;
+		}
+		TArray<FString> Needers = Entry.NeededBy;
+		if (Needers.IsEmpty() && Entry.Origin.Chain.Num() >= 2)
+		{
+			Needers.Add(Entry.Origin.Chain[Entry.Origin.Chain.Num() - 2]);
+		}
+		const FString NeededBy = Needers.IsEmpty() ? FString() : TEXT("needed by ") + JoinNames(Needers, TEXT(", "));
+		if (Entry.State == EPluginDecisionState::EnabledAsDependency)
+		{
+			Entry.Reason = NeededBy;
+		}
+		else
+		{
+			Entry.Reason = RequestPhrase(Entry.Origin);
+			if (!NeededBy.IsEmpty())
+			{
+				Entry.Reason += TEXT("; ") + NeededBy;
+			}
+		}
+	}
+	for (const FDisableRequest& Request : DisableRequests)
+	{
+		if (!IsEnabled(Request.PluginName))
+		{
+			continue;
+		}
+		const FPluginDecision& Entry = Decision(FindCurrentVersion(Plugins, Request.PluginName)->Name);
+		const FString Why = Entry.NeededBy.IsEmpty() ? Entry.Reason : TEXT("still required by ") + JoinNames(Entry.NeededBy, TEXT(", "));
+		Record.IneffectiveRequests.Add({Request.Request, Request.PluginName, Why});
+	}
+	for (const FString& Name : ConsideredNames)
+	{
+		FPluginDecision* Entry = FindDecision(Name);
+		const TSharedPtr<FPlugin> Plugin = FindCurrentVersion(Plugins, Name);
+		if (!Entry || !Plugin || Entry->State != EPluginDecisionState::NotRequested || !Entry->Reason.IsEmpty())
+		{
+			continue;
+		}
+		if (bNoEnginePlugins)
+		{
+			Entry->OffReason = EPluginOffReason::NoEnginePlugins;
+			Entry->Reason = TEXT("-NoEnginePlugins leaves out the project's references and the plugins enabled by default");
+		}
+		else if (Plugin->DefaultsToEnabled(true) && !Plugin->DefaultsToEnabled(bEngineDefaultsAllowed))
+		{
+			Entry->Reason = TEXT("enabled by default, but the project turns the engine's defaults off");
+		}
+		else
+		{
+			Entry->Reason = TEXT("not enabled by default, and nothing requests it");
+		}
+	}
+}
+
+void FPluginDecisionLog::NoteModule(const FPlugin& Plugin, const FModuleDecision& Module)
+{
+	FPluginDecision& Entry = Decision(Plugin.Name);
+	for (FModuleDecision& Known : Entry.Modules)
+	{
+		if (Known.Name == Module.Name)
+		{
+			Known = Module;
+			return;
+		}
+	}
+	Entry.Modules.Add(Module);
+}
+
+void FPluginDecisionLog::NoteRunTimeMount(const FPlugin& Plugin, bool bMounted)
+{
+	FPluginDecision& Entry = Decision(Plugin.Name);
+	Entry.OffReason = bMounted ? EPluginOffReason::None : EPluginOffReason::Other;
+	Entry.State = bMounted ? EPluginDecisionState::Enabled : EPluginDecisionState::Disabled;
+	Entry.Origin = FPluginRequestOrigin();
+	Entry.Origin.Source = EPluginRequestSource::RunTimeMount;
+	Entry.Origin.RootSource = EPluginRequestSource::RunTimeMount;
+	Entry.Origin.Chain = {Plugin.Name};
+	Entry.Reason = bMounted ? FString(TEXT("mounted while the engine runs")) : FString(TEXT("unmounted while the engine runs"));
+}
+
+void FPluginDecisionLog::NotePhase(ELoadingPhase::Type Phase, double Seconds, bool bSucceeded)
+{
+	Record.Phases.Add({Phase, Seconds, bSucceeded});
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+// FPluginDecisionLog: keeps the plugin manager's decision record while the
+// components decide. Discovery tells it which version of a name was chosen
+// and why the others were passed over; the enabling of a request tells it
+// what the walk met (a plugin selected with its chain, a reference filtered
+// out, a failure), and the configuration pass settles each plugin's final
+// state from what was selected, enabled or declined; module loading tells it
+// each module's outcome. Nothing is worked out afterwards from the final
+// flags alone.
+
+#include "Containers/Set.h"
+#include "Interfaces/IPluginDecisions.h"
+#include "PluginMap.h"
+
+// What one walk met, for the record.
+struct FPluginWalkStep
+{
+	FString Name;
+	// From the first reference down to this one, both included.
+	TArray<FString> Chain;
+	// None: the walk selected it; otherwise why it passed the reference over.
+	EPluginOffReason::Type OffReason = EPluginOffReason::None;
+	FString Reason;
+	// The first reference named a plugin selected before this walk.
+	bool bAlreadySelected = false;
+};
+
+struct FPluginWalkNotes
+{
+	// Given: how the first reference is named in reasons ("-DisablePlugins=Foo",
+	// "the project's reference").
+	FString RequestPhrase;
+
+	TArray<FPluginWalkStep> Steps;
+	// (plugin, a plugin its descriptor references), for the plugins the walk selected.
+	TArray<TPair<FString, FString>> Needs;
+	// Explicitly requested versions made current: (the version, the one it replaced, why).
+	struct FPromotion
+	{
+		const FPlugin* Chosen = nullptr;
+		const FPlugin* Replaced = nullptr;
+		FString Reason;
+	};
+	TArray<FPromotion> Promotions;
+	// When the walk failed: the chain down to the failing reference.
+	TArray<FString> FailedChain;
+};
+
+class FPluginDecisionLog
+{
+public:
+	explicit FPluginDecisionLog(FPluginDecisionRecord& InRecord) : Record(InRecord) {}
+
+	FPluginDecisionRecord& GetRecord() { return Record; }
+	// The entry for Name, made when there is none yet.
+	FPluginDecision& Decision(const FString& Name);
+
+	// Discovery: a version became the current one of its name, or was passed over.
+	void VersionChosen(const FPlugin& Plugin, const FString& Reason);
+	void VersionPassedOver(const FPlugin& Plugin, const FString& Reason);
+	// Forgets the versions that are no longer filed under their name.
+	void ForgetVersionsNotIn(const FPluginMap& Plugins);
+	// One entry per filed name, in the map's order (the order ListAllPlugins
+	// gives); the chosen flags follow the current versions, and each entry
+	// lists its current version's modules.
+	void Sync(const FPluginMap& Plugins);
+
+	// The configuration pass, over the names it considers (their earlier
+	// decisions are forgotten unless the plugin is enabled).
+	void BeginPass(const TSet<FString>& ConsideredNames);
+	// A request of the pass; Origin says where it came from.
+	void NoteWalk(const FPluginRequestOrigin& Origin, const FPluginWalkNotes& Notes, bool bResolved);
+	// A failed request: the kept-off plugins of the chain, and whether the user switched the requesting plugin off.
+	void NoteFailure(const FPluginRequestOrigin& Origin, const FPluginWalkNotes& Notes, const FString& FailedName, EPluginOffReason::Type Why,
+		const FString& FailureText, bool bSwitchedOff);
+	// The first failure that stops start-up (kept once).
+	void NoteStartupFailure(const FString& PluginName, const FString& Message);
+	// A disable request, to report when it has no effect.
+	void NoteDisableRequest(const FString& Request, const FString& PluginName, bool bPluginExists);
+	// A name left out of "-EnableAllPlugins" by "-ExceptPlugins=".
+	void NoteExcepted(const FString& PluginName, const FString& Request);
+	// The engine-version check of a selected plugin: the question's answer
+	// (empty when none was asked) and whether the plugin was enabled.
+	void NoteMarked(const FPlugin& Plugin, const FString& Answer, bool bEnabled);
+	// Settles what the pass left: who needs whom, the reasons of enabled
+	// plugins, requests without effect, and why the others were not requested.
+	void EndPass(const FPluginMap& Plugins, const TSet<FString>& ConsideredNames, bool bNoEnginePlugins, bool bEngineDefaultsAllowed);
+
+	// A module of an enabled plugin, after its phase was loaded.
+	void NoteModule(const FPlugin& Plugin, const FModuleDecision& Module);
+	// A plugin mounted or unmounted while the engine runs.
+	void NoteRunTimeMount(const FPlugin& Plugin, bool bMounted);
+	void NotePhase(ELoadingPhase::Type Phase, double Seconds, bool bSucceeded);
+
+private:
+	FPluginDecision* FindDecision(const FString& Name);
+
+	FPluginDecisionRecord& Record;
+	// Name (ignoring case) to its entry in the record.
+	TMap<FString, int32> IndexByName;
+	// Per pass: the selected plugins' origins (true: a request of its own), and the references between them.
+	struct FPending
+	{
+		FPluginRequestOrigin Origin;
+		bool bOwnRequest = false;
+	};
+	TMap<FString, FPending> Pending;
+	TArray<TPair<FString, FString>> Needs;
+	struct FDisableRequest
+	{
+		FString Request;
+		FString PluginName;
+	};
+	TArray<FDisableRequest> DisableRequests;
+	TSet<FString> Marked;
+};
