@@ -83,6 +83,12 @@ bool FPluginModuleLoading::LoadPluginModulesForPhase(const FPlugin& Plugin, ELoa
 			return true;
 		}
 		Environment.ShowMessage(Text);
+		LastFailure = Text.ToString();
+		FModuleManager::FLoadFailure Details;
+		if (Environment.GetModuleManager().GetLastLoadFailure(Failure.Key, Details) && !Details.Error.IsEmpty())
+		{
+			LastFailure += TEXT(" (") + Details.Error + TEXT(")");
+		}
 		return false;
 	}
 	return true;
@@ -152,6 +158,10 @@ bool FPluginModuleLoading::LoadModulesForPhase(const FPluginMap& Plugins, ELoadi
 		const FPlugin& Plugin = *Entry.Value.Last();
 		if (Plugin.bEnabled && !Plugin.Descriptor.bExplicitlyLoaded && !LoadPluginModulesForPhase(Plugin, Phase))
 		{
+			if (Decisions)
+			{
+				Decisions->NoteStartupFailure(Plugin.Name, LastFailure);
+			}
 			bSuccess = false;
 			break;
 		}

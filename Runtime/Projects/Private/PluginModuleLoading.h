@@ -49,4 +49,6 @@ private:
 	IPluginEnvironment& Environment;
 	bool bEnableAllPlugins = false;
 	FPluginDecisionLog* Decisions = nullptr;
+	// What stopped the last phase of a plugin, with the loader's error.
+	FString LastFailure;
 };

@@ -280,6 +280,67 @@ TEST(PluginDecisions, AModuleThatFailsKeepsTheSystemErrorAndTheFoldersSearched)
 	EXPECT_TRUE(Module.OsError.Contains(TEXT("libKxGarbage.so"))) << Module.OsError.ToUtf8();
 	ASSERT_FALSE(Module.SearchedPaths.IsEmpty());
 	EXPECT_EQ(Module.SearchedPaths[0], Install.Path("Game/Plugins/Broken/Binaries/Linux"));
+	// The phase it stopped is the start-up's first failure.
+	EXPECT_EQ(Manager->GetDecisionRecord().FailedPlugin.ToUtf8(), "Broken");
+	EXPECT_TRUE(Manager->GetDecisionRecord().FailureMessage.StartsWith(Module.Reason));
+	EXPECT_TRUE(Manager->GetDecisionRecord().FailureMessage.Contains(Module.OsError));
+}
+
+TEST(PluginDecisions, EachFilterThatKeepsAPluginOffIsNamed)
+{
+	FInstall Install(true, R"({ "FileVersion": 3, "Plugins": [
+		{ "Name": "Host", "Enabled": true },
+		{ "Name": "NotHere", "Enabled": true, "PlatformDenyList": [ "LinuxServer" ] },
+		{ "Name": "NotInShipping", "Enabled": true, "TargetConfigurationDenyList": [ "Development" ] },
+		{ "Name": "Elsewhere", "Enabled": true, "SupportedTargetPlatforms": [ "Win64" ] },
+		{ "Name": "WantsTwo", "Enabled": true, "Optional": true, "Version": 2 },
+		{ "Name": "UsesSealed", "Enabled": true } ] })");
+	const std::string Off = ",\n\t\"EnabledByDefault\": false";
+	Install.Write("Game/Plugins/Host/Host.kplugin", Descriptor(1, "\t\"Plugins\": [ { \"Name\": \"Corp\", \"Enabled\": true, \"Optional\": true } ]" + Off));
+	Install.Write("Enterprise/Plugins/Corp/Corp.kplugin", Descriptor(1, "\t\"EnabledByDefault\": false"));
+	for (const char* Name : {"NotHere", "NotInShipping", "Elsewhere", "WantsTwo", "Mac"})
+	{
+		Install.Write(std::string("Game/Plugins/") + Name + "/" + Name + ".kplugin", Descriptor(1, std::string("\t\"EnabledByDefault\": false")));
+	}
+	Install.Write("Game/Plugins/Sealed/Sealed.kplugin", Descriptor(1, "\t\"Sealed\": true" + Off));
+	Install.Write("Game/Plugins/UsesSealed/UsesSealed.kplugin", Descriptor(1, "\t\"Plugins\": [ { \"Name\": \"Sealed\", \"Enabled\": true } ]" + Off));
+	FCommandLine::Set(TEXT("-EnablePlugins=Mac"));
+	Install.Write("Game/Plugins/Mac/Mac.kplugin", Descriptor(1, "\t\"SupportedTargetPlatforms\": [ \"Mac\" ]" + Off));
+	FApp::SetUnattended(false);
+	FApp::SetBuildConfiguration(EBuildConfiguration::Development);
+	const auto Manager = Install.Discover();
+	// UsesSealed is switched off in the project when asked.
+	FScopedMessageDialogScript Dialog({EAppReturnType::Yes});
+	FLogCapture Log;
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	EXPECT_EQ(Dialog.GetShown().Num(), 1);
+
+	struct FCase
+	{
+		const char* Name;
+		EPluginOffReason::Type OffReason;
+		const char* Reason;
+	};
+	const FCase Cases[] = {
+		{"Corp", EPluginOffReason::NotEnterpriseProject, "an Enterprise plugin, and the project is not an Enterprise project"},
+		{"NotHere", EPluginOffReason::PlatformDenied, "the project's reference denies the LinuxServer platform"},
+		{"NotInShipping", EPluginOffReason::ConfigurationDenied, "the project's reference denies the Development configuration"},
+		{"Elsewhere", EPluginOffReason::PlatformDenied, "the project's reference does not list the LinuxServer platform as supported"},
+		{"WantsTwo", EPluginOffReason::VersionNotFound, "the project's reference asks for version 2, which is not installed"},
+		{"Mac", EPluginOffReason::PlatformDenied, "the plugin does not support the LinuxServer platform"},
+		{"UsesSealed", EPluginOffReason::SwitchedOffByUser, "switched off in the project by the user: depends on the sealed plugin 'Sealed'"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const FPluginDecision& Decision = Find(Manager->GetDecisionRecord(), Case.Name);
+		EXPECT_EQ(Decision.State, EPluginDecisionState::Disabled);
+		EXPECT_EQ(Decision.OffReason, Case.OffReason);
+		EXPECT_EQ(Decision.Reason.ToUtf8(), Case.Reason);
+	}
+	EXPECT_EQ(Join(Find(Manager->GetDecisionRecord(), "Corp").Origin.Chain), "Host -> Corp");
+	EXPECT_EQ(Find(Manager->GetDecisionRecord(), "Mac").Origin.Where.ToUtf8(), "-EnablePlugins=Mac");
+	EXPECT_EQ(Find(Manager->GetDecisionRecord(), "Host").State, EPluginDecisionState::Enabled);
 }
 
 TEST(PluginDecisions, AnEngineVersionRefusedKeepsTheAnswer)
