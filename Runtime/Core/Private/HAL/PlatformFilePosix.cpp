@@ -212,7 +212,10 @@ namespace
 	// The prefix of every temporary name MakeTemporaryName below gives for BaseName.
 	std::string TemporaryPrefix(const std::string& BaseName)
 	{
-		return "." + BaseName.substr(0, 180) + ".";
+		std::string Prefix(1, '.');
+		Prefix.append(BaseName, 0, 180);
+		Prefix.push_back('.');
+		return Prefix;
 	}
 
 	// A name beside the target that no one else uses: hidden, marked as
