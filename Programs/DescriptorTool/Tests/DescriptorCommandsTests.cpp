@@ -373,6 +373,11 @@ TEST_F(DescriptorCommandsTest, ValidatePrintsFindingsLikeACompilerAndExitsByWhat
 	EXPECT_EQ(Failed.Status, 1);
 	EXPECT_EQ(Failed.Out, Missing + ": error: Failed to open descriptor file '" + Missing + "' (No such file or directory)\n");
 
+	const std::string PlainJson = MakeFile("Other.json", "{}");
+	const FToolRun NotADescriptor = Run({"validate", PlainJson});
+	EXPECT_EQ(NotADescriptor.Status, 1);
+	EXPECT_EQ(NotADescriptor.Out, PlainJson + ": error: not a descriptor file (.kplugin, .kproject or .kpluginmanifest)\n");
+
 	for (const std::vector<std::string>& Arguments : std::vector<std::vector<std::string>>{
 			 {"validate"}, {"validate", "--strict"}, {"validate", "--frobnicate", Clean}})
 	{

@@ -331,3 +331,16 @@ TEST(DescriptorValidation, TheFixturesThatUseEveryMemberHaveNoErrors)
 	}
 	EXPECT_GE(Count, 4);
 }
+
+TEST(DescriptorValidation, ATextTooDeepToPlaceIsSaidSoAndTheLoadersAnswerStands)
+{
+	// Deeper than the placing reader goes, inside a member the loader keeps without reading.
+	const std::string Deep = "{\n\t\"FileVersion\": 3,\n\t\"StudioNotes\": " + std::string(600, '[') + std::string(600, ']') + "\n}";
+	const TArray<FDescriptorFinding> Findings = Validate("Deep.kplugin", Deep);
+	ASSERT_EQ(Findings.Num(), 1) << Describe(Findings);
+	EXPECT_EQ(Findings[0].Code.ToUtf8(), "syntax");
+	EXPECT_EQ(Findings[0].Severity, EDescriptorFindingSeverity::Warning);
+	EXPECT_EQ(Findings[0].Line, 3);
+	EXPECT_EQ(Findings[0].Column, 17 + 511);
+	EXPECT_NE(Findings[0].Message.ToUtf8().find("Nesting is too deep"), std::string::npos);
+}
