@@ -102,6 +102,15 @@ int32 ValidateCommands::RunValidate(const TArray<FToolArgument>& Arguments, cons
 	{
 		return Status;
 	}
+	// References are checked against these folders: a mistyped one would make every plugin look missing.
+	if (!Options.EngineDir.IsEmpty() && !FPaths::DirectoryExists(Options.EngineDir))
+	{
+		return CommandUsageError(Command, "-enginedir=" + Options.EngineDir.ToUtf8() + " is not a folder");
+	}
+	if (!Options.ProjectFile.IsEmpty() && !FPaths::FileExists(Options.ProjectFile))
+	{
+		return CommandUsageError(Command, "-project=" + Options.ProjectFile.ToUtf8() + " is not a file");
+	}
 
 	bool bAllPass = true;
 	for (const FToolArgument& File : Files)

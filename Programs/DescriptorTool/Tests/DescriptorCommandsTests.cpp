@@ -379,7 +379,8 @@ TEST_F(DescriptorCommandsTest, ValidatePrintsFindingsLikeACompilerAndExitsByWhat
 	EXPECT_EQ(NotADescriptor.Out, PlainJson + ": error: not a descriptor file (.kplugin, .kproject or .kpluginmanifest)\n");
 
 	for (const std::vector<std::string>& Arguments : std::vector<std::vector<std::string>>{
-			 {"validate"}, {"validate", "--strict"}, {"validate", "--frobnicate", Clean}})
+			 {"validate"}, {"validate", "--strict"}, {"validate", "--frobnicate", Clean},
+			 {"validate", "-enginedir=" + (Folder / "NoEngine").string(), Clean}, {"validate", "-project=" + (Folder / "No.kproject").string(), Clean}})
 	{
 		const FToolRun Usage = Run(Arguments);
 		EXPECT_EQ(Usage.Status, 2) << Arguments.back();
