@@ -65,6 +65,50 @@ namespace
 		return TEXT("None");
 	}
 
+	const TCHAR* OffReasonName(EPluginOffReason::Type Reason)
+	{
+		switch (Reason)
+		{
+		case EPluginOffReason::DisabledByRequest:
+			return TEXT("DisabledByRequest");
+		case EPluginOffReason::PlatformDenied:
+			return TEXT("PlatformDenied");
+		case EPluginOffReason::TargetDenied:
+			return TEXT("TargetDenied");
+		case EPluginOffReason::TargetTypeDenied:
+			return TEXT("TargetTypeDenied");
+		case EPluginOffReason::ConfigurationDenied:
+			return TEXT("ConfigurationDenied");
+		case EPluginOffReason::ProgramDenied:
+			return TEXT("ProgramDenied");
+		case EPluginOffReason::EngineVersionDeclined:
+			return TEXT("EngineVersionDeclined");
+		case EPluginOffReason::Sealed:
+			return TEXT("Sealed");
+		case EPluginOffReason::Disallowed:
+			return TEXT("Disallowed");
+		case EPluginOffReason::NotEnterpriseProject:
+			return TEXT("NotEnterpriseProject");
+		case EPluginOffReason::MissingDependency:
+			return TEXT("MissingDependency");
+		case EPluginOffReason::DisabledDependency:
+			return TEXT("DisabledDependency");
+		case EPluginOffReason::SwitchedOffByUser:
+			return TEXT("SwitchedOffByUser");
+		case EPluginOffReason::ExceptedFromEnableAll:
+			return TEXT("ExceptedFromEnableAll");
+		case EPluginOffReason::NoEnginePlugins:
+			return TEXT("NoEnginePlugins");
+		case EPluginOffReason::VersionNotFound:
+			return TEXT("VersionNotFound");
+		case EPluginOffReason::Other:
+			return TEXT("Other");
+		case EPluginOffReason::None:
+			break;
+		}
+		return TEXT("None");
+	}
+
 	const TCHAR* ModuleOutcomeName(EModuleOutcome::Type Outcome)
 	{
 		switch (Outcome)
@@ -219,6 +263,7 @@ namespace
 		WriteStringArray(Writer, TEXT("chain"), Decision.Origin.Chain);
 		Writer.EndObject();
 		WriteStringArray(Writer, TEXT("neededBy"), Decision.NeededBy);
+		Writer.WriteMember(TEXT("offReason"), OffReasonName(Decision.OffReason));
 		Writer.WriteMember(TEXT("answer"), Decision.Answer);
 	}
 
@@ -407,6 +452,20 @@ std::string FPluginCatalog::WritePluginList() const
 		Writer.WriteElement(FString(std::u16string_view(Category)));
 	}
 	Writer.EndArray();
+	// Requests that changed nothing, and the failure that stopped start-up, if any.
+	const FPluginDecisionRecord& Record = IPluginDecisions::Get().GetDecisionRecord();
+	Writer.BeginArray(TEXT("ineffectiveRequests"));
+	for (const FIneffectiveRequest& Request : Record.IneffectiveRequests)
+	{
+		Writer.BeginObject();
+		Writer.WriteMember(TEXT("request"), Request.Request);
+		Writer.WriteMember(TEXT("plugin"), Request.PluginName);
+		Writer.WriteMember(TEXT("reason"), Request.Reason);
+		Writer.EndObject();
+	}
+	Writer.EndArray();
+	Writer.WriteMember(TEXT("failedPlugin"), Record.FailedPlugin);
+	Writer.WriteMember(TEXT("failureMessage"), Record.FailureMessage);
 	Writer.EndObject();
 	return Body.Finish();
 }

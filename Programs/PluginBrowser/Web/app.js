@@ -108,6 +108,16 @@ function fillCategories(categories) {
 	select.value = categories.includes(current) ? current : '';
 }
 
+// What start-up did not do as asked: requests that changed nothing, and a failure that stopped it.
+function showStartupNotes(body) {
+	const notes = (body.ineffectiveRequests || []).map((request) => `${request.request} changed nothing: ${request.reason}.`);
+	if (body.failedPlugin) {
+		notes.unshift(`Start-up stopped at ${body.failedPlugin}: ${body.failureMessage}`);
+	}
+	$('notes-text').textContent = notes.join(' ');
+	$('notes-banner').hidden = notes.length === 0;
+}
+
 async function loadPlugins(listRequest = api.listPlugins()) {
 	const body = await listRequest;
 	performance.mark('kx-list-parsed');
@@ -115,6 +125,7 @@ async function loadPlugins(listRequest = api.listPlugins()) {
 	view.sortKey = '';
 	fillCategories(body.categories);
 	showProjectState(body);
+	showStartupNotes(body);
 	performance.mark('kx-list-prepared');
 	applyFilters();
 }
