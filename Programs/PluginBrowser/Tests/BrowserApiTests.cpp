@@ -439,3 +439,93 @@ TEST_F(PluginBrowserApiLoadingModules, DetailsTellWhichModulesLoaded)
 	EXPECT_TRUE(Modules[0]->AsObject()->GetBoolField(TEXT("loaded")));
 	EXPECT_FALSE(Modules[1]->AsObject()->GetBoolField(TEXT("loaded")));
 }
+
+// Why each plugin is on or off comes from the plugin manager's decision record.
+class PluginBrowserApiReasons : public FBrowserFixture
+{
+protected:
+	const TCHAR* CommandLine() const override { return TEXT("-unattended -DisablePlugins=NoSuchPlugin"); }
+	// An older ArenaRules among the project's mods, rival to the one in its plugins.
+	void PrepareSample() override
+	{
+		const std::filesystem::path Folder = Root / "SampleGame" / "Mods" / "ArenaRulesOld";
+		std::filesystem::create_directories(Folder);
+		WriteBytes((Folder / "ArenaRules.kplugin").string(), "{\n\t\"FileVersion\": 3,\n\t\"Version\": 1,\n\t\"VersionName\": \"0.1\"\n}");
+	}
+};
+
+TEST_F(PluginBrowserApiReasons, EachPluginSaysWhyItIsOnOrOff)
+{
+	struct FExpected
+	{
+		const char* Name;
+		const char* State;
+		const char* OffReason;
+		const char* Source;
+	};
+	const FExpected Cases[] = {
+		{"SoundBank", "enabled", "None", "ProjectReference"},
+		{"OnlineCore", "enabled", "None", "EnabledByDefault"},
+		{"LevelTools", "disabled", "DisabledByRequest", "ProjectReference"},
+		{"SpectatorHud", "disabled", "TargetDenied", "ProjectReference"},
+	};
+	for (const FExpected& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const TSharedPtr<FJsonObject> Listed = ListedPlugin(Case.Name);
+		ASSERT_TRUE(Listed);
+		EXPECT_EQ(Utf8(Listed->GetStringField(TEXT("state"))), Case.State);
+		EXPECT_FALSE(Listed->GetStringField(TEXT("reason")).IsEmpty());
+
+		const TSharedPtr<FJsonObject> Details = Json(Client->Get(std::string("/api/plugin?name=") + Case.Name));
+		ASSERT_TRUE(Details);
+		EXPECT_EQ(Details->GetStringField(TEXT("reason")), Listed->GetStringField(TEXT("reason")));
+		EXPECT_EQ(Utf8(Details->GetStringField(TEXT("offReason"))), Case.OffReason);
+		EXPECT_EQ(Utf8(Details->GetObjectField(TEXT("origin"))->GetStringField(TEXT("source"))), Case.Source);
+	}
+
+	// OnlineCore is enabled by default and needed by ArenaRules.
+	const TSharedPtr<FJsonObject> OnlineCore = Json(Client->Get("/api/plugin?name=OnlineCore"));
+	ASSERT_TRUE(OnlineCore);
+	const TArray<TSharedPtr<FJsonValue>>& NeededBy = OnlineCore->GetArrayField(TEXT("neededBy"));
+	ASSERT_EQ(NeededBy.Num(), 1);
+	EXPECT_EQ(Utf8(NeededBy[0]->AsString()), "ArenaRules");
+	EXPECT_NE(Utf8(OnlineCore->GetStringField(TEXT("reason"))).find("ArenaRules"), std::string::npos);
+}
+
+TEST_F(PluginBrowserApiReasons, RivalVersionsShowTheChosenOneAndWhyTheOthersWerePassedOver)
+{
+	const TSharedPtr<FJsonObject> Details = Json(Client->Get("/api/plugin?name=ArenaRules"));
+	ASSERT_TRUE(Details);
+	const TArray<TSharedPtr<FJsonValue>>& Versions = Details->GetArrayField(TEXT("versions"));
+	ASSERT_EQ(Versions.Num(), 2);
+	int32 Chosen = 0;
+	for (const TSharedPtr<FJsonValue>& Version : Versions)
+	{
+		const TSharedPtr<FJsonObject>& Entry = Version->AsObject();
+		EXPECT_FALSE(Entry->GetStringField(TEXT("reason")).IsEmpty());
+		if (Entry->GetBoolField(TEXT("chosen")))
+		{
+			++Chosen;
+			EXPECT_EQ(Entry->GetNumberField(TEXT("version")), 3);
+			EXPECT_EQ(Entry->GetStringField(TEXT("descriptorPath")), Details->GetStringField(TEXT("descriptorPath")));
+		}
+		else
+		{
+			EXPECT_EQ(Entry->GetNumberField(TEXT("version")), 1);
+		}
+	}
+	EXPECT_EQ(Chosen, 1);
+}
+
+TEST_F(PluginBrowserApiReasons, RequestsThatChangedNothingAreListed)
+{
+	const TSharedPtr<FJsonObject> List = Json(Client->Get("/api/plugins"));
+	ASSERT_TRUE(List);
+	const TArray<TSharedPtr<FJsonValue>>& Requests = List->GetArrayField(TEXT("ineffectiveRequests"));
+	ASSERT_EQ(Requests.Num(), 1);
+	EXPECT_EQ(Utf8(Requests[0]->AsObject()->GetStringField(TEXT("plugin"))), "NoSuchPlugin");
+	EXPECT_NE(Utf8(Requests[0]->AsObject()->GetStringField(TEXT("request"))).find("-DisablePlugins="), std::string::npos);
+	EXPECT_FALSE(Requests[0]->AsObject()->GetStringField(TEXT("reason")).IsEmpty());
+	EXPECT_TRUE(List->GetStringField(TEXT("failedPlugin")).IsEmpty());
+}

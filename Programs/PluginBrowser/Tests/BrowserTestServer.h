@@ -58,6 +58,10 @@ namespace BrowserTests
 	protected:
 		// With true the module loads plugin and game modules phase by phase, as "-loadmodules" asks.
 		virtual bool ShouldLoadModules() const { return false; }
+		// The program's command line (the host's plugin options among it).
+		virtual const TCHAR* CommandLine() const { return TEXT("-unattended"); }
+		// Changes to the copy of the sample before the module starts on it.
+		virtual void PrepareSample() {}
 
 		void SetUp() override
 		{
@@ -71,7 +75,8 @@ namespace BrowserTests
 			ProjectFile = (Root / "SampleGame" / "SampleGame.kproject").string();
 			OriginalBytes = ReadBytes(ProjectFile);
 
-			FCommandLine::Set(TEXT("-unattended"));
+			PrepareSample();
+			FCommandLine::Set(CommandLine());
 			FBrowserOptions Options;
 			Options.ProjectFile = FString::FromUtf8(ProjectFile.data(), static_cast<int64>(ProjectFile.size()));
 			const std::string EngineDir = std::string(KX_TEST_BINARY_DIR) + "/Engine/";

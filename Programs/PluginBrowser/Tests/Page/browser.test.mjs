@@ -35,7 +35,8 @@ const settled = () => page.waitForSelector('body:not([data-busy])', { state: 'at
 before(async () => {
 	sample = copySampleProject();
 	originalBytes = fs.readFileSync(sample.projectFile);
-	server = await startBrowserServer(sample.projectFile);
+	// A request that names no plugin: start-up says it changed nothing.
+	server = await startBrowserServer(sample.projectFile, { extraArguments: ['-DisablePlugins=NoSuchPlugin'] });
 	browser = await launchChromium();
 	page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
 	page.setDefaultTimeout(10000);
@@ -66,6 +67,18 @@ test('the main view lists every discovered plugin', async () => {
 	await page.locator('#graph path.edge[data-from="ArenaRules"][data-to="OnlineCore"]').waitFor({ state: 'attached' });
 	fs.mkdirSync(artifactDir, { recursive: true });
 	await page.screenshot({ path: path.join(artifactDir, 'plugin-browser-main.png') });
+});
+
+test('each state says why, on hover and in the details', async () => {
+	// SpectatorHud is enabled by the project, whose reference denies the server target.
+	const state = row('SpectatorHud').locator('.state');
+	assert.equal(await state.textContent(), 'Disabled');
+	const reason = await state.getAttribute('title');
+	assert.ok(reason && reason !== 'No reason recorded', reason);
+	await row('SpectatorHud').locator('.names').click();
+	await page.locator('#details h2', { hasText: 'Spectator HUD' }).waitFor();
+	assert.equal(await page.locator('#details .reason').textContent(), `Why: ${reason}`);
+	assert.match(await page.locator('#notes-banner').textContent(), /-DisablePlugins=NoSuchPlugin changed nothing/);
 });
 
 test('search narrows the list by name, friendly name and description', async () => {
