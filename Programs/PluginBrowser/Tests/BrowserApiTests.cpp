@@ -438,6 +438,10 @@ TEST_F(PluginBrowserApiLoadingModules, DetailsTellWhichModulesLoaded)
 	ASSERT_EQ(Modules.Num(), 2);
 	EXPECT_TRUE(Modules[0]->AsObject()->GetBoolField(TEXT("loaded")));
 	EXPECT_FALSE(Modules[1]->AsObject()->GetBoolField(TEXT("loaded")));
+	// What loading came to, from the decision record: the editor module is not for a server.
+	EXPECT_EQ(Utf8(Modules[0]->AsObject()->GetStringField(TEXT("outcome"))), "Loaded");
+	EXPECT_EQ(Utf8(Modules[1]->AsObject()->GetStringField(TEXT("outcome"))), "NotForThisTarget");
+	EXPECT_FALSE(Modules[1]->AsObject()->GetStringField(TEXT("reason")).IsEmpty());
 }
 
 // Why each plugin is on or off comes from the plugin manager's decision record.

@@ -44,6 +44,16 @@ function wrap(node) {
 
 const yesNo = (value) => (value ? 'yes' : 'no');
 
+const SOURCE_LABELS = {
+	CommandLineEnable: 'the command line (-EnablePlugins=)',
+	CommandLineEnableAll: 'the command line (-EnableAllPlugins)',
+	CommandLineDisable: 'the command line (-DisablePlugins=)',
+	ProjectReference: "the project's reference",
+	EnabledByDefault: 'its own default',
+	Dependency: 'a plugin that needs it',
+	RunTimeMount: 'a mount while the engine runs',
+};
+
 function valueText(value) {
 	return typeof value === 'string' ? value : JSON.stringify(value);
 }
@@ -86,7 +96,8 @@ export function renderDetails(container, plugin, { onSwitch }) {
 	addFact('Descriptor', plugin.descriptorPath);
 	addFact('Running now', plugin.enabledNow ? 'enabled' : 'not enabled');
 	if (plugin.origin && plugin.origin.source !== 'None') {
-		addFact('Requested by', plugin.origin.where ? `${plugin.origin.source} (${plugin.origin.where})` : plugin.origin.source);
+		const source = SOURCE_LABELS[plugin.origin.source] || plugin.origin.source;
+		addFact('Requested by', plugin.origin.where ? `${source}, in ${plugin.origin.where}` : source);
 		if (plugin.origin.chain.length > 1) {
 			addFact('Chain', plugin.origin.chain.join(' → '));
 		}
