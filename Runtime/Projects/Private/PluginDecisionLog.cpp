@@ -183,6 +183,9 @@ void FPluginDecisionLog::BeginPass(const TSet<FString>& ConsideredNames)
 	Needs.Empty();
 	DisableRequests.Empty();
 	Marked.Empty();
+	// The pass reads the command line and the project again: their requests
+	// without effect are found anew.
+	Record.IneffectiveRequests.Reset();
 	for (const FString& Name : ConsideredNames)
 	{
 		FPluginDecision* Entry = FindDecision(Name);

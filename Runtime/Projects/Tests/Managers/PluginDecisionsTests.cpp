@@ -173,6 +173,13 @@ TEST(PluginDecisions, TheSampleGameSaysWhyEachPluginIsOnOrOff)
 		EXPECT_TRUE(Record.Phases[1].bSucceeded);
 		ASSERT_EQ(Find(Record, "OnlineCore").Versions.Num(), 1);
 		EXPECT_TRUE(Find(Record, "OnlineCore").Versions[0].bChosen);
+
+		// A second pass over what is still off finds the same reasons, once.
+		Manager->RescanPlugins();
+		ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+		EXPECT_EQ(Ineffective(Manager->GetDecisionRecord()), Case.Ineffective);
+		EXPECT_EQ(Find(Manager->GetDecisionRecord(), "SpectatorHud").OffReason, EPluginOffReason::TargetDenied);
+		EXPECT_EQ(Find(Manager->GetDecisionRecord(), "OnlineCore").NeededBy, (TArray<FString>{TEXT("ArenaRules")}));
 	}
 }
 
