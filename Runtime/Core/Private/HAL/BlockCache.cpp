@@ -1,21 +1,26 @@
 #include "HAL/BlockCache.h"
 
-// AddressSanitizer builds leave every block to the allocator, which the
-// sanitizer watches: a block used after it was freed is then caught, not
-// reused. ThreadSanitizer builds keep the cache, so that its hand-over of
-// blocks between threads is checked too.
+// AddressSanitizer builds keep the cache (it is the allocator that runs in
+// production) and poison every block while it waits on a free list, so a
+// block used after it was freed is still caught. ThreadSanitizer builds keep
+// it too, so that its hand-over of blocks between threads is checked.
 #if defined(__SANITIZE_ADDRESS__)
-#define KX_BLOCK_CACHE 0
+#define KX_POISON_FREE_BLOCKS 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define KX_BLOCK_CACHE 0
+#define KX_POISON_FREE_BLOCKS 1
 #endif
-#endif
-#ifndef KX_BLOCK_CACHE
-#define KX_BLOCK_CACHE 1
 #endif
 
-#if KX_BLOCK_CACHE
+#ifdef KX_POISON_FREE_BLOCKS
+#include <sanitizer/asan_interface.h>
+#define KX_POISON_BLOCK(Block, Bytes) ASAN_POISON_MEMORY_REGION(Block, Bytes)
+#define KX_UNPOISON_BLOCK(Block, Bytes) ASAN_UNPOISON_MEMORY_REGION(Block, Bytes)
+#else
+#define KX_POISON_BLOCK(Block, Bytes) ((void)(Block), (void)(Bytes))
+#define KX_UNPOISON_BLOCK(Block, Bytes) ((void)(Block), (void)(Bytes))
+#endif
+
 namespace
 {
 	// Size classes: 16-byte steps up to 256 bytes, 64-byte steps up to 1 KB,
@@ -93,10 +98,9 @@ namespace
 		bool bReaperRegistered;
 		bool bGone;
 	};
-	// Initial-exec: the lists are reached at a fixed offset from the thread
-	// pointer instead of through a TLS lookup call on every block. Core is
-	// linked by every program at start-up.
-	[[gnu::tls_model("initial-exec")]] thread_local FThreadLists ThreadLists;
+	// The default TLS model: Core may be loaded with dlopen by a program that
+	// does not link it, where initial-exec storage could not be had.
+	thread_local FThreadLists ThreadLists;
 
 	struct FThreadListsReaper
 	{
@@ -107,6 +111,7 @@ namespace
 			{
 				while (FFreeBlock* Block = ThreadLists.Free[Class])
 				{
+					KX_UNPOISON_BLOCK(Block, Classes.Size[Class]);
 					ThreadLists.Free[Class] = Block->Next;
 					::operator delete(Block);
 				}
@@ -134,6 +139,7 @@ void* FBlockCache::Allocate(size_t Bytes)
 	const size_t Class = ClassOf(Bytes);
 	if (FFreeBlock* Block = Lists.Free[Class])
 	{
+		KX_UNPOISON_BLOCK(Block, Classes.Size[Class]);
 		Lists.Free[Class] = Block->Next;
 		--Lists.NumFree[Class];
 		return Block;
@@ -163,6 +169,7 @@ void FBlockCache::Free(void* Block, size_t Bytes)
 			Node->Next = Lists.Free[Class];
 			Lists.Free[Class] = Node;
 			++Lists.NumFree[Class];
+			KX_POISON_BLOCK(Block, Classes.Size[Class]);
 			return;
 		}
 	}
@@ -184,42 +191,3 @@ uint64 FBlockCache::NumAllocationsOnThisThread()
 	return ThreadLists.NumAllocations;
 }
 
-bool FBlockCache::IsCaching()
-{
-	return true;
-}
-
-#else
-
-namespace
-{
-	thread_local uint64 NumAllocations = 0;
-}
-
-void* FBlockCache::Allocate(size_t Bytes)
-{
-	++NumAllocations;
-	return ::operator new(Bytes == 0 ? 1 : Bytes);
-}
-
-void FBlockCache::Free(void* Block, size_t)
-{
-	::operator delete(Block);
-}
-
-size_t FBlockCache::NumCachedBlocksOnThisThread()
-{
-	return 0;
-}
-
-uint64 FBlockCache::NumAllocationsOnThisThread()
-{
-	return NumAllocations;
-}
-
-bool FBlockCache::IsCaching()
-{
-	return false;
-}
-
-#endif

@@ -17,8 +17,8 @@
 //   - A block may be freed on another thread than the one that allocated it.
 //   - Free must be told the size that was asked of Allocate (as the standard
 //     allocators do).
-//   - Builds with AddressSanitizer pass every call straight to the allocator,
-//     so the sanitizer still sees each allocation.
+//   - Builds with AddressSanitizer keep the cache and poison each block while
+//     it sits on a free list, so a use after free is reported there too.
 
 #include "CoreTypes.h"
 
@@ -31,9 +31,6 @@ struct FBlockCache
 
 	static void* Allocate(size_t Bytes);
 	static void Free(void* Block, size_t Bytes);
-
-	// False in builds that pass every call to the allocator.
-	static bool IsCaching();
 
 	// Blocks currently kept by the calling thread, all classes together; for tests.
 	static size_t NumCachedBlocksOnThisThread();

@@ -5,6 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KX_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KX_TEST_ASAN 1
+#endif
+#endif
+#ifdef KX_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -22,10 +33,6 @@ namespace
 
 TEST(BlockCache, FreedBlockServesTheNextRequestOfItsSizeClass)
 {
-	if (!FBlockCache::IsCaching())
-	{
-		GTEST_SKIP() << "this build passes blocks straight to the allocator";
-	}
 	void* First = FBlockCache::Allocate(40);
 	FBlockCache::Free(First, 40);
 	// 33 to 48 bytes share one class, so any of them takes the block back.
@@ -70,10 +77,6 @@ TEST(BlockCache, BlocksAreAlignedForAnyFundamentalType)
 
 TEST(BlockCache, KeepsABoundedNumberOfBlocksAndNoLargeOnes)
 {
-	if (!FBlockCache::IsCaching())
-	{
-		GTEST_SKIP() << "this build passes blocks straight to the allocator";
-	}
 	const size_t Before = Cached();
 	std::vector<void*> Blocks;
 	for (int Index = 0; Index < 10000; ++Index)
@@ -96,10 +99,6 @@ TEST(BlockCache, KeepsABoundedNumberOfBlocksAndNoLargeOnes)
 
 TEST(BlockCache, BlockFreedOnAnotherThreadIsKeptThere)
 {
-	if (!FBlockCache::IsCaching())
-	{
-		GTEST_SKIP() << "this build passes blocks straight to the allocator";
-	}
 	std::vector<void*> Blocks;
 	for (int Index = 0; Index < 50; ++Index)
 	{
@@ -159,3 +158,33 @@ TEST(BlockCache, CoreContainersStayCorrectWhileReusingBlocks)
 		}
 	}
 }
+
+#ifdef KX_TEST_ASAN
+// The sanitizer checks the cache itself: a block waiting on a free list is
+// poisoned whole, and handed out again it is usable whole.
+TEST(BlockCache, FreedBlocksArePoisonedUntilTakenBack)
+{
+	for (const size_t Bytes : {size_t(1), size_t(40), size_t(300), FBlockCache::MaxCachedBytes})
+	{
+		char* Block = static_cast<char*>(FBlockCache::Allocate(Bytes));
+		FBlockCache::Free(Block, Bytes);
+		EXPECT_TRUE(__asan_address_is_poisoned(Block)) << Bytes;
+		EXPECT_TRUE(__asan_address_is_poisoned(Block + Bytes - 1)) << Bytes;
+		char* Again = static_cast<char*>(FBlockCache::Allocate(Bytes));
+		ASSERT_EQ(Again, Block) << Bytes;
+		EXPECT_EQ(__asan_region_is_poisoned(Again, Bytes), nullptr) << Bytes;
+		FBlockCache::Free(Again, Bytes);
+	}
+}
+
+TEST(BlockCacheDeathTest, UseOfACachedBlockAfterFreeIsReported)
+{
+	EXPECT_DEATH(
+		{
+			volatile char* Block = static_cast<char*>(FBlockCache::Allocate(64));
+			FBlockCache::Free(const_cast<char*>(Block), 64);
+			Block[8] = 1;
+		},
+		"use-after-poison");
+}
+#endif

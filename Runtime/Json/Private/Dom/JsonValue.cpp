@@ -204,9 +204,8 @@ struct FJsonValueTeardown
 
 	static FValueList*& ActiveWork()
 	{
-		// Initial-exec, like the node cache's lists: a fixed offset from the
-		// thread pointer, read by every container that dies.
-		[[gnu::tls_model("initial-exec")]] static thread_local FValueList* Work = nullptr;
+		// The default TLS model, so the library can be loaded with dlopen.
+		static thread_local FValueList* Work = nullptr;
 		return Work;
 	}
 
