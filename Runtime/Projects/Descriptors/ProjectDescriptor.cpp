@@ -4,11 +4,11 @@
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "HAL/FileManager.h"
-#include "Interfaces/IProjectManager.h"
 #include "Misc/Crc.h"
 #include "Misc/DataDrivenPlatformInfoRegistry.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
+#include "ProjectSavingGate.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
@@ -202,7 +202,7 @@ bool FProjectDescriptor::Read(const FJsonObject& Object, const FString& ProjectD
 
 bool FProjectDescriptor::Save(const FString& FileName, FText& OutFailReason)
 {
-	if (IProjectManager::Get().IsProjectSavingBlocked())
+	if (ProjectSavingGate::IsSavingBlocked())
 	{
 		OutFailReason = FText::Format(
 			LOCTEXT("FailedToWriteOutputFileSuppressed", "Failed to write output file '{0}'. Project file saving is suppressed."),

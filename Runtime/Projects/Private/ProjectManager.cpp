@@ -11,6 +11,7 @@
 #include "Misc/MessageDialog.h"
 #include "Misc/Paths.h"
 #include "Misc/ScopedBootTiming.h"
+#include "ProjectSavingGate.h"
 
 #include <new>
 
@@ -26,6 +27,7 @@ IProjectManager& IProjectManager::Get()
 		FScopedBootTiming BootTiming(TEXT("new FProjectManager"));
 		void* Memory = FMemory::Malloc(sizeof(FProjectManager), 16);
 		ProjectManager = new (Memory) FProjectManager();
+		ProjectSavingGate::SetProjectManager(ProjectManager);
 	}
 	return *ProjectManager;
 }
@@ -56,6 +58,7 @@ namespace
 		case EModuleLoadResult::FailedToInitialize:
 			return FText::Format(LOCTEXT("PrimaryGameModuleFailedToInitialize",
 				"The game module '{0}' could not be successfully initialized after it was loaded."), Name);
+		case EModuleLoadResult::Success:
 		default:
 			return FText::Format(LOCTEXT("PrimaryGameModuleGenericLoadFailure",
 				"The game module '{0}' failed to load for an unspecified reason.  Please report this error."), Name);
