@@ -40,9 +40,14 @@ namespace
 			return TEXT("the plugin's default");
 		case EPluginRequestSource::None:
 			return TEXT("the request");
-		default:
-			return Origin.Where;
+		case EPluginRequestSource::CommandLineEnable:
+		case EPluginRequestSource::CommandLineEnableAll:
+		case EPluginRequestSource::CommandLineDisable:
+		case EPluginRequestSource::Dependency:
+		case EPluginRequestSource::RunTimeMount:
+			break;
 		}
+		return Origin.Where;
 	}
 
 	// Where a request came from, for the message of a failure.
@@ -56,9 +61,14 @@ namespace
 			return TEXT("enabled by default in ") + Origin.Where;
 		case EPluginRequestSource::None:
 			return TEXT("requested directly");
-		default:
-			return TEXT("requested by ") + Origin.Where;
+		case EPluginRequestSource::CommandLineEnable:
+		case EPluginRequestSource::CommandLineEnableAll:
+		case EPluginRequestSource::CommandLineDisable:
+		case EPluginRequestSource::Dependency:
+		case EPluginRequestSource::RunTimeMount:
+			break;
 		}
+		return TEXT("requested by ") + Origin.Where;
 	}
 
 	FString JoinChain(const TArray<FString>& Chain)

@@ -289,6 +289,7 @@ namespace
 				Frames.Emplace(Object ? Object->Values : EmptyMembers());
 				return true;
 			}
+			case EJson::None:
 			default:
 				KX_LOG(LogJson, Fatal, TEXT("Could not print Json Value, unrecognized type."));
 			}
@@ -321,7 +322,10 @@ namespace
 					__builtin_prefetch(Object);
 				}
 				break;
-			default:
+			case EJson::None:
+			case EJson::Null:
+			case EJson::Number:
+			case EJson::Boolean:
 				break;
 			}
 		}

@@ -407,7 +407,15 @@ void FWriter::EndArray()
 		break;
 	case EJsonToken::ArrayOpen:
 		break;
-	default:
+	case EJsonToken::None:
+	case EJsonToken::Comma:
+	case EJsonToken::ObjectOpen:
+	case EJsonToken::Colon:
+	case EJsonToken::Number:
+	case EJsonToken::True:
+	case EJsonToken::False:
+	case EJsonToken::Null:
+	case EJsonToken::MemberKey:
 		*Out++ = u' ';
 		break;
 	}
