@@ -287,3 +287,28 @@ TEST(JsonReaderTest, DeepNestingReadsWithoutRecursion)
 		EXPECT_EQ(Broken.Error, "Unknown Error Occurred Line: 1 Ch: " + std::to_string(6 * Depth + 3));
 	});
 }
+
+TEST(JsonReaderTest, TheEndOfTheDocumentLeavesTheEventAndAFailedReadLeavesTheObject)
+{
+	// After the root closes (trailing whitespace included) the next read
+	// reports no event and leaves the caller's variable as it was.
+	TSharedRef<FJsonStringReader> Reader = MakeShared<FJsonStringReader>(FString(TEXT("{} \n\t")));
+	EJsonReadEvent Event = EJsonReadEvent::Null;
+	ASSERT_TRUE(Reader->ReadNextEvent(Event));
+	EXPECT_EQ(Event, EJsonReadEvent::ObjectStart);
+	ASSERT_TRUE(Reader->ReadNextEvent(Event));
+	EXPECT_EQ(Event, EJsonReadEvent::ObjectEnd);
+	Event = EJsonReadEvent::Null;
+	EXPECT_FALSE(Reader->ReadNextEvent(Event));
+	EXPECT_EQ(Event, EJsonReadEvent::Null);
+	EXPECT_TRUE(Reader->GetErrorText().IsEmpty());
+
+	// ReadObject sets its output only when it succeeds with an object root.
+	const TSharedPtr<FJsonObject> Before = MakeShared<FJsonObject>();
+	for (const TCHAR* Text : {TEXT("[1]"), TEXT("{\"a\" 1}"), TEXT("")})
+	{
+		TSharedPtr<FJsonObject> Object = Before;
+		EXPECT_FALSE(FJsonSerializer::ReadObject(MakeShared<FJsonStringReader>(FString(Text)), Object)) << FString(Text).ToUtf8();
+		EXPECT_EQ(Object.Get(), Before.Get()) << FString(Text).ToUtf8();
+	}
+}

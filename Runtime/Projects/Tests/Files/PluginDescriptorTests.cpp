@@ -587,3 +587,73 @@ TEST(PluginDescriptorFiles, ReadingNeverCrashesOnMembersOfTheWrongKind)
 		}
 	}
 }
+
+TEST(PluginDescriptorFiles, UpdateJsonSetsRemovesOrLeavesEachMember)
+{
+	// Every member a file can hold, none at its fresh value, and one foreign member.
+	const TSharedPtr<FJsonObject> Object = ParseObject(R"({
+		"Custom": "foreign", "FileVersion": 2, "PluginFileVersion": 2, "Version": 7, "VersionName": "7.0",
+		"FriendlyName": "F", "Description": "D", "Category": "C", "CategoryPath": "Legacy", "CreatedBy": "B",
+		"CreatedByURL": "U", "DocsURL": "U", "MarketplaceURL": "U", "SupportURL": "U", "EngineVersion": "1.0",
+		"EditorCustomVirtualPath": "P", "MirelPath": "M", "MirelScope": "PublicAPI", "EnableMirelAssetReflection": true,
+		"EnabledByDefault": true, "CanContainContent": true, "CanContainMirel": true, "NoCode": true,
+		"IsBetaVersion": true, "IsExperimentalVersion": true, "Installed": true,
+		"SupportedTargetPlatforms": ["Linux"], "SupportedPrograms": ["Tool"], "CanBeUsedWithKarvexHeaderTool": true,
+		"bIsPluginExtension": true, "Modules": [{"Name": "Mod", "Type": "Runtime"}],
+		"LocalizationTargets": [{"Name": "Loc"}], "RequiresBuildPlatform": true, "Hidden": true, "Sealed": true,
+		"ExplicitlyLoaded": true, "HasExplicitPlatforms": true, "PreBuildSteps": {"Linux": ["a"]},
+		"PostBuildSteps": {"Linux": ["b"]}, "Plugins": [{"Name": "Other", "Enabled": true}], "DisallowedPlugins": ["Bad"]
+	})");
+	ASSERT_TRUE(Object.IsValid());
+
+	FPluginDescriptor().UpdateJson(*Object);
+
+	// Empty lists, Unset and false flags remove their members; the members the
+	// update only sets when they differ from the fresh value stay as they were,
+	// and so do the legacy members, which are never written or removed.
+	std::vector<std::string> Keys;
+	for (const auto& Pair : Object->Values)
+	{
+		Keys.push_back(Pair.Key.ToUtf8());
+	}
+	EXPECT_EQ(Keys, (std::vector<std::string>{"Custom", "FileVersion", "PluginFileVersion", "Version", "VersionName",
+						"FriendlyName", "Description", "Category", "CategoryPath", "CreatedBy", "CreatedByURL", "DocsURL",
+						"MarketplaceURL", "SupportURL", "MirelPath", "MirelScope", "EnableMirelAssetReflection",
+						"CanContainContent", "CanContainMirel", "NoCode", "IsBetaVersion", "IsExperimentalVersion",
+						"Installed", "CanBeUsedWithKarvexHeaderTool"}));
+
+	int32 Number = 0;
+	EXPECT_TRUE(Object->TryGetNumberField(TEXT("FileVersion"), Number) && Number == 3);
+	EXPECT_TRUE(Object->TryGetNumberField(TEXT("PluginFileVersion"), Number) && Number == 2);
+	EXPECT_TRUE(Object->TryGetNumberField(TEXT("Version"), Number) && Number == 0);
+	FString Text;
+	EXPECT_TRUE(Object->TryGetStringField(TEXT("FriendlyName"), Text) && Text.IsEmpty());
+	EXPECT_TRUE(Object->TryGetStringField(TEXT("CategoryPath"), Text) && Text.ToUtf8() == "Legacy");
+	EXPECT_TRUE(Object->TryGetStringField(TEXT("MirelPath"), Text) && Text.ToUtf8() == "M");
+	EXPECT_TRUE(Object->TryGetStringField(TEXT("MirelScope"), Text) && Text.ToUtf8() == "PublicAPI");
+	bool bFlag = false;
+	EXPECT_TRUE(Object->TryGetBoolField(TEXT("EnableMirelAssetReflection"), bFlag) && bFlag);
+	EXPECT_TRUE(Object->TryGetBoolField(TEXT("CanContainMirel"), bFlag) && bFlag);
+	EXPECT_TRUE(Object->TryGetBoolField(TEXT("CanBeUsedWithKarvexHeaderTool"), bFlag) && bFlag);
+	for (const TCHAR* AlwaysWritten : {TEXT("CanContainContent"), TEXT("IsBetaVersion"), TEXT("IsExperimentalVersion"), TEXT("Installed")})
+	{
+		bFlag = true;
+		EXPECT_TRUE(Object->TryGetBoolField(AlwaysWritten, bFlag) && !bFlag) << FString(AlwaysWritten).ToUtf8();
+	}
+}
+
+TEST(PluginDescriptorFiles, UpdateJsonWritesTheScopeOnlyWhenItIsNotUser)
+{
+	const TSharedPtr<FJsonObject> Object = ParseObject(R"({"MirelScope": "User"})");
+	ASSERT_TRUE(Object.IsValid());
+	FPluginDescriptor Descriptor;
+	Descriptor.MirelScope = EMirelScope::InternalAPI;
+	Descriptor.UpdateJson(*Object);
+	FString Scope;
+	EXPECT_TRUE(Object->TryGetStringField(TEXT("MirelScope"), Scope) && Scope.ToUtf8() == "InternalAPI");
+
+	// A value outside the names is written with the enumeration's text for it.
+	Descriptor.MirelScope = static_cast<EMirelScope::Type>(3);
+	Descriptor.UpdateJson(*Object);
+	EXPECT_TRUE(Object->TryGetStringField(TEXT("MirelScope"), Scope) && Scope.ToUtf8() == "<unknown>");
+}

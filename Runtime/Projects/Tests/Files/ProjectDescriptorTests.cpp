@@ -529,3 +529,25 @@ TEST(ProjectDescriptorFiles, ReadingNeverCrashesOnMembersOfTheWrongKind)
 		}
 	}
 }
+
+TEST(ProjectDescriptorFiles, WriteAlwaysStatesTheLatestVersion)
+{
+	FProjectDescriptor Project;
+	FText FailReason;
+	ASSERT_TRUE(ReadFromText(R"({"ProjectFileVersion": 2})", TEXT("/p"), Project, FailReason));
+	EXPECT_EQ(Project.FileVersion, 2);
+	EXPECT_EQ(WriteText(Project, TEXT("/p")), FreshProjectText);
+
+	// Flags are written only when set, never as false.
+	Project.bDisableEnginePluginsByDefault = true;
+	Project.bEnterprise = true;
+	EXPECT_EQ(WriteText(Project, TEXT("/p")),
+		"{\n"
+		"\t\"FileVersion\": 3,\n"
+		"\t\"EngineAssociation\": \"\",\n"
+		"\t\"Category\": \"\",\n"
+		"\t\"Description\": \"\",\n"
+		"\t\"DisableEnginePluginsByDefault\": true,\n"
+		"\t\"Enterprise\": true\n"
+		"}");
+}
