@@ -87,8 +87,6 @@ void FPluginManager::RescanPlugins()
 {
 	Discovery().Rescan(PluginVersionsByName, ExtraPluginDirectories, UnconfiguredPluginNames);
 	DecisionLog.Sync(PluginVersionsByName);
-	// New plugins may settle what made the last pass fail.
-	bConfigurationFailed = false;
 }
 
 bool FPluginManager::AddExtraPluginDirectory(const FString& ExtraDiscoveryPath, bool bRefresh)
@@ -138,17 +136,9 @@ bool FPluginManager::ConfigureEnabledPlugins()
 	FPluginMounting PluginMounting = Mounting();
 	const FPluginPassState State{PluginVersionsByName, UnconfiguredPluginNames, PluginRootDirectories, bEnableAllPluginsSwitch, bConfigurationSucceeded};
 	const bool bSucceeded = FPluginConfigurationPass(*Environment, State, PluginMounting, &DecisionLog).Run();
-	bConfigurationFailed = !bSucceeded;
 	// Explicit versions may have changed a name's current version.
 	DecisionLog.Sync(PluginVersionsByName);
 	return bSucceeded;
-}
-
-bool FPluginManager::ConfigureForPhase()
-{
-	// A pass that failed has reported and asked already; until something new
-	// is found the answer stands, so the later phases do not ask again.
-	return !bConfigurationFailed && ConfigureEnabledPlugins();
 }
 
 bool FPluginManager::ConfigureEnabledPluginForCurrentTarget(const FPluginReferenceDescriptor& FirstReference, FSelectedPlugins& SelectedPlugins)
@@ -167,7 +157,7 @@ bool FPluginManager::MergeStagedPluginConfig(FConfigCacheIni& Config, const char
 bool FPluginManager::LoadModulesForEnabledPlugins(ELoadingPhase::Type LoadingPhase)
 {
 	const auto Start = std::chrono::steady_clock::now();
-	bool bSuccess = ConfigureForPhase();
+	bool bSuccess = ConfigureEnabledPlugins();
 	if (bSuccess)
 	{
 		bSuccess = ModuleLoading().LoadModulesForPhase(PluginVersionsByName, LoadingPhase, bPreloadAllPluginBinaries);
@@ -186,7 +176,7 @@ bool FPluginManager::LoadModulesForEnabledPlugins(ELoadingPhase::Type LoadingPha
 
 bool FPluginManager::CheckModuleCompatibility(TArray<FString>& OutIncompatibleModules, TArray<FString>& OutIncompatibleEngineModules)
 {
-	if (!ConfigureForPhase())
+	if (!ConfigureEnabledPlugins())
 	{
 		return false;
 	}

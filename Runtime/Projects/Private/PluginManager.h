@@ -112,8 +112,6 @@ public:
 
 private:
 	void DiscoverAllPlugins();
-	// The configuration pass for a phase: not run again after it failed until something new is found.
-	bool ConfigureForPhase();
 	FPluginDiscovery Discovery();
 	FPluginMounting Mounting();
 	FPluginModuleLoading ModuleLoading();
@@ -161,9 +159,6 @@ private:
 	// Why each plugin is on or off, filled as the manager decides.
 	FPluginDecisionRecord DecisionRecord;
 	FPluginDecisionLog DecisionLog{DecisionRecord};
-	// The last configuration pass failed and nothing was found since: the
-	// phases do not run it (and ask its questions) again.
-	bool bConfigurationFailed = false;
 	// What the components read from the engine.
 	std::unique_ptr<IPluginEnvironment> Environment;
 };

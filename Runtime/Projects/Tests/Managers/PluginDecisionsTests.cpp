@@ -216,7 +216,7 @@ TEST(PluginDecisions, RivalVersionsSayWhyOneWasChosen)
 			Install.Path("Game/Plugins/B/Tool/Tool.kplugin").ToUtf8() + "; this copy is ignored\n");
 }
 
-TEST(PluginDecisions, AFailedRequestIsAskedOnceAndRecordedWithItsChain)
+TEST(PluginDecisions, AFailedRequestIsRecordedWithItsChainAndRetriedByLaterPhases)
 {
 	struct FCase
 	{
@@ -238,8 +238,9 @@ TEST(PluginDecisions, AFailedRequestIsAskedOnceAndRecordedWithItsChain)
 		{
 			EXPECT_EQ(Manager->LoadModulesForEnabledPlugins(Phase), Case.bStarts);
 		}
-		// Asked once, not once a phase.
-		EXPECT_EQ(Dialog.GetShown().Num(), 1);
+		// A failed pass keeps its names, so each later phase tries (and asks)
+		// again; the host stops start-up at the first failed phase instead.
+		EXPECT_EQ(Dialog.GetShown().Num(), Case.bStarts ? 1 : 3);
 
 		const FPluginDecisionRecord& Record = Manager->GetDecisionRecord();
 		const FPluginDecision& A = Find(Record, "A");
