@@ -234,6 +234,7 @@ void FPluginDiscovery::FindPluginsInDirectory(const FString& Directory, TArray<F
 	// to a folder seen elsewhere) cannot make the walk go on for ever: a
 	// folder whose identity was met before is dropped with all it holds.
 	TSet<FDirectoryIdentity> EnteredIds;
+	bool bStartFolder = true;
 	while (!Level.IsEmpty())
 	{
 		SlowTask.EnterProgressFrame(0.0f);
@@ -260,6 +261,14 @@ void FPluginDiscovery::FindPluginsInDirectory(const FString& Directory, TArray<F
 			}
 			if (!Read[Index])
 			{
+				// A folder to search that is not there holds no plugins and is
+				// no mistake: callers name folders that may not exist (the
+				// "Plugins" folder of a staged root, for one). Folders below it
+				// were listed, so one that cannot be read is worth a word.
+				if (bStartFolder && !PlatformFile.DirectoryExists(*Level[Index]))
+				{
+					continue;
+				}
 				KX_LOG(LogPluginManager, Warning, TEXT("Skipping %s: %s"), *Level[Index],
 					Scan.Error.IsEmpty() ? TEXT("the folder cannot be read") : *Scan.Error);
 				continue;
@@ -278,6 +287,7 @@ void FPluginDiscovery::FindPluginsInDirectory(const FString& Directory, TArray<F
 			}
 		}
 		Level = std::move(NextLevel);
+		bStartFolder = false;
 	}
 }
 

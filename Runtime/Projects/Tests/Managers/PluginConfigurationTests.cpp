@@ -9,6 +9,7 @@
 #include "Misc/App.h"
 #include "Misc/CommandLine.h"
 #include "Misc/ConfigCacheIni.h"
+#include "Misc/CoreDelegates.h"
 #include "Misc/EngineVersion.h"
 #include "Misc/MessageDialog.h"
 #include "Modules/ModuleManager.h"
@@ -179,6 +180,9 @@ TEST(PluginConfiguration, EngineVersionMismatchAsksAndRefusalSkipsThePlugin)
 		"The 'Future' plugin was designed for build 99.0.0. Attempt to load it anyway?");
 	FilesTests::ExpectText(Dialog.GetShown()[1].Title, "PluginManager", "IncompatiblePluginCaption", "'Future' is Incompatible");
 	EXPECT_TRUE(Log.Contains(TEXT("Skipping load of 'Future'.")));
+	EXPECT_TRUE(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Warning)
+			.Contains(TEXT("Plugin 'Future' requires engine version '99.0.0' and may not be compatible with the current current engine version '") +
+				FEngineVersion::CompatibleWith().ToString(EVersionComponent::Branch) + TEXT("'")));
 	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("Engine version string in %s could not be parsed (\"next year\")"),
 		*Install.Path("Game/Plugins/Unparsable/Unparsable.kplugin"))));
 	// The refused plugin's binaries folder was registered all the same; its text is not announced.
@@ -270,4 +274,74 @@ TEST(PluginConfiguration, AFailedRequestThatWasSwitchedOffKeepsTheOrderOfLaterPl
 	ASSERT_EQ(Announced.Num(), 2);
 	EXPECT_TRUE(Announced[0].EndsWith(TEXT("P1Text")));
 	EXPECT_TRUE(Announced[1].EndsWith(TEXT("P2Text")));
+}
+
+// A staged build keeps its plugins' binaries under other roots: a plugin with
+// modules takes its binaries folder from the copy found there, and roots
+// without a plugins folder are searched without a word.
+TEST(PluginConfiguration, PluginRootsGiveTheBinariesFolderOfPluginsWithModules)
+{
+	FInstall Install;
+	const std::string Coded = Descriptor(1, "\t\"Modules\": [ { \"Name\": \"CodedModule\", \"Type\": \"Runtime\" } ]");
+	Install.Write("Game/Plugins/Coded/Coded.kplugin", Coded);
+	Install.Write("Game/Plugins/Local/Local.kplugin", Descriptor(1, "\t\"Modules\": [ { \"Name\": \"LocalModule\", \"Type\": \"Runtime\" } ]"));
+	Install.Write("Game/Plugins/Plain/Plain.kplugin", Descriptor(1));
+	Install.Write("Staged/Plugins/Coded/Coded.kplugin", Coded);
+	// A root's own plugins are not discovered; only their folders count.
+	Install.Write("Staged/Plugins/StagedOnly/StagedOnly.kplugin", Descriptor(1, "\t\"Modules\": [ { \"Name\": \"StagedModule\", \"Type\": \"Runtime\" } ]"));
+	const auto Manager = Install.Discover();
+	Manager->SetPluginRootDirectories(Install.Path("Staged"), Install.Path("NoPluginsHere"));
+
+	FLogCapture Log;
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	EXPECT_EQ(Names(Manager->ListEnabledPlugins()), "Coded Local Plain");
+	const TArray<FString>& Binaries = FModuleManager::Get().GetBinariesDirectories();
+	const auto Has = [&Binaries](const FString& Folder) { return Binaries.ContainsByPredicate([&Folder](const FString& Path) { return Path.StartsWith(Folder); }); };
+	EXPECT_TRUE(Has(Install.Path("Staged/Plugins/Coded/Binaries/Linux")));
+	EXPECT_FALSE(Has(Install.Path("Game/Plugins/Coded/Binaries")));
+	EXPECT_TRUE(Has(Install.Path("Game/Plugins/Local/Binaries/Linux")));
+	EXPECT_FALSE(Has(Install.Path("Game/Plugins/Plain/Binaries")));
+	EXPECT_FALSE(Has(Install.Path("Staged/Plugins/StagedOnly")));
+	EXPECT_TRUE(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Warning).IsEmpty());
+}
+
+// Each selected mod is announced before its engine version is looked at, so
+// a mod whose version the user refuses is announced all the same.
+TEST(PluginConfiguration, EverySelectedModIsAnnounced)
+{
+	FInstall Install;
+	Install.Write("Game/Mods/Accepted/Accepted.kplugin", Descriptor(1));
+	Install.Write("Game/Mods/Refused/Refused.kplugin", Descriptor(1, "\t\"EngineVersion\": \"99.0.0\""));
+	Install.Write("Game/Plugins/NotAMod/NotAMod.kplugin", Descriptor(1));
+	FApp::SetUnattended(false);
+	const auto Manager = Install.Discover();
+	int32 Announced = 0;
+	FCoreDelegates::Dorn_OnModPluginLoaded.AddLambda([&Announced] { ++Announced; });
+
+	FScopedMessageDialogScript Dialog({EAppReturnType::No});
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	EXPECT_EQ(Names(Manager->ListEnabledPlugins()), "NotAMod Accepted");
+	EXPECT_EQ(Dialog.GetShown().Num(), 1);
+	EXPECT_EQ(Announced, 2);
+}
+
+// A pass that failed is not run again by every phase, but a plugin added to
+// the list may be the one it missed: the next phase tries again.
+TEST(PluginConfiguration, APluginAddedAfterAFailedPassLetsTheNextPhaseTryAgain)
+{
+	FInstall Install(true, References(R"({ "Name": "Needy", "Enabled": true })"));
+	Install.Write("Game/Plugins/Needy/Needy.kplugin", Descriptor(1, "\t\"Plugins\": [ { \"Name\": \"Lost\", \"Enabled\": true } ]"));
+	FApp::SetUnattended(false);
+	const auto Manager = Install.Discover();
+	{
+		FScopedMessageDialogScript Dialog({EAppReturnType::No});
+		FLogCapture Log;
+		EXPECT_FALSE(Manager->LoadModulesForEnabledPlugins(ELoadingPhase::PostConfigInit));
+		EXPECT_FALSE(Manager->LoadModulesForEnabledPlugins(ELoadingPhase::PreDefault));
+		EXPECT_EQ(Dialog.GetShown().Num(), 1);
+	}
+	const FString Lost = Install.Write("Elsewhere/Lost/Lost.kplugin", Descriptor(1, "\t\"EnabledByDefault\": false"));
+	ASSERT_TRUE(Manager->AddToPluginsList(Lost, nullptr));
+	EXPECT_TRUE(Manager->LoadModulesForEnabledPlugins(ELoadingPhase::Default));
+	EXPECT_EQ(Names(Manager->ListEnabledPlugins()), "Needy Lost");
 }

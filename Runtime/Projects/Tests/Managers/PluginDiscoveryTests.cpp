@@ -96,6 +96,22 @@ TEST(PluginDiscovery, WalkEntersEveryFolderOnceWhateverTheLinks)
 	EXPECT_EQ(Relative(Found, Install), (FStrings{"Tree/B/Deep/B.kplugin"}));
 }
 
+// Callers search folders that may not exist; such a folder, or a file named
+// as one, simply holds no plugins.
+TEST(PluginDiscovery, AFolderThatIsNotThereHoldsNoPluginsAndIsNoWarning)
+{
+	FInstall Install(false);
+	Install.Write("NotAFolder", "text");
+	FLogCapture Log;
+	for (const char* Folder : {"Missing", "Missing/Deeper", "NotAFolder"})
+	{
+		TArray<FString> Found;
+		FPluginManager::FindPluginsInDirectory(Install.Path(Folder), Found, FPlatformFileManager::Get().GetPlatformFile());
+		EXPECT_TRUE(Found.IsEmpty()) << Folder;
+	}
+	EXPECT_TRUE(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Warning).IsEmpty());
+}
+
 TEST(PluginDiscovery, FindsEngineProjectModsAdditionalAndEnterprisePluginsWithTheirTypes)
 {
 	// A project naming additional plugin folders has them gathered in one

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 using PluginTests::AsPlugin;
 using PluginTests::Descriptor;
 using PluginTests::FInstall;
@@ -318,5 +321,49 @@ TEST(PluginEnabling, OnlySecureMarketplaceAddressesAreOffered)
 		EXPECT_FALSE(Probe::ConfigureOne(*Manager, Reference, Selected));
 		ASSERT_EQ(Dialog.GetShown().Num(), Case.Dialogs);
 		EXPECT_EQ(Dialog.GetShown()[0].Message.GetKey().ToUtf8(), Case.FirstKey);
+	}
+}
+
+// A missing plugin with a secure marketplace address: a yes hands the address
+// to the desktop's opener and the request fails with the download line; when
+// the opener fails, its error is shown and the disable question follows.
+TEST(PluginEnabling, AnAcceptedDownloadOpensTheMarketplaceAndFailsTheRequest)
+{
+	struct FCase
+	{
+		int OpenerStatus;
+		int32 Dialogs;
+		bool bDownloading;
+	};
+	for (const FCase Case : {FCase{0, 1, true}, FCase{3, 3, false}})
+	{
+		SCOPED_TRACE(Case.OpenerStatus);
+		FInstall Install(true, R"({ "FileVersion": 3, "Plugins": [ { "Name": "Lost", "Enabled": true, "MarketplaceURL": "https://market.example/lost" } ] })");
+		// The desktop's opener, as a script that answers with the case's status.
+		const FString Opener = Install.Write("Bin/xdg-open", "#!/bin/sh\nexit " + std::to_string(Case.OpenerStatus) + "\n");
+		std::filesystem::permissions(Opener.ToUtf8(), std::filesystem::perms::owner_all);
+		setenv("PATH", Install.Path("Bin").ToUtf8().c_str(), 1);
+		FApp::SetUnattended(false);
+		const auto Manager = Install.Discover();
+		FScopedMessageDialogScript Dialog({EAppReturnType::Yes, EAppReturnType::No});
+		FLogCapture Log;
+		FPluginManager::FSelectedPlugins Selected;
+		const FPluginReferenceDescriptor& Reference = IProjectManager::Get().GetCurrentProject()->Plugins[0];
+		EXPECT_FALSE(Probe::ConfigureOne(*Manager, Reference, Selected));
+
+		ASSERT_EQ(Dialog.GetShown().Num(), Case.Dialogs);
+		FilesTests::ExpectText(Dialog.GetShown()[0].Message, "PluginManager", "DownloadPluginMessage",
+			"This project requires the Lost plugin.\n\nWould you like to download it from the Karvex Engine Marketplace?");
+		FilesTests::ExpectText(Dialog.GetShown()[0].Title, "PluginManager", "DownloadPluginCaption", "Missing Lost Plugin");
+		const TArray<FString> Displayed = Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Display);
+		const TArray<FString> Errors = Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Error);
+		EXPECT_EQ(Displayed.Contains(TEXT("Downloading 'Lost' plugin from marketplace (https://market.example/lost).")), Case.bDownloading);
+		EXPECT_EQ(Errors.Contains(TEXT("Unable to load plugin 'Lost'. Aborting.")), !Case.bDownloading);
+		if (!Case.bDownloading)
+		{
+			EXPECT_EQ(Dialog.GetShown()[1].Type, EAppMsgType::Ok);
+			EXPECT_EQ(Dialog.GetShown()[1].Message.ToString().ToUtf8(), "xdg-open could not open https://market.example/lost (status 3)");
+			EXPECT_EQ(Dialog.GetShown()[2].Message.GetKey().ToUtf8(), "DisablePluginMessage_NotFound");
+		}
 	}
 }

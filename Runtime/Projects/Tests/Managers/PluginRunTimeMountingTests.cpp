@@ -6,6 +6,8 @@
 #include "Logging/Log.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/CoreGlobals.h"
+#include "Misc/FeedbackContext.h"
+#include "Misc/SlowTask.h"
 
 #include <gtest/gtest.h>
 
@@ -181,4 +183,41 @@ TEST(PluginRunTimeMounting, UnmountingDuringShutdownLeavesLocalizationAlone)
 	GIsRequestingExit = false;
 	EXPECT_TRUE(FTextLocalizationManager::Get().GetMountedLocalizationTargetPaths().Contains(Localization));
 	EXPECT_FALSE(AsPlugin(Manager->FindPluginByName("OnDemand")).bEnabled);
+}
+
+namespace
+{
+	// Records the progress the manager shows while it mounts.
+	class FProgressLog final : public FFeedbackContext
+	{
+	public:
+		void DialogRequested(const FSlowTask& Task, bool bShowCancelButton) override
+		{
+			Dialogs.Add(Task.GetCurrentMessage().ToString());
+			bCancelOffered = bCancelOffered || bShowCancelButton;
+		}
+		TArray<FString> Dialogs;
+		bool bCancelOffered = false;
+	};
+}
+
+// A mount while the engine runs shows one progress dialog, named after the
+// plugin's friendly name and without a cancel button, and closes it again.
+TEST(PluginRunTimeMounting, AMountShowsProgressUnderThePluginsFriendlyName)
+{
+	FInstall Install;
+	Install.Write("Game/Plugins/OnDemand/OnDemand.kplugin", Descriptor(1, OnDemand + ",\n\t\"FriendlyName\": \"Plugin On Demand\""));
+	Install.Write("Game/Plugins/Plain/Plain.kplugin", Descriptor(1, "\t\"ExplicitlyLoaded\": true"));
+	const auto Manager = Install.Discover();
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	FProgressLog Progress;
+	FFeedbackContext* const Previous = GWarn;
+	GWarn = &Progress;
+	EXPECT_TRUE(Manager->MountExplicitlyLoadedByName(TEXT("OnDemand")));
+	EXPECT_FALSE(Progress.IsSlowTaskActive());
+	EXPECT_TRUE(Manager->MountExplicitlyLoadedByName(TEXT("Plain")));
+	EXPECT_FALSE(Progress.IsSlowTaskActive());
+	GWarn = Previous;
+	EXPECT_EQ(Progress.Dialogs, (TArray<FString>{TEXT("Mounting plugin Plugin On Demand..."), TEXT("Mounting plugin Plain...")}));
+	EXPECT_FALSE(Progress.bCancelOffered);
 }
