@@ -105,11 +105,6 @@ bool FPluginManager::AddToPluginsList(const FString& PluginFilename, FText* OutF
 {
 	const bool bAdded = Discovery().AddToPluginsList(PluginVersionsByName, PluginFilename, OutFailReason);
 	DecisionLog.Sync(PluginVersionsByName);
-	if (bAdded)
-	{
-		// The plugin a failed pass missed may be this one: the next phase tries again.
-		bConfigurationFailed = false;
-	}
 	return bAdded;
 }
 
