@@ -338,7 +338,8 @@ TEST(PluginConfiguration, APluginAddedAfterAFailedPassLetsTheNextPhaseTryAgain)
 		FLogCapture Log;
 		EXPECT_FALSE(Manager->LoadModulesForEnabledPlugins(ELoadingPhase::PostConfigInit));
 		EXPECT_FALSE(Manager->LoadModulesForEnabledPlugins(ELoadingPhase::PreDefault));
-		EXPECT_EQ(Dialog.GetShown().Num(), 1);
+		// Each phase runs the failed pass again, and so asks again.
+		EXPECT_EQ(Dialog.GetShown().Num(), 2);
 	}
 	const FString Lost = Install.Write("Elsewhere/Lost/Lost.kplugin", Descriptor(1, "\t\"EnabledByDefault\": false"));
 	ASSERT_TRUE(Manager->AddToPluginsList(Lost, nullptr));
