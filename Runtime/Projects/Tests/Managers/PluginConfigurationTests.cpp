@@ -325,21 +325,23 @@ TEST(PluginConfiguration, EverySelectedModIsAnnounced)
 	EXPECT_EQ(Announced, 2);
 }
 
-// A pass that failed is not run again by every phase, but a plugin added to
-// the list may be the one it missed: the next phase tries again.
-TEST(PluginConfiguration, APluginAddedAfterAFailedPassLetsTheNextPhaseTryAgain)
+// A failed pass keeps its names, so every phase runs it again (and asks
+// again); once the missing plugin is added to the list, the next phase
+// succeeds.
+TEST(PluginConfiguration, AFailedPassIsRunAgainByEveryPhaseUntilItSucceeds)
 {
 	FInstall Install(true, References(R"({ "Name": "Needy", "Enabled": true })"));
 	Install.Write("Game/Plugins/Needy/Needy.kplugin", Descriptor(1, "\t\"Plugins\": [ { \"Name\": \"Lost\", \"Enabled\": true } ]"));
 	FApp::SetUnattended(false);
 	const auto Manager = Install.Discover();
 	{
-		FScopedMessageDialogScript Dialog({EAppReturnType::No});
+		FScopedMessageDialogScript Dialog({EAppReturnType::No, EAppReturnType::No});
 		FLogCapture Log;
 		EXPECT_FALSE(Manager->LoadModulesForEnabledPlugins(ELoadingPhase::PostConfigInit));
 		EXPECT_FALSE(Manager->LoadModulesForEnabledPlugins(ELoadingPhase::PreDefault));
 		// Each phase runs the failed pass again, and so asks again.
 		EXPECT_EQ(Dialog.GetShown().Num(), 2);
+		EXPECT_EQ(Probe::Unconfigured(*Manager).Num(), 1);
 	}
 	const FString Lost = Install.Write("Elsewhere/Lost/Lost.kplugin", Descriptor(1, "\t\"EnabledByDefault\": false"));
 	ASSERT_TRUE(Manager->AddToPluginsList(Lost, nullptr));
