@@ -169,7 +169,10 @@ void FBlockCache::Free(void* Block, size_t Bytes)
 			Node->Next = Lists.Free[Class];
 			Lists.Free[Class] = Node;
 			++Lists.NumFree[Class];
-			KX_POISON_BLOCK(Block, Classes.Size[Class]);
+			// The link stays readable: the leak checker takes no pointer from
+			// poisoned memory, and the lists of threads that never end (the
+			// pool's workers) are still held at exit.
+			KX_POISON_BLOCK(static_cast<char*>(Block) + sizeof(FFreeBlock), Classes.Size[Class] - sizeof(FFreeBlock));
 			return;
 		}
 	}

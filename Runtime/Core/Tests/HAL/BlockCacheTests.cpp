@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #if defined(__SANITIZE_ADDRESS__)
 #define KX_TEST_ASAN 1
 #elif defined(__has_feature)
@@ -161,15 +163,18 @@ TEST(BlockCache, CoreContainersStayCorrectWhileReusingBlocks)
 
 #ifdef KX_TEST_ASAN
 // The sanitizer checks the cache itself: a block waiting on a free list is
-// poisoned whole, and handed out again it is usable whole.
+// poisoned but for its link to the next free block (the leak checker takes
+// no pointer from poisoned memory, and the pool's workers keep their lists
+// to the end), and handed out again it is usable whole.
 TEST(BlockCache, FreedBlocksArePoisonedUntilTakenBack)
 {
 	for (const size_t Bytes : {size_t(1), size_t(40), size_t(300), FBlockCache::MaxCachedBytes})
 	{
 		char* Block = static_cast<char*>(FBlockCache::Allocate(Bytes));
 		FBlockCache::Free(Block, Bytes);
-		EXPECT_TRUE(__asan_address_is_poisoned(Block)) << Bytes;
-		EXPECT_TRUE(__asan_address_is_poisoned(Block + Bytes - 1)) << Bytes;
+		EXPECT_FALSE(__asan_address_is_poisoned(Block)) << Bytes;
+		EXPECT_TRUE(__asan_address_is_poisoned(Block + sizeof(void*))) << Bytes;
+		EXPECT_TRUE(__asan_address_is_poisoned(Block + std::max(Bytes, 2 * sizeof(void*)) - 1)) << Bytes;
 		char* Again = static_cast<char*>(FBlockCache::Allocate(Bytes));
 		ASSERT_EQ(Again, Block) << Bytes;
 		EXPECT_EQ(__asan_region_is_poisoned(Again, Bytes), nullptr) << Bytes;
