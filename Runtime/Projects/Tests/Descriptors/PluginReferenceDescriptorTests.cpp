@@ -33,6 +33,12 @@ namespace
 		{"WithVersion", R"({"Name": "Alpha", "Enabled": true, "Version": 3})", true, nullptr, nullptr, 3},
 		{"VersionAsString", R"({"Name": "Alpha", "Enabled": true, "Version": "4"})", true, nullptr, nullptr, 4},
 		{"VersionAsArray", R"({"Name": "Alpha", "Enabled": true, "Version": [4]})", true, nullptr, nullptr, -1},
+		// A text without leading digits reads as 0, and a boolean as 1 or 0: both ask for a version.
+		{"VersionAsWord", R"({"Name": "Alpha", "Enabled": true, "Version": "latest"})", true, nullptr, nullptr, 0},
+		{"VersionAsBoolean", R"({"Name": "Alpha", "Enabled": true, "Version": true})", true, nullptr, nullptr, 1},
+		{"DisabledWithVersionAsWord", R"({"Name": "Alpha", "Enabled": false, "Version": "x"})", false,
+			"PluginReferenceDisabledWithVersion", DisabledWithVersion, 0},
+		{"VersionAsNull", R"({"Name": "Alpha", "Enabled": false, "Version": null})", true, nullptr, nullptr, -1},
 		{"NameAsNumberReadsAsText", R"({"Name": 42, "Enabled": true})", true, nullptr, nullptr, -1},
 		{"EnabledAsText", R"({"Name": "Alpha", "Enabled": "yes"})", true, nullptr, nullptr, -1},
 		{"MissingName", R"({"Enabled": true})", false, "PluginReferenceWithoutName", WithoutName, -1},

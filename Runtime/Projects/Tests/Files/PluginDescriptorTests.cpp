@@ -657,3 +657,25 @@ TEST(PluginDescriptorFiles, UpdateJsonWritesTheScopeOnlyWhenItIsNotUser)
 	Descriptor.UpdateJson(*Object);
 	EXPECT_TRUE(Object->TryGetStringField(TEXT("MirelScope"), Scope) && Scope.ToUtf8() == "<unknown>");
 }
+
+TEST(PluginDescriptorFiles, MembersTakeTheDocumentModelsConversions)
+{
+	FPluginDescriptor Descriptor;
+	FText FailReason;
+	ASSERT_TRUE(ReadFromText(R"({"FileVersion": 3, "Version": "12th", "VersionName": 1.5, "FriendlyName": true,
+		"CanContainContent": "yes", "Installed": 1, "IsBetaVersion": "on", "Hidden": "off", "Sealed": 0,
+		"EnabledByDefault": "false", "SupportedTargetPlatforms": ["Linux", 5]})", Descriptor, FailReason))
+		<< FailReason.ToString().ToUtf8();
+	// A string gives its leading digits as an integer; numbers and booleans read as text.
+	EXPECT_EQ(Descriptor.Version, 12);
+	EXPECT_EQ(Descriptor.VersionName.ToUtf8(), "1.5");
+	EXPECT_EQ(Descriptor.FriendlyName.ToUtf8(), "true");
+	// Texts read as booleans by their words, numbers by whether they are zero.
+	EXPECT_TRUE(Descriptor.bCanContainContent);
+	EXPECT_TRUE(Descriptor.bInstalled);
+	EXPECT_TRUE(Descriptor.bIsBetaVersion);
+	EXPECT_FALSE(Descriptor.bIsHidden);
+	EXPECT_FALSE(Descriptor.bIsSealed);
+	EXPECT_EQ(Descriptor.EnabledByDefault, EPluginDefaultEnable::Disabled);
+	EXPECT_EQ(ToUtf8(Descriptor.SupportedTargetPlatforms), (std::vector<std::string>{"Linux", "5"}));
+}
