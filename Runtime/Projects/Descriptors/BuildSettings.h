@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Interfaces/ProjectsApi.h"
+
 // The settings this module is built with: the target it is part of and the
 // kind of build. Module and plugin rules decide against them.
 
 #include "CoreTypes.h"
 
-namespace ProjectsBuildSettings
+namespace PROJECTS_API ProjectsBuildSettings
 {
 	// The name of the target this build belongs to.
 	inline constexpr const TCHAR* TargetName = TEXT("Gorvath");

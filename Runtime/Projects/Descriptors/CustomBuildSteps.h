@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Interfaces/ProjectsApi.h"
+
 // FCustomBuildSteps: command lines to run before or after a build, per host
 // platform, as a plugin or project descriptor lists them under "PreBuildSteps"
 // or "PostBuildSteps". This module only keeps them; it never runs them.
@@ -12,7 +14,7 @@
 
 class FJsonObject;
 
-struct FCustomBuildSteps
+struct PROJECTS_API FCustomBuildSteps
 {
 	// Host platform name (compared ignoring case) to its commands, in the order
 	// the platforms were first added.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Interfaces/ProjectsApi.h"
+
 // The reading and writing rules every descriptor record shares: how a field of
 // a given kind is found, how a failure message is reported, how allow and deny
 // lists fall back to their legacy keys, and how lists of build targets and
@@ -15,7 +17,7 @@
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
 
-namespace DescriptorJson
+namespace PROJECTS_API DescriptorJson
 {
 	// Descriptor files are a few kilobytes. A file this large is not one, and
 	// reading it whole (its text, then a document that can take fifty times

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Interfaces/ProjectsApi.h"
+
 // Merging a list of descriptor records into an existing JSON array in place.
 //
 // Saving a descriptor over an existing file stores the records into the
@@ -29,7 +31,7 @@ template <typename DescriptorType>
 using TUpdateDescriptorJson = TDelegate<void(const DescriptorType&, FJsonObject&)>;
 
 // The entry name all records use: the entry's "Name" read as a string field.
-bool GetDescriptorEntryName(const FJsonObject& Entry, FString& OutName);
+PROJECTS_API bool GetDescriptorEntryName(const FJsonObject& Entry, FString& OutName);
 
 // Merges Descriptors into the array under ArrayName (see above). An empty list
 // removes the key; a key that holds no array is replaced by one entry per

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Interfaces/ProjectsApi.h"
+
 // EHostType: the kind of process and build a code module is compiled and loaded in.
 
 #include "CoreTypes.h"
 
-namespace EHostType
+namespace PROJECTS_API EHostType
 {
 	// Numbered as stored; descriptor files name the values as text.
 	enum Type : int32

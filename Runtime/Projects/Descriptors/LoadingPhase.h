@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Interfaces/ProjectsApi.h"
+
 // ELoadingPhase: the start-up stage at which a code module is loaded.
 
 #include "CoreTypes.h"
 
-namespace ELoadingPhase
+namespace PROJECTS_API ELoadingPhase
 {
 	// Numbered as stored; descriptor files name the values as text.
 	enum Type : int32

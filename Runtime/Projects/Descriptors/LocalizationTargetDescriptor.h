@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Interfaces/ProjectsApi.h"
+
 // FLocalizationTargetDescriptor: one localization target of a plugin, as
 // listed under "LocalizationTargets", and when its text is loaded.
 
@@ -11,7 +13,7 @@
 
 class FJsonObject;
 
-namespace ELocalizationTargetDescriptorLoadingPolicy
+namespace PROJECTS_API ELocalizationTargetDescriptorLoadingPolicy
 {
 	// Numbered as stored; descriptor files name the values as text.
 	enum Type : int32
@@ -39,7 +41,7 @@ namespace ELocalizationTargetDescriptorLoadingPolicy
 	const TCHAR* ToString(Type Value);
 }
 
-struct FLocalizationTargetDescriptor
+struct PROJECTS_API FLocalizationTargetDescriptor
 {
 	FString Name;
 	ELocalizationTargetDescriptorLoadingPolicy::Type LoadingPolicy;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Interfaces/ProjectsApi.h"
+
 // EMirelScope: how far a plugin's scripting-language code is visible.
 
 #include "CoreTypes.h"
 #include "Templates/Optional.h"
 
-namespace EMirelScope
+namespace PROJECTS_API EMirelScope
 {
 	// Numbered as stored; descriptor files name the values as text.
 	enum Type : uint8

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Interfaces/ProjectsApi.h"
+
 // FModuleDescriptor: one code module of a plugin or a project, as listed under
 // "Modules" in its descriptor file, with the rules that decide whether the
 // module is built and loaded.
@@ -18,7 +20,7 @@
 
 class FJsonObject;
 
-struct FModuleDescriptor
+struct PROJECTS_API FModuleDescriptor
 {
 	FName Name;
 	EHostType::Type Type;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Interfaces/ProjectsApi.h"
+
 // FPluginDescriptor: the in-memory form of a plugin descriptor file (".kplugin").
 //
 // A descriptor is read from a file or a JSON text, written as a new
@@ -36,7 +38,7 @@ enum class EPluginDefaultEnable : uint8
 	Disabled = 2,
 };
 
-struct FPluginDescriptor
+struct PROJECTS_API FPluginDescriptor
 {
 	// The highest file format version read, and the version always written.
 	static constexpr int32 LatestPluginFileVersion = 3;

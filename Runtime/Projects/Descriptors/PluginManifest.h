@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Interfaces/ProjectsApi.h"
+
 // FPluginManifest: one file (".kpluginmanifest") listing the descriptors of
 // many plugins at once, each with the path its ".kplugin" file would have.
 // Plugin discovery reads manifests instead of searching plugin directories
@@ -13,14 +15,14 @@
 
 class FJsonObject;
 
-struct FManifestEntry
+struct PROJECTS_API FManifestEntry
 {
 	// The full path of the plugin's descriptor file, as the manifest records it.
 	FString File;
 	FPluginDescriptor Descriptor;
 };
 
-struct FPluginManifest
+struct PROJECTS_API FPluginManifest
 {
 	// The entries in file order.
 	TArray<FManifestEntry> Contents;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Interfaces/ProjectsApi.h"
+
 // FPluginReferenceDescriptor: one entry of a "Plugins" list, by which a
 // project or a plugin asks for another plugin to be enabled or disabled, for
 // some platforms, targets and configurations, and optionally at a version.
@@ -15,7 +17,7 @@
 
 class FJsonObject;
 
-struct FPluginReferenceDescriptor
+struct PROJECTS_API FPluginReferenceDescriptor
 {
 	// The referenced plugin.
 	FString Name;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Interfaces/ProjectsApi.h"
+
 // FProjectDescriptor: the in-memory form of a project descriptor file
 // (extension "kproject").
 //
@@ -19,7 +21,7 @@
 
 class FJsonObject;
 
-struct FProjectDescriptor
+struct PROJECTS_API FProjectDescriptor
 {
 	// The highest file format version read, and the version always written.
 	static constexpr int32 LatestProjectFileVersion = 3;

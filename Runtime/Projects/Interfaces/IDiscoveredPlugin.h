@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Interfaces/ProjectsApi.h"
+
 // IDiscoveredPlugin: what the rest of the engine sees of one discovered plugin.
 
 #include "Containers/Array.h"
@@ -27,7 +29,7 @@ enum class EPluginOrigin : int32
 	Project = 1,
 };
 
-class IDiscoveredPlugin
+class PROJECTS_API IDiscoveredPlugin
 {
 public:
 	virtual ~IDiscoveredPlugin() = default;

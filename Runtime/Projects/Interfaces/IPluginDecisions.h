@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Interfaces/ProjectsApi.h"
+
 // IPluginDecisions: why each plugin is on or off. The plugin manager fills the
 // record while it decides (discovery, the configuration pass, module loading),
 // so what it reports is what happened, not a guess made afterwards. Hosts,
@@ -12,7 +14,7 @@
 #include "Descriptors/LoadingPhase.h"
 
 // Where a request to enable or disable a plugin came from.
-namespace EPluginRequestSource
+namespace PROJECTS_API EPluginRequestSource
 {
 	enum Type : uint8
 	{
@@ -35,7 +37,7 @@ namespace EPluginRequestSource
 }
 
 // A plugin's final state after the configuration pass.
-namespace EPluginDecisionState
+namespace PROJECTS_API EPluginDecisionState
 {
 	enum Type : uint8
 	{
@@ -51,7 +53,7 @@ namespace EPluginDecisionState
 }
 
 // The filter or failure that kept a requested plugin off.
-namespace EPluginOffReason
+namespace PROJECTS_API EPluginOffReason
 {
 	enum Type : uint8
 	{
@@ -94,7 +96,7 @@ namespace EPluginOffReason
 }
 
 // What became of one of a plugin's code modules.
-namespace EModuleOutcome
+namespace PROJECTS_API EModuleOutcome
 {
 	enum Type : uint8
 	{
@@ -109,7 +111,7 @@ namespace EModuleOutcome
 }
 
 // The request that decided a plugin's state, with the chain that led to it.
-struct FPluginRequestOrigin
+struct PROJECTS_API FPluginRequestOrigin
 {
 	EPluginRequestSource::Type Source = EPluginRequestSource::None;
 	// Where the chain started: Source itself for a request of the plugin's
@@ -123,7 +125,7 @@ struct FPluginRequestOrigin
 };
 
 // One version of a plugin found by discovery.
-struct FPluginVersionDecision
+struct PROJECTS_API FPluginVersionDecision
 {
 	FString DescriptorPath;
 	FString VersionName;
@@ -135,7 +137,7 @@ struct FPluginVersionDecision
 };
 
 // One code module and what loading it came to.
-struct FModuleDecision
+struct PROJECTS_API FModuleDecision
 {
 	FString Name;
 	EHostType::Type HostType = EHostType::Runtime;
@@ -151,7 +153,7 @@ struct FModuleDecision
 };
 
 // Everything the manager decided about one plugin name.
-struct FPluginDecision
+struct PROJECTS_API FPluginDecision
 {
 	FString Name;
 	EPluginDecisionState::Type State = EPluginDecisionState::NotRequested;
@@ -171,7 +173,7 @@ struct FPluginDecision
 
 // A request that changed nothing, and why ("no plugin of that name",
 // "still required by ArenaRules").
-struct FIneffectiveRequest
+struct PROJECTS_API FIneffectiveRequest
 {
 	// As written: "-DisablePlugins=NoSuchPlugin".
 	FString Request;
@@ -180,14 +182,14 @@ struct FIneffectiveRequest
 };
 
 // How long one loading phase took.
-struct FPhaseTiming
+struct PROJECTS_API FPhaseTiming
 {
 	ELoadingPhase::Type Phase = ELoadingPhase::None;
 	double Seconds = 0.0;
 	bool bSucceeded = true;
 };
 
-struct FPluginDecisionRecord
+struct PROJECTS_API FPluginDecisionRecord
 {
 	// One entry per discovered plugin name, in the order ListAllPlugins gives.
 	TArray<FPluginDecision> Plugins;
@@ -212,7 +214,7 @@ struct FPluginDecisionRecord
 	}
 };
 
-class IPluginDecisions
+class PROJECTS_API IPluginDecisions
 {
 public:
 	virtual ~IPluginDecisions() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Interfaces/ProjectsApi.h"
+
 // IPluginManager: the engine's view of every installed plugin. The single
 // instance is created by the first IPluginManager::Get(), which discovers all
 // plugins; nothing is enabled until ConfigureEnabledPlugins runs.
@@ -20,7 +22,7 @@ class FConfigCacheIni;
 struct FPluginReferenceDescriptor;
 struct FProjectDescriptor;
 
-class IPluginManager
+class PROJECTS_API IPluginManager
 {
 public:
 	// (root path, content path) of a mounted or unmounted plugin.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Interfaces/ProjectsApi.h"
+
 // IProjectManager: owner of the running project. The single instance is made
 // by the first IProjectManager::Get() with no project loaded and lives until
 // the process ends.
@@ -15,7 +17,7 @@
 struct FProjectDescriptor;
 
 // What ReadProjectStatus tells about a project file.
-struct FProjectSummary
+struct PROJECTS_API FProjectSummary
 {
 	// The project file's base name.
 	FString Name;
@@ -30,14 +32,14 @@ struct FProjectSummary
 
 // A record the engine keeps about game modules; the project manager only
 // stores, empties and hands out the list.
-struct FGameModuleRecord
+struct PROJECTS_API FGameModuleRecord
 {
 	FString First;
 	FString Second;
 	uint64 Value = 0;
 };
 
-class IProjectManager
+class PROJECTS_API IProjectManager
 {
 public:
 	using FOnTargetPlatformsChanged = TMulticastDelegate<void()>;
@@ -79,4 +81,4 @@ public:
 
 // Whether the current project enables exactly the plugins a project without
 // plugin settings would get on Platform.
-bool HasDefaultPluginSettings(const FString& Platform);
+PROJECTS_API bool HasDefaultPluginSettings(const FString& Platform);

@@ -18,8 +18,9 @@ namespace
 
 TEST(ModuleFrameTest, EntryPointIsExportedUnmangledAndAnswersAsTheEngineExpects)
 {
-	// The test links the library, so dlopen hands back the mapped copy.
-	void* Library = dlopen("libProjects.so", RTLD_NOW | RTLD_NOLOAD);
+	// The test is built from the library's objects; the library itself is
+	// loaded the way the module manager loads it, and only its exports count.
+	void* Library = dlopen(KX_TEST_BINARY_DIR "/Binaries/libProjects.so", RTLD_NOW | RTLD_LOCAL);
 	ASSERT_NE(Library, nullptr) << dlerror();
 	const auto Initialize = reinterpret_cast<FInitializeModule>(dlsym(Library, "InitializeModule"));
 	ASSERT_NE(Initialize, nullptr) << "InitializeModule must be exported under its plain name";
