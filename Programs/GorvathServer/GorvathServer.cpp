@@ -1,116 +1,114 @@
 // GorvathServer: the engine host. It boots the Projects module the way the
 // dedicated server does (load the module, load the project, discover and enable
-// plugins, load plugin and game modules phase by phase) and reports what it did.
+// plugins, load plugin and game modules phase by phase) and reports what it did
+// and why. The first step that fails stops start-up with one message, the
+// report so far and an exit status of its own (HostExitStatus.h).
 
+#include "HostExitStatus.h"
 #include "HostOptions.h"
+#include "HostProgress.h"
+#include "HostReport.h"
+
+#include "DecisionText.h"
 
 #include "Descriptors/LoadingPhase.h"
-#include "Descriptors/ModuleDescriptor.h"
-#include "Descriptors/PluginDescriptor.h"
 #include "Descriptors/ProjectDescriptor.h"
 #include "Interfaces/IDiscoveredPlugin.h"
+#include "Interfaces/IPluginDecisions.h"
 #include "Interfaces/IPluginManager.h"
 #include "Interfaces/IProjectManager.h"
-#include "Internationalization/TextLocalizationManager.h"
+#include "Logging/Log.h"
 #include "Misc/App.h"
 #include "Misc/CommandLine.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/CoreDelegates.h"
+#include "Misc/FeedbackContext.h"
 #include "Misc/Paths.h"
+#include "Misc/SlowTask.h"
 #include "Modules/ModuleManager.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+DECLARE_LOG_CATEGORY_EXTERN(LogGorvathServer, Log, All);
+DEFINE_LOG_CATEGORY(LogGorvathServer);
 
 namespace
 {
-	void Print(const FString& Line)
+	// One start-up: what it has reached, what it measured and what it prints.
+	class FHostRun
 	{
-		std::printf("%s\n", Line.ToUtf8().c_str());
-	}
+	public:
+		explicit FHostRun(const FHostOptions& InOptions) : Options(InOptions), Progress(stdout, isatty(STDOUT_FILENO) != 0) {}
 
-	void ReportProject(const FProjectDescriptor& Project)
-	{
-		Print(FString::Printf(TEXT("Project: %s"), *FPaths::GetProjectFilePath()));
-		Print(FString::Printf(TEXT("  Engine association: %s"), *Project.EngineAssociation));
-		Print(FString::Printf(TEXT("  Category: %s"), *Project.Category));
-		Print(FString::Printf(TEXT("  Description: %s"), *Project.Description));
-		for (const FModuleDescriptor& Module : Project.Modules)
+		int32 Run();
+		// On a terminal, log lines clear the progress line before they print.
+		void InstallProgressLine()
 		{
-			Print(FString::Printf(TEXT("  Game module: %s (%s, %s)%s"), *Module.Name.ToString(), EHostType::ToString(Module.Type),
-				ELoadingPhase::ToString(Module.LoadingPhase), Module.IsLoadedInCurrentConfiguration() ? TEXT("") : TEXT(", not loaded in this build")));
+			// Every slow task of the engine reports here.
+			GWarn = &Progress;
+			if (isatty(STDOUT_FILENO))
+			{
+				FLog::SetConsoleWriter([this](const FString& Line) { Progress.WriteLogLine(stderr, Line); });
+			}
 		}
-		for (const FPluginReferenceDescriptor& Reference : Project.Plugins)
-		{
-			Print(FString::Printf(TEXT("  Plugin reference: %s (%s)"), *Reference.Name, Reference.Enabled ? TEXT("enabled") : TEXT("disabled")));
-		}
-	}
+		// The fatal handler's way out: flushes the report and ends the process.
+		[[noreturn]] void EndOnFatalLine(const FString& FatalText);
 
-	void ReportPlugins()
-	{
-		IPluginManager& PluginManager = IPluginManager::Get();
-		const TArray<TSharedRef<IDiscoveredPlugin>> AllPlugins = PluginManager.ListAllPlugins();
-		Print(FString::Printf(TEXT("Plugins discovered: %d"), AllPlugins.Num()));
-		for (const TSharedRef<IDiscoveredPlugin>& Plugin : AllPlugins)
+	private:
+		// The record once the plugin manager exists; an empty one before.
+		const FPluginDecisionRecord& GetRecord() const
 		{
-			Print(FString::Printf(TEXT("  %s %s (%s)"), Plugin->IsEnabled() ? TEXT("[enabled] ") : TEXT("[disabled]"), *Plugin->GetName(),
-				*Plugin->GetDescriptorPath()));
+			static const FPluginDecisionRecord Empty;
+			return Report.bPluginsDiscovered ? IPluginDecisions::Get().GetDecisionRecord() : Empty;
 		}
-	}
 
-	// What mounting the enabled plugins made visible to the rest of the engine.
-	struct FMountReport
-	{
-		TArray<FString> MountPoints;
-		TArray<FString> Packages;
+		// Times one step for the JSON report.
+		template <typename StepType>
+		auto TimeStep(const FString& Name, StepType&& Step)
+		{
+			const auto Start = std::chrono::steady_clock::now();
+			auto Result = Step();
+			Steps.Add(FStartupStepTiming{Name, std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count()});
+			return Result;
+		}
+
+		bool LoadPhases();
+		// Prints the one failure message and the report so far, writes the
+		// outputs, and gives the status to exit with.
+		int32 Fail(EHostExitStatus::Type Status, const FString& FallbackMessage);
+		// Writes -report and -graph and prints -why; may turn Status into OutputNotWritten.
+		int32 Finish(int32 Status, const FString& Outcome);
+
+		const FHostOptions& Options;
+		FHostProgress Progress;
+		FMountReport Mounts;
+		FReportProgress Report;
+		TArray<FStartupStepTiming> Steps;
+		// Set while the configuration pass runs: a fatal line then means a plugin could not be enabled.
+		bool bConfiguring = false;
 	};
 
-	void ReportMounts(const FMountReport& Mounts)
+	FHostRun* GHostRun = nullptr;
+
+	void HandleFatalLine(const FLogMessage& Message)
 	{
-		for (const FString& MountPoint : Mounts.MountPoints)
+		if (GHostRun)
 		{
-			Print(FString::Printf(TEXT("  Content mount point: %s"), *MountPoint));
-		}
-		for (const FString& Package : Mounts.Packages)
-		{
-			Print(FString::Printf(TEXT("  Package mounted: %s"), *Package));
-		}
-		TArray<FString> ContentPaths;
-		GConfig->GetArray(TEXT("Core.System"), TEXT("Paths"), ContentPaths, GEngineIni);
-		for (const FString& Path : ContentPaths)
-		{
-			Print(FString::Printf(TEXT("  Content path: %s"), *Path));
-		}
-		for (const FString& Folder : FTextLocalizationManager::Get().GetMountedLocalizationTargetPaths())
-		{
-			Print(FString::Printf(TEXT("  Localization folder: %s"), *Folder));
-		}
-		for (const FString& File : GConfig->GetFilenames())
-		{
-			Print(FString::Printf(TEXT("  Configuration: %s"), *FPaths::GetBaseFilename(File, true)));
+			GHostRun->EndOnFatalLine(Message.Text);
 		}
 	}
 
-	void ReportModules(const TArray<FName>& ModuleNames)
+	FString PhaseName(ELoadingPhase::Type Phase)
 	{
-		for (const FName& Name : ModuleNames)
-		{
-			Print(FString::Printf(TEXT("  Module %s: %s"), *Name.ToString(),
-				FModuleManager::Get().IsModuleLoaded(Name) ? TEXT("loaded") : TEXT("not loaded")));
-		}
+		return FString(ELoadingPhase::ToString(Phase));
 	}
 }
 
-int main(int ArgumentCount, char** Arguments)
+int32 FHostRun::Run()
 {
-	FCommandLine::SetFromArgs(ArgumentCount, Arguments);
-	const FHostOptions Options = ParseHostOptions();
-	if (Options.bShowHelp)
-	{
-		std::printf("%s", GetHostUsage());
-		return 0;
-	}
-	FApp::SetUnattended(Options.bUnattended);
-
 	FPaths::SetEngineDir(Options.EngineDir);
 	FPaths::SetGameAgnosticSavedDir(Options.EngineDir + TEXT("Saved/"));
 	if (!Options.ProjectFile.IsEmpty())
@@ -120,84 +118,191 @@ int main(int ArgumentCount, char** Arguments)
 	// The engine's configuration: Engine/Config/BaseEngine.ini, then the project's DefaultEngine.ini.
 	FConfigCacheIni::InitializeConfigSystem();
 	// The host stands in for the engine's package system: it records each package it is handed.
-	FMountReport Mounts;
-	FCoreDelegates::MountPak.BindLambda([&Mounts](const FString& PakFile, int32) {
+	FCoreDelegates::MountPak.BindLambda([this](const FString& PakFile, int32) {
 		Mounts.Packages.Add(PakFile);
 		return true;
 	});
-	Print(FString::Printf(TEXT("GorvathServer (build %s)"), FModuleManager::GetBuildId()));
-	Print(FString::Printf(TEXT("Engine directory: %s"), *FPaths::EngineDir()));
+	PrintLine(FString::Printf(TEXT("GorvathServer (build %s)"), FModuleManager::GetBuildId()));
+	PrintLine(FString::Printf(TEXT("Engine directory: %s"), *FPaths::EngineDir()));
 
 	// 1. The module manager loads the Projects library and keeps its module object.
 	EModuleLoadResult LoadResult = EModuleLoadResult::Success;
 	if (!FModuleManager::Get().LoadModuleWithFailureReason(FName(TEXT("Projects")), LoadResult))
 	{
-		std::fprintf(stderr, "Could not load the Projects module: %s\n", FString(LexToString(LoadResult)).ToUtf8().c_str());
-		return 3;
+		return Fail(EHostExitStatus::ProjectsModuleNotLoaded,
+			FString::Printf(TEXT("Could not load the Projects module: %s"), LexToString(LoadResult)));
 	}
 
 	// 2. The project manager loads the project file.
 	IProjectManager& ProjectManager = IProjectManager::Get();
+	Report.ProjectFile = Options.ProjectFile;
 	if (!Options.ProjectFile.IsEmpty())
 	{
-		if (!ProjectManager.LoadCurrentProject(Options.ProjectFile))
+		if (!TimeStep(FString(TEXT("Load project")), [&] { return ProjectManager.LoadCurrentProject(Options.ProjectFile); }))
 		{
 			// The project manager has logged and shown the reason.
-			return 1;
+			return Fail(EHostExitStatus::ProjectNotLoaded, FString::Printf(TEXT("The project %s could not be read."), *Options.ProjectFile));
 		}
+		Report.Project = ProjectManager.GetCurrentProject();
 		// The project's own binaries sit beside it, as the build tools stage them.
 		FModuleManager::Get().AddBinariesDirectory(*(FPaths::ProjectDir() + TEXT("Binaries/Linux")), true);
-		ReportProject(*ProjectManager.GetCurrentProject());
-	}
-	else
-	{
-		Print(FString(TEXT("No project (-project=PATH not given)")));
 	}
 
 	// 3. The first use of the plugin manager discovers every plugin.
-	IPluginManager& PluginManager = IPluginManager::Get();
+	IPluginManager& PluginManager = *TimeStep(FString(TEXT("Discover plugins")), [] { return &IPluginManager::Get(); });
+	Report.bPluginsDiscovered = true;
 	PluginManager.SetMountPointAddedCallback(IPluginManager::FMountPointCallback::CreateLambda(
-		[&Mounts](const FString& RootPath, const FString& ContentPath) { Mounts.MountPoints.Add(RootPath + TEXT(" -> ") + ContentPath); }));
+		[this](const FString& RootPath, const FString& ContentPath) { Mounts.MountPoints.Add(RootPath + TEXT(" -> ") + ContentPath); }));
 
-	// 4. Each loading phase: plugin modules first, then the game's modules.
-	bool bAllLoaded = true;
+	// 4. The configuration pass, once: a plugin that cannot be enabled stops
+	// here, before any phase could ask about it again.
+	bConfiguring = true;
+	const bool bConfigured = TimeStep(FString(TEXT("Configure plugins")), [&] { return PluginManager.ConfigureEnabledPlugins(); });
+	bConfiguring = false;
+	Report.bPluginsConfigured = true;
+	if (!bConfigured)
+	{
+		return Fail(EHostExitStatus::PluginNotEnabled, FString(TEXT("A plugin that had to be enabled could not be.")));
+	}
+
+	// 5. Each loading phase: plugin modules first, then the game's modules.
+	if (!LoadPhases())
+	{
+		return Fail(EHostExitStatus::ModuleNotLoaded,
+			FString::Printf(TEXT("Modules failed to load in phase %s."), *PhaseName(Report.LastPhaseStarted)));
+	}
+	Progress.Finish();
+
+	PrintReportSoFar(Report, GetRecord(), Mounts);
+	PrintLine(FString(TEXT("Start-up complete.")));
+	return Finish(EHostExitStatus::Success, FString(TEXT("Start-up complete.")));
+}
+
+bool FHostRun::LoadPhases()
+{
+	IPluginManager& PluginManager = IPluginManager::Get();
+	IProjectManager& ProjectManager = IProjectManager::Get();
+	// One outer task, a frame per phase: the tasks of each phase fill their
+	// frame, so the progress line moves forward across the whole start-up.
+	constexpr int32 PhaseCount = ELoadingPhase::PostEngineInit - ELoadingPhase::EarliestPossible + 1;
+	FSlowTask StartupTask(static_cast<float>(PhaseCount), FText(), true, &Progress);
+	StartupTask.Initialize();
+	Progress.Start();
 	for (int32 Phase = ELoadingPhase::EarliestPossible; Phase <= ELoadingPhase::PostEngineInit; ++Phase)
 	{
 		const ELoadingPhase::Type LoadingPhase = static_cast<ELoadingPhase::Type>(Phase);
-		if (!PluginManager.LoadModulesForEnabledPlugins(LoadingPhase))
+		Report.LastPhaseStarted = LoadingPhase;
+		StartupTask.EnterProgressFrame(1.0f, FText::FromString(FString(TEXT("Loading modules: ")) + PhaseName(LoadingPhase)));
+		const bool bLoaded = TimeStep(FString(TEXT("Phase ")) + PhaseName(LoadingPhase), [&] {
+			return PluginManager.LoadModulesForEnabledPlugins(LoadingPhase) && ProjectManager.LoadGameModulesForPhase(LoadingPhase);
+		});
+		if (!bLoaded)
 		{
-			std::fprintf(stderr, "Plugin modules failed to load in phase %s\n", FString(ELoadingPhase::ToString(LoadingPhase)).ToUtf8().c_str());
-			bAllLoaded = false;
-		}
-		if (!ProjectManager.LoadGameModulesForPhase(LoadingPhase))
-		{
-			std::fprintf(stderr, "Game modules failed to load in phase %s\n", FString(ELoadingPhase::ToString(LoadingPhase)).ToUtf8().c_str());
-			bAllLoaded = false;
+			return false;
 		}
 	}
+	StartupTask.EnterProgressFrame(0.0f);
+	return true;
+}
 
-	ReportPlugins();
-	ReportMounts(Mounts);
-	TArray<FName> ModuleNames;
-	for (const TSharedRef<IDiscoveredPlugin>& Plugin : PluginManager.ListEnabledPlugins())
+int32 FHostRun::Fail(EHostExitStatus::Type Status, const FString& FallbackMessage)
+{
+	Progress.Abandon();
+	TArray<FString> Message = FormatFailure(GetRecord(), FallbackMessage);
+	if (Message.IsEmpty())
 	{
-		for (const FModuleDescriptor& Module : Plugin->GetDescriptor().Modules)
+		Message.Add(FallbackMessage);
+	}
+	PrintReportSoFar(Report, GetRecord(), Mounts);
+	for (const FString& Line : Message)
+	{
+		PrintLine(Line);
+	}
+	const FString Outcome = FString::Printf(TEXT("Exit status %d: %hs."), static_cast<int32>(Status), DescribeHostExitStatus(Status));
+	PrintLine(Outcome);
+	return Finish(Status, Outcome);
+}
+
+int32 FHostRun::Finish(int32 Status, const FString& Outcome)
+{
+	const FPluginDecisionRecord& Record = GetRecord();
+	if (!Options.WhyPlugin.IsEmpty())
+	{
+		PrintLine(FString::Printf(TEXT("Why %s:"), *Options.WhyPlugin));
+		const TSharedPtr<IDiscoveredPlugin> Plugin =
+			Report.bPluginsDiscovered ? IPluginManager::Get().FindPluginByName(*Options.WhyPlugin) : TSharedPtr<IDiscoveredPlugin>();
+		if (Plugin && !Record.Find(Options.WhyPlugin))
 		{
-			ModuleNames.AddUnique(Module.Name);
+			// Discovered, but start-up stopped before the manager decided about it.
+			PrintLine(FString::Printf(TEXT("%s is %s; the plugin manager recorded no decision about it."), *Plugin->GetName(),
+				Plugin->IsEnabled() ? TEXT("enabled") : TEXT("disabled")));
+		}
+		else
+		{
+			for (const FString& Line : FormatWhy(Record, Options.WhyPlugin))
+			{
+				PrintLine(Line);
+			}
 		}
 	}
-	if (const FProjectDescriptor* Project = ProjectManager.GetCurrentProject())
+	bool bWritten = true;
+	if (!Options.ReportFile.IsEmpty())
 	{
-		for (const FModuleDescriptor& Module : Project->Modules)
-		{
-			ModuleNames.AddUnique(Module.Name);
-		}
+		FStartupReportSummary Summary;
+		Summary.ExitStatus = Status;
+		Summary.Outcome = Outcome;
+		Summary.Steps = Steps;
+		// The status the run ends with is the one the file reports, so a write
+		// failure of the graph is not foreseen here.
+		bWritten &= WriteJsonReport(Options.ReportFile, Record, Summary);
 	}
-	if (!ModuleNames.IsEmpty())
+	if (!Options.GraphFile.IsEmpty())
 	{
-		Print(FString(TEXT("Modules:")));
-		ReportModules(ModuleNames);
+		bWritten &= WriteGraph(Options.GraphFile, Record, Report);
 	}
-	Print(FString(bAllLoaded ? TEXT("Start-up complete.") : TEXT("Start-up finished with failures.")));
-	return bAllLoaded ? 0 : 1;
+	std::fflush(stdout);
+	return bWritten || Status != EHostExitStatus::Success ? Status : EHostExitStatus::OutputNotWritten;
+}
+
+void FHostRun::EndOnFatalLine(const FString& FatalText)
+{
+	const EHostExitStatus::Type Status = bConfiguring ? EHostExitStatus::PluginNotEnabled : EHostExitStatus::FatalError;
+	if (bConfiguring)
+	{
+		// The pass stopped inside itself: report it as run.
+		Report.bPluginsConfigured = true;
+	}
+	const int32 ExitStatus = Fail(Status, FatalText);
+	std::fflush(stdout);
+	std::fflush(stderr);
+	// Straight out: the managers are in the middle of their work, so no
+	// destructor may run now.
+	std::_Exit(ExitStatus);
+}
+
+int main(int ArgumentCount, char** Arguments)
+{
+	FCommandLine::SetFromArgs(ArgumentCount, Arguments);
+	const FHostOptions Options = ParseHostOptions();
+	if (Options.bShowHelp)
+	{
+		std::printf("%s", GetHostUsage());
+		return EHostExitStatus::Success;
+	}
+	FApp::SetUnattended(Options.bUnattended);
+
+	FHostRun HostRun(Options);
+	GHostRun = &HostRun;
+	FLog::SetFatalHandler(&HandleFatalLine);
+	HostRun.InstallProgressLine();
+	for (const FString& Unknown : Options.UnknownOptions)
+	{
+		KX_LOG(LogGorvathServer, Warning, TEXT("Unknown option '%s' is ignored (GorvathServer --help lists the options)"), *Unknown);
+	}
+	const int32 Status = HostRun.Run();
+	FLog::SetFatalHandler(nullptr);
+	FLog::SetConsoleWriter(nullptr);
+	GWarn = &GetConsoleFeedbackContext();
+	GHostRun = nullptr;
+	return Status;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 DEFINE_LOG_CATEGORY(LogCore);
@@ -16,6 +17,11 @@ namespace
 		std::vector<FLogCategory*> Categories;
 		std::vector<FLogCapture*> Captures;
 		bool bConsoleEnabled = true;
+		FLog::FConsoleWriter ConsoleWriter;
+		std::atomic<FLog::FFatalHandler> FatalHandler{nullptr};
+		// Set by the first fatal message that reaches the handler.
+		std::atomic<bool> bHandlingFatal{false};
+		std::atomic<std::thread::id> FatalThread{};
 	};
 
 	FLogState& GetLogState()
@@ -104,8 +110,15 @@ void FLog::Write(const FLogCategory& Category, ELogVerbosity::Type Verbosity, co
 	}
 	if (State.bConsoleEnabled || Verbosity == ELogVerbosity::Fatal)
 	{
-		const std::string Line = FormatLine(Message).ToUtf8();
-		std::fprintf(stderr, "%s\n", Line.c_str());
+		const FString Line = FormatLine(Message);
+		if (State.ConsoleWriter)
+		{
+			State.ConsoleWriter(Line);
+		}
+		else
+		{
+			std::fprintf(stderr, "%s\n", Line.ToUtf8().c_str());
+		}
 	}
 }
 
@@ -114,7 +127,38 @@ void FLog::Fatal(const FLogCategory& Category, const FString& Text)
 	Write(Category, ELogVerbosity::Fatal, Text);
 	std::fflush(stdout);
 	std::fflush(stderr);
+	FLogState& State = GetLogState();
+	const FFatalHandler Handler = State.FatalHandler.load();
+	if (Handler)
+	{
+		if (!State.bHandlingFatal.exchange(true))
+		{
+			State.FatalThread.store(std::this_thread::get_id());
+			Handler(FLogMessage{Category.GetCategoryName(), ELogVerbosity::Fatal, Text});
+		}
+		else if (State.FatalThread.load() != std::this_thread::get_id())
+		{
+			// Another thread is ending the process through the handler: wait for it.
+			for (;;)
+			{
+				std::this_thread::sleep_for(std::chrono::seconds(1));
+			}
+		}
+		// A fatal message from inside the handler ends the process at once.
+	}
 	std::abort();
+}
+
+void FLog::SetFatalHandler(FFatalHandler Handler)
+{
+	GetLogState().FatalHandler.store(Handler);
+}
+
+void FLog::SetConsoleWriter(FConsoleWriter Writer)
+{
+	FLogState& State = GetLogState();
+	std::lock_guard Lock(State.Mutex);
+	State.ConsoleWriter = std::move(Writer);
 }
 
 void FLog::SetConsoleEnabled(bool bEnabled)

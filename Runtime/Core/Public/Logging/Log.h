@@ -6,8 +6,9 @@
 //   DEFINE_LOG_CATEGORY(LogThing);                     // in one source file
 //   KX_LOG(LogThing, Warning, TEXT("Cannot open %s"), *Path);
 //
-// Each message is one line. Fatal flushes every sink and ends the process.
-// FLogCapture collects messages for tests.
+// Each message is one line. Fatal flushes every sink and ends the process
+// (by abort, unless the host installed a fatal handler that ends it its own
+// way). FLogCapture collects messages for tests.
 
 #include "Containers/String.h"
 #include "CoreTypes.h"
@@ -88,6 +89,20 @@ struct FLog
 	static FString FormatLine(const FLogMessage& Message);
 	// Turns the console sink (standard error) on or off; on by default.
 	static void SetConsoleEnabled(bool bEnabled);
+
+	// Runs after a fatal message was written and flushed, in place of abort():
+	// a host ends the process itself (with an exit status of its choice, after
+	// saving what it must). The handler must not return; if it does, or if a
+	// fatal message comes while the handler runs, the process aborts. Null
+	// restores the default.
+	using FFatalHandler = void (*)(const FLogMessage& Message);
+	static void SetFatalHandler(FFatalHandler Handler);
+
+	// Takes each console line in place of the write to standard error (a host
+	// that keeps a progress line on the terminal clears it first). Empty
+	// restores the default. Called with the log's lock held: it must not log.
+	using FConsoleWriter = std::function<void(const FString& Line)>;
+	static void SetConsoleWriter(FConsoleWriter Writer);
 };
 
 // Collects every message written while it exists (on any thread).

@@ -1,9 +1,13 @@
 // Logging: levels per category, capture for tests, line format, and that a
-// fatal message (or a failed check) ends the process.
+// fatal message (or a failed check) ends the process, by abort or through
+// the host's fatal handler, and the console writer seam.
 
 #include "Logging/Log.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 DECLARE_LOG_CATEGORY_EXTERN(LogKxTest, Log, All);
 DEFINE_LOG_CATEGORY(LogKxTest);
@@ -84,4 +88,55 @@ TEST(LogDeathTest, FailedCheckEndsTheProcess)
 {
 	const int32 Value = 1;
 	EXPECT_DEATH(check(Value == 2), "Assertion failed: Value == 2");
+}
+
+namespace
+{
+	void ExitWithStatusSeven(const FLogMessage& Message)
+	{
+		std::fprintf(stderr, "handler saw [%s] %s\n", Message.Category.ToUtf8().c_str(), Message.Text.ToUtf8().c_str());
+		std::_Exit(7);
+	}
+
+	void ReturnWithoutExiting(const FLogMessage&) {}
+
+	void FatalAgainInsideTheHandler(const FLogMessage&)
+	{
+		KX_LOG(LogKxTest, Fatal, TEXT("second fatal"));
+	}
+}
+
+TEST(LogDeathTest, FatalHandlerChoosesHowTheProcessEnds)
+{
+	// The line is written first, then the handler ends the process with its status.
+	EXPECT_EXIT(
+		{
+			FLog::SetFatalHandler(&ExitWithStatusSeven);
+			KX_LOG(LogKxTest, Fatal, TEXT("cannot go on"));
+		},
+		::testing::ExitedWithCode(7), "LogKxTest: Fatal: cannot go on\nhandler saw \\[LogKxTest\\] cannot go on");
+	// A handler that returns, or a fatal line inside the handler, still ends by abort.
+	EXPECT_DEATH(
+		{
+			FLog::SetFatalHandler(&ReturnWithoutExiting);
+			KX_LOG(LogKxTest, Fatal, TEXT("handler returned"));
+		},
+		"handler returned");
+	EXPECT_DEATH(
+		{
+			FLog::SetFatalHandler(&FatalAgainInsideTheHandler);
+			KX_LOG(LogKxTest, Fatal, TEXT("first fatal"));
+		},
+		"first fatal.*second fatal");
+}
+
+TEST(LogTest, ConsoleWriterTakesTheConsoleLines)
+{
+	TArray<FString> Lines;
+	FLog::SetConsoleWriter([&Lines](const FString& Line) { Lines.Add(Line); });
+	KX_LOG(LogKxTest, Warning, TEXT("to the writer"));
+	FLog::SetConsoleWriter(nullptr);
+	KX_LOG(LogKxTest, Display, TEXT("to standard error again"));
+	ASSERT_EQ(Lines.Num(), 1);
+	EXPECT_EQ(Lines[0].ToUtf8(), "LogKxTest: Warning: to the writer");
 }
