@@ -23,7 +23,8 @@ namespace EHostExitStatus
 		ModuleNotLoaded = 4,
 		// A fatal line ended the run at any other point.
 		FatalError = 5,
-		// Start-up went as the status would say, but -report= or -graph= could not be written.
+		// Start-up completed, but -report= or -graph= could not be written (a
+		// failed start-up keeps its own status).
 		OutputNotWritten = 6,
 	};
 }
