@@ -7,7 +7,7 @@
 
 #include "CoreTypes.h"
 
-namespace PROJECTS_API ProjectsBuildSettings
+namespace ProjectsBuildSettings PROJECTS_API
 {
 	// The name of the target this build belongs to.
 	inline constexpr const TCHAR* TargetName = TEXT("Gorvath");

@@ -17,7 +17,7 @@
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
 
-namespace PROJECTS_API DescriptorJson
+namespace DescriptorJson PROJECTS_API
 {
 	// Descriptor files are a few kilobytes. A file this large is not one, and
 	// reading it whole (its text, then a document that can take fifty times

@@ -6,7 +6,7 @@
 
 #include "CoreTypes.h"
 
-namespace PROJECTS_API EHostType
+namespace EHostType PROJECTS_API
 {
 	// Numbered as stored; descriptor files name the values as text.
 	enum Type : int32

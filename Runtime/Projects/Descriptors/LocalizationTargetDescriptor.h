@@ -13,7 +13,7 @@
 
 class FJsonObject;
 
-namespace PROJECTS_API ELocalizationTargetDescriptorLoadingPolicy
+namespace ELocalizationTargetDescriptorLoadingPolicy PROJECTS_API
 {
 	// Numbered as stored; descriptor files name the values as text.
 	enum Type : int32

@@ -7,7 +7,7 @@
 #include "CoreTypes.h"
 #include "Templates/Optional.h"
 
-namespace PROJECTS_API EMirelScope
+namespace EMirelScope PROJECTS_API
 {
 	// Numbered as stored; descriptor files name the values as text.
 	enum Type : uint8

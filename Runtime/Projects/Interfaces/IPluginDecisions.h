@@ -14,7 +14,7 @@
 #include "Descriptors/LoadingPhase.h"
 
 // Where a request to enable or disable a plugin came from.
-namespace PROJECTS_API EPluginRequestSource
+namespace EPluginRequestSource PROJECTS_API
 {
 	enum Type : uint8
 	{
@@ -37,7 +37,7 @@ namespace PROJECTS_API EPluginRequestSource
 }
 
 // A plugin's final state after the configuration pass.
-namespace PROJECTS_API EPluginDecisionState
+namespace EPluginDecisionState PROJECTS_API
 {
 	enum Type : uint8
 	{
@@ -53,7 +53,7 @@ namespace PROJECTS_API EPluginDecisionState
 }
 
 // The filter or failure that kept a requested plugin off.
-namespace PROJECTS_API EPluginOffReason
+namespace EPluginOffReason PROJECTS_API
 {
 	enum Type : uint8
 	{
@@ -96,7 +96,7 @@ namespace PROJECTS_API EPluginOffReason
 }
 
 // What became of one of a plugin's code modules.
-namespace PROJECTS_API EModuleOutcome
+namespace EModuleOutcome PROJECTS_API
 {
 	enum Type : uint8
 	{
