@@ -2,6 +2,8 @@
 
 #include "JsonMemory.h"
 
+#include "HAL/ThreadLocalCache.h"
+
 #include <new>
 
 namespace
@@ -9,20 +11,17 @@ namespace
 	// Text storage above this many units is not kept.
 	constexpr size_t MaxRecycledUnits = 64 * 1024;
 
-	// The recycled text storage of the thread, and whether it is still there.
-	thread_local bool bTextGone = false;
+	// The recycled text storage of the thread; null once the thread has let it go.
 	struct FRecycledText
 	{
 		FString Text;
-		~FRecycledText() { bTextGone = true; }
 	};
 
 	FString* GetRecycledText()
 	{
-		static thread_local FRecycledText Recycled;
-		return bTextGone ? nullptr : &Recycled.Text;
+		FRecycledText* Recycled = TThreadLocalCache<FRecycledText>::Get();
+		return Recycled ? &Recycled->Text : nullptr;
 	}
-
 }
 
 FString JsonMemory::TakeRecycledText(int32 MinUnits)

@@ -1,5 +1,7 @@
 #include "HAL/BlockCache.h"
 
+#include "HAL/ThreadLocalCache.h"
+
 // AddressSanitizer builds keep the cache (it is the allocator that runs in
 // production) and poison every block while it waits on a free list, so a
 // block used after it was freed is still caught. ThreadSanitizer builds keep
@@ -122,8 +124,7 @@ namespace
 
 	void RegisterReaper()
 	{
-		static thread_local FThreadListsReaper Reaper;
-		(void)Reaper;
+		(void)TThreadLocalCache<FThreadListsReaper>::Get();
 		ThreadLists.bReaperRegistered = true;
 	}
 }

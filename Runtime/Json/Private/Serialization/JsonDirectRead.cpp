@@ -1,5 +1,6 @@
 #include "JsonDirectRead.h"
 
+#include "HAL/ThreadLocalCache.h"
 #include "JsonMemory.h"
 #include "JsonNumberText.h"
 #include "JsonScan.h"
@@ -55,29 +56,17 @@ namespace
 		}
 	};
 
-	// Plain data, so it can still be read while the thread's lists are destroyed.
-	thread_local bool bScratchGone = false;
-
-	struct FThreadScratch
-	{
-		FScratchLists Lists;
-		~FThreadScratch() { bScratchGone = true; }
-	};
-
 	// The thread's lists while one read uses them.
 	class FScratchLease
 	{
 	public:
 		FScratchLease()
 		{
-			if (!bScratchGone)
+			FScratchLists* Lists = TThreadLocalCache<FScratchLists>::Get();
+			if (Lists && !Lists->bInUse)
 			{
-				static thread_local FThreadScratch Scratch;
-				if (!Scratch.Lists.bInUse)
-				{
-					Shared = &Scratch.Lists;
-					Shared->bInUse = true;
-				}
+				Shared = Lists;
+				Shared->bInUse = true;
 			}
 		}
 		~FScratchLease()
@@ -201,7 +190,7 @@ namespace
 	class FDirectParser
 	{
 	public:
-		FDirectParser(const TCHAR* InCursor, const TCHAR* InEnd, FScratchLists& Lists) : Cursor(InCursor), End(InEnd), Tree(Lists) {}
+		explicit FDirectParser(const TCHAR* InCursor, const TCHAR* InEnd, FScratchLists& Lists) : Cursor(InCursor), End(InEnd), Tree(Lists) {}
 
 		bool Parse(FJsonSerializer::StackState& OutRoot)
 		{
