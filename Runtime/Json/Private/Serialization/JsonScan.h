@@ -75,34 +75,17 @@ namespace JsonScan
 		return Cursor;
 	}
 
-	// The first unit in [Begin, End) that a JSON string cannot hold as it is
-	// (a quotation mark, a backslash or a unit below U+0020), or End.
-	inline const TCHAR* FindUnitToEscape(const TCHAR* Begin, const TCHAR* End)
-	{
-		const TCHAR* Cursor = Begin;
 #if defined(__SSE2__)
-		const __m128i Quote = _mm_set1_epi16(u'"');
-		const __m128i Backslash = _mm_set1_epi16(u'\\');
-		const __m128i LastControl = _mm_set1_epi16(0x1F);
-		const __m128i Zero = _mm_setzero_si128();
-		for (; End - Cursor >= 8; Cursor += 8)
-		{
-			const __m128i Units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Cursor));
-			// Unsigned saturating subtraction leaves zero exactly for units up to U+001F.
-			const __m128i Control = _mm_cmpeq_epi16(_mm_subs_epu16(Units, LastControl), Zero);
-			const __m128i Hits =
-				_mm_or_si128(Control, _mm_or_si128(_mm_cmpeq_epi16(Units, Quote), _mm_cmpeq_epi16(Units, Backslash)));
-			const int Mask = _mm_movemask_epi8(Hits);
-			if (Mask != 0)
-			{
-				return Cursor + (__builtin_ctz(static_cast<unsigned>(Mask)) >> 1);
-			}
-		}
-#endif
-		while (Cursor < End && *Cursor >= 0x20 && *Cursor != u'"' && *Cursor != u'\\')
-		{
-			++Cursor;
-		}
-		return Cursor;
+	// For eight units, the lanes (two mask bits a unit, as _mm_movemask_epi8
+	// gives them) of those a JSON string cannot hold as they are: a quotation
+	// mark, a backslash or a unit below U+0020.
+	inline unsigned EscapeLanes(__m128i Units)
+	{
+		// Unsigned saturating subtraction leaves zero exactly for units up to U+001F.
+		const __m128i Control = _mm_cmpeq_epi16(_mm_subs_epu16(Units, _mm_set1_epi16(0x1F)), _mm_setzero_si128());
+		const __m128i Hits = _mm_or_si128(
+			Control, _mm_or_si128(_mm_cmpeq_epi16(Units, _mm_set1_epi16(u'"')), _mm_cmpeq_epi16(Units, _mm_set1_epi16(u'\\'))));
+		return static_cast<unsigned>(_mm_movemask_epi8(Hits));
 	}
+#endif
 }

@@ -161,11 +161,8 @@ TCHAR* FWriter::PutQuotedString(TCHAR* Out, const TCHAR* Text, int32 Length, boo
 	if (bPadded && Length < 8)
 	{
 		const __m128i Units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text));
-		const __m128i Control = _mm_cmpeq_epi16(_mm_subs_epu16(Units, _mm_set1_epi16(0x1F)), _mm_setzero_si128());
-		const __m128i Hits = _mm_or_si128(
-			Control, _mm_or_si128(_mm_cmpeq_epi16(Units, _mm_set1_epi16(u'"')), _mm_cmpeq_epi16(Units, _mm_set1_epi16(u'\\'))));
 		const unsigned Lanes = (1u << (Length * 2)) - 1;
-		if ((static_cast<unsigned>(_mm_movemask_epi8(Hits)) & Lanes) == 0)
+		if ((JsonScan::EscapeLanes(Units) & Lanes) == 0)
 		{
 			_mm_storeu_si128(reinterpret_cast<__m128i*>(Out), Units);
 			Out += Length;
@@ -185,21 +182,14 @@ TCHAR* FWriter::PutQuotedString(TCHAR* Out, const TCHAR* Text, int32 Length, boo
 		// Copy eight units at a time while none needs an escape. A block that
 		// holds one is stored too and then overwritten from that unit on: the
 		// room reserved for escapes keeps the store in bounds.
-		const __m128i Quote = _mm_set1_epi16(u'"');
-		const __m128i Backslash = _mm_set1_epi16(u'\\');
-		const __m128i LastControl = _mm_set1_epi16(0x1F);
-		const __m128i Zero = _mm_setzero_si128();
 		while (End - Cursor >= 8)
 		{
 			const __m128i Units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Cursor));
 			_mm_storeu_si128(reinterpret_cast<__m128i*>(Out), Units);
-			const __m128i Control = _mm_cmpeq_epi16(_mm_subs_epu16(Units, LastControl), Zero);
-			const __m128i Hits =
-				_mm_or_si128(Control, _mm_or_si128(_mm_cmpeq_epi16(Units, Quote), _mm_cmpeq_epi16(Units, Backslash)));
-			const int Mask = _mm_movemask_epi8(Hits);
+			const unsigned Mask = JsonScan::EscapeLanes(Units);
 			if (Mask != 0)
 			{
-				const int32 Clean = __builtin_ctz(static_cast<unsigned>(Mask)) >> 1;
+				const int32 Clean = __builtin_ctz(Mask) >> 1;
 				Cursor += Clean;
 				Out += Clean;
 				break;
@@ -215,11 +205,8 @@ TCHAR* FWriter::PutQuotedString(TCHAR* Out, const TCHAR* Text, int32 Length, boo
 		{
 			const int32 Tail = static_cast<int32>(End - Cursor);
 			const __m128i Units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(End - 8));
-			const __m128i Control = _mm_cmpeq_epi16(_mm_subs_epu16(Units, LastControl), Zero);
-			const __m128i Hits =
-				_mm_or_si128(Control, _mm_or_si128(_mm_cmpeq_epi16(Units, Quote), _mm_cmpeq_epi16(Units, Backslash)));
 			const unsigned TailLanes = 0xFFFFu << ((8 - Tail) * 2);
-			if ((static_cast<unsigned>(_mm_movemask_epi8(Hits)) & TailLanes) == 0)
+			if ((JsonScan::EscapeLanes(Units) & TailLanes) == 0)
 			{
 				_mm_storeu_si128(reinterpret_cast<__m128i*>(Out - (8 - Tail)), Units);
 				Out += Tail;
