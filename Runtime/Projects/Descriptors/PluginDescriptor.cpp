@@ -9,20 +9,31 @@
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
 
-#define LOCTEXT_NAMESPACE "PluginDescriptor"
+using DescriptorJson::FMessage;
 
 namespace
 {
+	// Every message of this record (namespace "PluginDescriptor").
+	const FMessage FailedToLoadDescriptorFile{TEXT("PluginDescriptor"), TEXT("FailedToLoadDescriptorFile"),
+		TEXT("Failed to open descriptor file '{0}'")};
+	const FMessage FailedToReadDescriptorFile{TEXT("PluginDescriptor"), TEXT("FailedToReadDescriptorFile"),
+		TEXT("Failed to read file. {0}")};
+	const FMessage FailedToWriteDescriptorFile{TEXT("PluginDescriptor"), TEXT("FailedToWriteDescriptorFile"),
+		TEXT("Failed to write plugin descriptor file '{0}'. Perhaps the file is Read-Only?")};
+	const FMessage InvalidProjectFileVersion{TEXT("PluginDescriptor"), TEXT("InvalidProjectFileVersion"),
+		TEXT("File does not have a valid 'FileVersion' number.")};
+	const FMessage ProjectFileVersionTooLarge{TEXT("PluginDescriptor"), TEXT("ProjectFileVersionTooLarge"),
+		TEXT("File appears to be in a newer version ({0}) of the file format that we can load (max version: {1}).")};
+	const FMessage PluginWithInvalidMirelScope{TEXT("PluginDescriptor"), TEXT("PluginWithInvalidMirelScope"),
+		TEXT("Plugin entry 'MirelScope' specified an unrecognized value '{1}'")};
+	const FMessage FailedToWriteDescriptor{TEXT("PluginDescriptor"), TEXT("FailedToWriteDescriptor"),
+		TEXT("Failed to write plugin descriptor content")};
+
 	bool LoadDescriptorText(const FString& FileName, FString& OutText, FText* OutFailReason)
 	{
 		if (!FFileHelper::LoadFileToStringWithLimit(OutText, *FileName, DescriptorJson::MaxDescriptorFileSize))
 		{
-			if (OutFailReason)
-			{
-				*OutFailReason = FText::Format(LOCTEXT("FailedToLoadDescriptorFile", "Failed to open descriptor file '{0}'"),
-					FText::FromString(FileName));
-			}
-			return false;
+			return DescriptorJson::Fail(OutFailReason, FailedToLoadDescriptorFile, FText::FromString(FileName));
 		}
 		return true;
 	}
@@ -33,11 +44,7 @@ namespace
 		const TSharedRef<TJsonReader<TCHAR>> Reader = MakeShared<FJsonStringReader>(Text);
 		if (!FJsonSerializer::ReadObject(Reader, Object) || !Object.IsValid())
 		{
-			if (OutFailReason)
-			{
-				*OutFailReason = FText::Format(LOCTEXT("FailedToReadDescriptorFile", "Failed to read file. {0}"),
-					FText::FromString(Reader->GetErrorText()));
-			}
+			DescriptorJson::Fail(OutFailReason, FailedToReadDescriptorFile, FText::FromString(Reader->GetErrorText()));
 			return nullptr;
 		}
 		return Object;
@@ -47,13 +54,7 @@ namespace
 	{
 		if (!FFileHelper::SaveStringToFile(Text, *FileName, FFileHelper::EEncodingOptions::AutoDetect, &IFileManager::Get(), 0))
 		{
-			if (OutFailReason)
-			{
-				*OutFailReason = FText::Format(
-					LOCTEXT("FailedToWriteDescriptorFile", "Failed to write plugin descriptor file '{0}'. Perhaps the file is Read-Only?"),
-					FText::FromString(FileName));
-			}
-			return false;
+			return DescriptorJson::Fail(OutFailReason, FailedToWriteDescriptorFile, FText::FromString(FileName));
 		}
 		return true;
 	}
@@ -111,26 +112,16 @@ bool FPluginDescriptor::Read(const FJsonObject& Object, FText* OutFailReason)
 	if (!Object.TryGetNumberField(TEXT("FileVersion"), FileVersionNumber)
 		&& !Object.TryGetNumberField(TEXT("PluginFileVersion"), FileVersionNumber))
 	{
-		if (OutFailReason)
-		{
-			*OutFailReason = LOCTEXT("InvalidProjectFileVersion", "File does not have a valid 'FileVersion' number.");
-		}
-		return false;
+		return DescriptorJson::Fail(OutFailReason, InvalidProjectFileVersion);
 	}
 
 	// Versions are kept in 8 bits; only the low byte of the number counts.
 	const uint8 FileVersion = static_cast<uint8>(static_cast<uint32>(FileVersionNumber) & 0xFFu);
 	if (FileVersion < 1 || FileVersion > LatestPluginFileVersion)
 	{
-		if (OutFailReason)
-		{
-			*OutFailReason = FText::Format(
-				LOCTEXT("ProjectFileVersionTooLarge",
-					"File appears to be in a newer version ({0}) of the file format that we can load (max version: {1})."),
-				FText::FromString(FString::Printf(TEXT("%d"), static_cast<int32>(FileVersion))),
-				FText::FromString(FString::Printf(TEXT("%d"), LatestPluginFileVersion)));
-		}
-		return false;
+		return DescriptorJson::Fail(OutFailReason, ProjectFileVersionTooLarge,
+			FText::FromString(FString::Printf(TEXT("%d"), static_cast<int32>(FileVersion))),
+			FText::FromString(FString::Printf(TEXT("%d"), LatestPluginFileVersion)));
 	}
 
 	Object.TryGetNumberField(TEXT("Version"), Version);
@@ -179,14 +170,8 @@ bool FPluginDescriptor::Read(const FJsonObject& Object, FText* OutFailReason)
 		const TOptional<EMirelScope::Type> Scope = EMirelScope::FromString(*MirelScopeText);
 		if (!Scope.IsSet())
 		{
-			if (OutFailReason)
-			{
-				const FText ScopeText = FText::FromString(MirelScopeText);
-				*OutFailReason = FText::Format(
-					LOCTEXT("PluginWithInvalidMirelScope", "Plugin entry 'MirelScope' specified an unrecognized value '{1}'"),
-					ScopeText, ScopeText);
-			}
-			return false;
+			const FText ScopeText = FText::FromString(MirelScopeText);
+			return DescriptorJson::Fail(OutFailReason, PluginWithInvalidMirelScope, ScopeText, ScopeText);
 		}
 		MirelScope = Scope.GetValue();
 	}
@@ -353,11 +338,7 @@ bool FPluginDescriptor::UpdatePluginFile(const FString& FileName, FText* OutFail
 		Writer->SetBudget(DescriptorJson::MaxWrittenUnits);
 		if (!FJsonSerializer::WriteObject(Object.ToSharedRef(), Writer))
 		{
-			if (OutFailReason)
-			{
-				*OutFailReason = LOCTEXT("FailedToWriteDescriptor", "Failed to write plugin descriptor content");
-			}
-			return false;
+			return DescriptorJson::Fail(OutFailReason, FailedToWriteDescriptor);
 		}
 	}
 
@@ -379,4 +360,3 @@ bool FPluginDescriptor::SupportsTargetPlatform(const FString& Platform) const
 	return SupportedTargetPlatforms.Num() == 0 || SupportedTargetPlatforms.Contains(Platform);
 }
 
-#undef LOCTEXT_NAMESPACE

@@ -7,25 +7,36 @@
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
 
-#define LOCTEXT_NAMESPACE "PluginManifest"
+using DescriptorJson::FMessage;
+
+namespace
+{
+	// Every message of this record (namespace "PluginManifest").
+	const FMessage FailedToLoadDescriptorFile{TEXT("PluginManifest"), TEXT("FailedToLoadDescriptorFile"),
+		TEXT("Failed to open descriptor file '{0}'")};
+	const FMessage FailedToReadDescriptorFile{TEXT("PluginManifest"), TEXT("FailedToReadDescriptorFile"),
+		TEXT("Failed to read file. {0}")};
+	const FMessage ManifestWithoutContents{TEXT("PluginManifest"), TEXT("ManifestWithoutContents"),
+		TEXT("The manifest has no 'Contents' array.")};
+	const FMessage ManifestEntryNotAnObject{TEXT("PluginManifest"), TEXT("ManifestEntryNotAnObject"),
+		TEXT("Entry {0} of the manifest's 'Contents' array is not an object.")};
+	const FMessage ManifestEntryWithoutDescriptor{TEXT("PluginManifest"), TEXT("ManifestEntryWithoutDescriptor"),
+		TEXT("Entry {0} of the manifest ('{1}') has no 'Descriptor' object.")};
+}
 
 bool FPluginManifest::Load(const FString& FileName, FText& OutFailReason)
 {
 	FString FileContents;
 	if (!FFileHelper::LoadFileToStringWithLimit(FileContents, *FileName, DescriptorJson::MaxManifestFileSize))
 	{
-		OutFailReason = FText::Format(LOCTEXT("FailedToLoadDescriptorFile", "Failed to open descriptor file '{0}'"),
-			FText::FromString(FileName));
-		return false;
+		return DescriptorJson::Fail(&OutFailReason, FailedToLoadDescriptorFile, FText::FromString(FileName));
 	}
 
 	TSharedPtr<FJsonObject> Object;
 	const TSharedRef<TJsonReader<TCHAR>> Reader = MakeShared<FJsonStringReader>(FileContents);
 	if (!FJsonSerializer::ReadObject(Reader, Object) || !Object.IsValid())
 	{
-		OutFailReason = FText::Format(LOCTEXT("FailedToReadDescriptorFile", "Failed to read file. {0}"),
-			FText::FromString(Reader->GetErrorText()));
-		return false;
+		return DescriptorJson::Fail(&OutFailReason, FailedToReadDescriptorFile, FText::FromString(Reader->GetErrorText()));
 	}
 
 	return Read(*Object, OutFailReason);
@@ -36,8 +47,7 @@ bool FPluginManifest::Read(const FJsonObject& Object, FText& OutFailReason)
 	const TArray<TSharedPtr<FJsonValue>>* ContentValues = nullptr;
 	if (!Object.TryGetArrayField(TEXT("Contents"), ContentValues) || ContentValues == nullptr)
 	{
-		OutFailReason = LOCTEXT("ManifestWithoutContents", "The manifest has no 'Contents' array.");
-		return false;
+		return DescriptorJson::Fail(&OutFailReason, ManifestWithoutContents);
 	}
 
 	// A copy of the element list, so the entries read do not depend on the
@@ -49,10 +59,7 @@ bool FPluginManifest::Read(const FJsonObject& Object, FText& OutFailReason)
 		const TSharedPtr<FJsonObject>* EntryObject = nullptr;
 		if (!EntryValue.IsValid() || !EntryValue->TryGetObject(EntryObject) || EntryObject == nullptr || !EntryObject->IsValid())
 		{
-			OutFailReason = FText::Format(
-				LOCTEXT("ManifestEntryNotAnObject", "Entry {0} of the manifest's 'Contents' array is not an object."),
-				FText::FromString(FString::Printf(TEXT("%d"), Index)));
-			return false;
+			return DescriptorJson::Fail(&OutFailReason, ManifestEntryNotAnObject, FText::FromString(FString::Printf(TEXT("%d"), Index)));
 		}
 
 		FManifestEntry Entry;
@@ -62,10 +69,8 @@ bool FPluginManifest::Read(const FJsonObject& Object, FText& OutFailReason)
 		if (!(*EntryObject)->TryGetObjectField(TEXT("Descriptor"), DescriptorObject) || DescriptorObject == nullptr
 			|| !DescriptorObject->IsValid())
 		{
-			OutFailReason = FText::Format(
-				LOCTEXT("ManifestEntryWithoutDescriptor", "Entry {0} of the manifest ('{1}') has no 'Descriptor' object."),
+			return DescriptorJson::Fail(&OutFailReason, ManifestEntryWithoutDescriptor,
 				FText::FromString(FString::Printf(TEXT("%d"), Index)), FText::FromString(Entry.File));
-			return false;
 		}
 
 		if (!Entry.Descriptor.Read(**DescriptorObject, OutFailReason))
@@ -77,4 +82,3 @@ bool FPluginManifest::Read(const FJsonObject& Object, FText& OutFailReason)
 	return true;
 }
 
-#undef LOCTEXT_NAMESPACE

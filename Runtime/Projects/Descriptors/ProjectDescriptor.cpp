@@ -13,10 +13,23 @@
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
 
-#define LOCTEXT_NAMESPACE "ProjectDescriptor"
+using DescriptorJson::FMessage;
 
 namespace
 {
+	// Every message of this record (namespace "ProjectDescriptor").
+	const FMessage InvalidProjectFileVersion{TEXT("ProjectDescriptor"), TEXT("InvalidProjectFileVersion"),
+		TEXT("File does not have a valid 'FileVersion' number.")};
+	const FMessage ProjectFileVersionTooLarge{TEXT("ProjectDescriptor"), TEXT("ProjectFileVersionTooLarge"),
+		TEXT("File appears to be in a newer version ({0}) of the file format that we can load (max version: {1}).")};
+	const FMessage FailedToWriteOutputFileSuppressed{TEXT("ProjectDescriptor"), TEXT("FailedToWriteOutputFileSuppressed"),
+		TEXT("Failed to write output file '{0}'. Project file saving is suppressed.")};
+	const FMessage FailedToWriteOutputFile{TEXT("ProjectDescriptor"), TEXT("FailedToWriteOutputFile"),
+		TEXT("Failed to write output file '{0}'. Perhaps the file is Read-Only?")};
+	// Not localizable: plain texts with the file name in them.
+	const TCHAR* const FailedToOpenDescriptorFileFormat = TEXT("Failed to open descriptor file %s");
+	const TCHAR* const FailedToReadDescriptorFileFormat = TEXT("Failed to read file %s");
+
 	// The hash a signed project stores: that of the file name alone.
 	uint32 GetProjectNameHash(const FString& FilePath)
 	{
@@ -84,7 +97,7 @@ bool FProjectDescriptor::Load(const FString& FileName, FText& OutFailReason)
 	FString FileContents;
 	if (!FFileHelper::LoadFileToStringWithLimit(FileContents, *FileName, DescriptorJson::MaxDescriptorFileSize))
 	{
-		OutFailReason = FText::FromString(FString::Printf(TEXT("Failed to open descriptor file %s"), *FileName));
+		OutFailReason = FText::FromString(FString::Printf(FailedToOpenDescriptorFileFormat, *FileName));
 		return false;
 	}
 
@@ -92,7 +105,7 @@ bool FProjectDescriptor::Load(const FString& FileName, FText& OutFailReason)
 	const TSharedRef<TJsonReader<TCHAR>> Reader = MakeShared<FJsonStringReader>(FileContents);
 	if (!FJsonSerializer::ReadObject(Reader, Object) || !Object.IsValid())
 	{
-		OutFailReason = FText::FromString(FString::Printf(TEXT("Failed to read file %s"), *FileName));
+		OutFailReason = FText::FromString(FString::Printf(FailedToReadDescriptorFileFormat, *FileName));
 		return false;
 	}
 
@@ -105,19 +118,15 @@ bool FProjectDescriptor::Read(const FJsonObject& Object, const FString& ProjectD
 	if (!Object.TryGetNumberField(TEXT("FileVersion"), FileVersionNumber)
 		&& !Object.TryGetNumberField(TEXT("ProjectFileVersion"), FileVersionNumber))
 	{
-		OutFailReason = LOCTEXT("InvalidProjectFileVersion", "File does not have a valid 'FileVersion' number.");
-		return false;
+		return DescriptorJson::Fail(&OutFailReason, InvalidProjectFileVersion);
 	}
 
 	FileVersion = FileVersionNumber;
 	if (FileVersion < 1 || FileVersion > LatestProjectFileVersion)
 	{
-		OutFailReason = FText::Format(
-			LOCTEXT("ProjectFileVersionTooLarge",
-				"File appears to be in a newer version ({0}) of the file format that we can load (max version: {1})."),
+		return DescriptorJson::Fail(&OutFailReason, ProjectFileVersionTooLarge,
 			FText::FromString(FString::Printf(TEXT("%d"), FileVersion)),
 			FText::FromString(FString::Printf(TEXT("%d"), LatestProjectFileVersion)));
-		return false;
 	}
 
 	Object.TryGetStringField(TEXT("EngineAssociation"), EngineAssociation);
@@ -204,10 +213,7 @@ bool FProjectDescriptor::Save(const FString& FileName, FText& OutFailReason)
 {
 	if (ProjectSavingGate::IsSavingBlocked())
 	{
-		OutFailReason = FText::Format(
-			LOCTEXT("FailedToWriteOutputFileSuppressed", "Failed to write output file '{0}'. Project file saving is suppressed."),
-			FText::FromString(FileName));
-		return false;
+		return DescriptorJson::Fail(&OutFailReason, FailedToWriteOutputFileSuppressed, FText::FromString(FileName));
 	}
 
 	FString Text;
@@ -219,10 +225,7 @@ bool FProjectDescriptor::Save(const FString& FileName, FText& OutFailReason)
 
 	if (!FFileHelper::SaveStringToFile(Text, *FileName, FFileHelper::EEncodingOptions::AutoDetect, &IFileManager::Get(), 0))
 	{
-		OutFailReason = FText::Format(
-			LOCTEXT("FailedToWriteOutputFile", "Failed to write output file '{0}'. Perhaps the file is Read-Only?"),
-			FText::FromString(FileName));
-		return false;
+		return DescriptorJson::Fail(&OutFailReason, FailedToWriteOutputFile, FText::FromString(FileName));
 	}
 	return true;
 }
@@ -371,4 +374,3 @@ FString FProjectDescriptor::MakePathRelativeToProject(const FString& Dir, const 
 	return RelativeDir;
 }
 
-#undef LOCTEXT_NAMESPACE
