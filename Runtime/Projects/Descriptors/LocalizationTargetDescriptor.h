@@ -44,9 +44,10 @@ namespace ELocalizationTargetDescriptorLoadingPolicy PROJECTS_API
 struct PROJECTS_API FLocalizationTargetDescriptor
 {
 	FString Name;
-	ELocalizationTargetDescriptorLoadingPolicy::Type LoadingPolicy;
+	ELocalizationTargetDescriptorLoadingPolicy::Type LoadingPolicy = ELocalizationTargetDescriptorLoadingPolicy::Never;
 
-	FLocalizationTargetDescriptor(FString InName = FString(),
+	FLocalizationTargetDescriptor() = default;
+	explicit FLocalizationTargetDescriptor(FString InName,
 		ELocalizationTargetDescriptorLoadingPolicy::Type InLoadingPolicy = ELocalizationTargetDescriptorLoadingPolicy::Never);
 
 	// Fills the record from one entry, stopping at the first failure. Never logs.

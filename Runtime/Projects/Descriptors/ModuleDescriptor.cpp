@@ -41,7 +41,7 @@ namespace
 	}
 }
 
-FModuleDescriptor::FModuleDescriptor(const FName InName, EHostType::Type InType, ELoadingPhase::Type InLoadingPhase)
+FModuleDescriptor::FModuleDescriptor(FName InName, EHostType::Type InType, ELoadingPhase::Type InLoadingPhase)
 	: Name(InName)
 	, Type(InType)
 	, LoadingPhase(InLoadingPhase)

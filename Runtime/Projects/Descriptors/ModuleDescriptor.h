@@ -23,8 +23,8 @@ class FJsonObject;
 struct PROJECTS_API FModuleDescriptor
 {
 	FName Name;
-	EHostType::Type Type;
-	ELoadingPhase::Type LoadingPhase;
+	EHostType::Type Type = EHostType::Runtime;
+	ELoadingPhase::Type LoadingPhase = ELoadingPhase::Default;
 	// Platforms the module is limited to, and excluded from (names compare ignoring case).
 	TArray<FString> PlatformAllowList;
 	TArray<FString> PlatformDenyList;
@@ -40,7 +40,8 @@ struct PROJECTS_API FModuleDescriptor
 	// When true, an empty platform allow list admits no platform.
 	bool HasExplicitPlatforms = false;
 
-	FModuleDescriptor(const FName InName = NAME_None, EHostType::Type InType = EHostType::Runtime,
+	FModuleDescriptor() = default;
+	explicit FModuleDescriptor(FName InName, EHostType::Type InType = EHostType::Runtime,
 		ELoadingPhase::Type InLoadingPhase = ELoadingPhase::Default);
 
 	// Fills the record from one "Modules" entry, stopping at the first failure

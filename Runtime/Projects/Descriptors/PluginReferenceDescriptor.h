@@ -22,7 +22,7 @@ struct PROJECTS_API FPluginReferenceDescriptor
 	// The referenced plugin.
 	FString Name;
 	// Whether the reference enables the plugin (false: disables it).
-	bool Enabled;
+	bool Enabled = false;
 	// Whether a missing plugin is tolerated.
 	bool Optional = false;
 	FString Description;
@@ -42,7 +42,8 @@ struct PROJECTS_API FPluginReferenceDescriptor
 	// The plugin version asked for; unset when any version will do.
 	TOptional<int32> Version;
 
-	FPluginReferenceDescriptor(const FString& InName = FString(), bool bInEnabled = false);
+	FPluginReferenceDescriptor() = default;
+	explicit FPluginReferenceDescriptor(const FString& InName, bool bInEnabled = false);
 
 	// Fills the record from one entry. Every field is read even after a
 	// failure, so the record holds what the entry gives; the message is chosen

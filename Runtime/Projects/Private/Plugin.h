@@ -18,7 +18,7 @@ class FPlugin final : public IDiscoveredPlugin
 {
 public:
 	// The descriptor is taken over (moved in by discovery, which makes many).
-	FPlugin(const FString& InDescriptorPath, FPluginDescriptor InDescriptor, EPluginType InType);
+	explicit FPlugin(const FString& InDescriptorPath, FPluginDescriptor InDescriptor, EPluginType InType);
 	~FPlugin() override;
 
 	const FString& GetName() const override { return Name; }

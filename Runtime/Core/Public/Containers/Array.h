@@ -21,7 +21,7 @@ public:
 
 	TArray() = default;
 	TArray(std::initializer_list<T> Init) : Data(Init) {}
-	TArray(const T* Ptr, int32 Count) : Data(Ptr, Ptr + Count) {}
+	explicit TArray(const T* Ptr, int32 Count) : Data(Ptr, Ptr + Count) {}
 	explicit TArray(StorageType InData) : Data(std::move(InData)) {}
 
 	int32 Num() const { return static_cast<int32>(Data.size()); }

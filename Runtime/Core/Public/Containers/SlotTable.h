@@ -136,7 +136,7 @@ public:
 		using TableType = std::conditional_t<bConst, const TSlotTable, TSlotTable>;
 		using Reference = std::conditional_t<bConst, const ElementType&, ElementType&>;
 
-		TIterator(TableType& InTable, size_t InIndex) : Table(&InTable), Index(InIndex) { SkipEmpty(); }
+		explicit TIterator(TableType& InTable, size_t InIndex) : Table(&InTable), Index(InIndex) { SkipEmpty(); }
 		Reference operator*() const { return *Table->Slots[Index].Element; }
 		auto* operator->() const { return &*Table->Slots[Index].Element; }
 		TIterator& operator++()

@@ -61,21 +61,21 @@ struct FFormatArgument
 	};
 
 	template <typename T>
-	FFormatArgument(T Value) requires(std::is_integral_v<T> && std::is_signed_v<T>)
+	explicit FFormatArgument(T Value) requires(std::is_integral_v<T> && std::is_signed_v<T>)
 		: Kind(EKind::Signed), Bytes(sizeof(T)), SignedValue(Value) {}
 	template <typename T>
-	FFormatArgument(T Value) requires(std::is_integral_v<T> && !std::is_signed_v<T>)
+	explicit FFormatArgument(T Value) requires(std::is_integral_v<T> && !std::is_signed_v<T>)
 		: Kind(EKind::Unsigned), Bytes(sizeof(T)), UnsignedValue(Value) {}
 	template <typename T>
-	FFormatArgument(T Value) requires(std::is_enum_v<T>)
+	explicit FFormatArgument(T Value) requires(std::is_enum_v<T>)
 		: Kind(EKind::Signed), Bytes(sizeof(T)), SignedValue(static_cast<int64>(Value)) {}
-	FFormatArgument(double Value) : Kind(EKind::Double), DoubleValue(Value) {}
-	FFormatArgument(float Value) : Kind(EKind::Double), DoubleValue(Value) {}
-	FFormatArgument(const TCHAR* Value) : Kind(EKind::WideString), WideValue(Value) {}
-	FFormatArgument(TCHAR* Value) : Kind(EKind::WideString), WideValue(Value) {}
-	FFormatArgument(const char* Value) : Kind(EKind::NarrowString), NarrowValue(Value) {}
-	FFormatArgument(const FString& Value);
-	FFormatArgument(const void* Value) : Kind(EKind::Pointer), PointerValue(Value) {}
+	explicit FFormatArgument(double Value) : Kind(EKind::Double), DoubleValue(Value) {}
+	explicit FFormatArgument(float Value) : Kind(EKind::Double), DoubleValue(Value) {}
+	explicit FFormatArgument(const TCHAR* Value) : Kind(EKind::WideString), WideValue(Value) {}
+	explicit FFormatArgument(TCHAR* Value) : Kind(EKind::WideString), WideValue(Value) {}
+	explicit FFormatArgument(const char* Value) : Kind(EKind::NarrowString), NarrowValue(Value) {}
+	explicit FFormatArgument(const FString& Value);
+	explicit FFormatArgument(const void* Value) : Kind(EKind::Pointer), PointerValue(Value) {}
 };
 
 class FString
@@ -87,8 +87,8 @@ public:
 	FString() = default;
 	FString(const TCHAR* Text) : Data(Text ? Text : u"") {}
 	// UTF-8 text; invalid sequences become U+FFFD.
-	FString(const char* Utf8Text);
-	FString(int32 Count, const TCHAR* Text) : Data(Text, static_cast<size_t>(Count)) {}
+	explicit FString(const char* Utf8Text);
+	explicit FString(int32 Count, const TCHAR* Text) : Data(Text, static_cast<size_t>(Count)) {}
 	explicit FString(StorageType Text) : Data(std::move(Text)) {}
 	explicit FString(std::u16string_view Text) : Data(Text) {}
 

@@ -191,7 +191,7 @@ public:
 private:
 	struct FEntry
 	{
-		FEntry(FDelegateHandle InHandle, FDelegate InDelegate) : Handle(InHandle), Delegate(std::move(InDelegate)) {}
+		explicit FEntry(FDelegateHandle InHandle, FDelegate InDelegate) : Handle(InHandle), Delegate(std::move(InDelegate)) {}
 		FDelegateHandle Handle;
 		FDelegate Delegate;
 		// Set on removal; a broadcast in progress holds the entry and skips it.

@@ -36,7 +36,7 @@ namespace ELogVerbosity
 class FLogCategory
 {
 public:
-	FLogCategory(const TCHAR* InName, ELogVerbosity::Type InDefaultVerbosity, ELogVerbosity::Type InCompileTimeVerbosity);
+	explicit FLogCategory(const TCHAR* InName, ELogVerbosity::Type InDefaultVerbosity, ELogVerbosity::Type InCompileTimeVerbosity);
 	~FLogCategory();
 	FLogCategory(const FLogCategory&) = delete;
 	FLogCategory& operator=(const FLogCategory&) = delete;

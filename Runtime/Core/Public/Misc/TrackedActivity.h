@@ -25,5 +25,5 @@ public:
 	static FString GetCurrentActivity();
 
 private:
-	FEngineTrackedActivityScope(const FString& Activity, int);
+	explicit FEngineTrackedActivityScope(const FString& Activity, int);
 };

@@ -12,9 +12,9 @@ class FName
 public:
 	// The empty name ("none").
 	FName() = default;
-	FName(const TCHAR* Text);
-	FName(const FString& Text);
-	FName(const char* Utf8Text) : FName(FString(Utf8Text)) {}
+	explicit FName(const TCHAR* Text);
+	explicit FName(const FString& Text);
+	explicit FName(const char* Utf8Text) : FName(FString(Utf8Text)) {}
 
 	bool IsNone() const { return Index == 0; }
 	FString ToString() const;

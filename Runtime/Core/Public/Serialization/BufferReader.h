@@ -9,7 +9,7 @@
 class FBufferReader : public FArchive
 {
 public:
-	FBufferReader(void* Data, int64 Size, bool bFreeOnClose, bool bIsPersistent = false);
+	explicit FBufferReader(void* Data, int64 Size, bool bFreeOnClose, bool bIsPersistent = false);
 	~FBufferReader() override;
 	FBufferReader(const FBufferReader&) = delete;
 	FBufferReader& operator=(const FBufferReader&) = delete;

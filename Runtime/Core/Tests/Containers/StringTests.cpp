@@ -8,6 +8,11 @@
 
 #include <climits>
 #include <string>
+#include <type_traits>
+
+// UTF-8 bytes are decoded, so that conversion is spelled out; UTF-16 text is a plain copy.
+static_assert(!std::is_convertible_v<const char*, FString>);
+static_assert(std::is_convertible_v<const TCHAR*, FString>);
 
 namespace
 {

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <type_traits>
 #include <vector>
+
+// Interning text is spelled out; only copies of names convert silently.
+static_assert(!std::is_convertible_v<const TCHAR*, FName> && !std::is_convertible_v<const FString&, FName>);
+static_assert(!std::is_convertible_v<const char*, FName>);
 
 TEST(NameTest, CaseInsensitiveAndFirstSpellingKept)
 {

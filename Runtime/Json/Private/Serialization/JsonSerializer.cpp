@@ -205,7 +205,7 @@ namespace
 		FMemberIterator NextMember;
 		FMemberIterator EndMember;
 
-		FWriteFrame(const TArray<TSharedPtr<FJsonValue>>& InItems)
+		explicit FWriteFrame(const TArray<TSharedPtr<FJsonValue>>& InItems)
 			: Kind(EJson::Array), Items(&InItems), NextItem(0), NextMember(EmptyMembers().begin()), EndMember(EmptyMembers().end())
 		{
 			// The children are separate blocks, likely not in the cache when a
@@ -216,7 +216,7 @@ namespace
 				__builtin_prefetch(Item.Get());
 			}
 		}
-		FWriteFrame(const FMemberMap& Members)
+		explicit FWriteFrame(const FMemberMap& Members)
 			: Kind(EJson::Object), Items(&EmptyItems()), NextItem(0), NextMember(Members.begin()), EndMember(Members.end())
 		{
 			for (const auto& Member : Members)

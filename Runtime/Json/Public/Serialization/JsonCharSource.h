@@ -13,7 +13,7 @@
 class FJsonCharSource
 {
 public:
-	FJsonCharSource(const TCHAR* InData, int64 InCount) : Begin(InData), Cursor(InData), End(InData + InCount) {}
+	explicit FJsonCharSource(const TCHAR* InData, int64 InCount) : Begin(InData), Cursor(InData), End(InData + InCount) {}
 
 	bool AtEnd() const { return Cursor >= End; }
 

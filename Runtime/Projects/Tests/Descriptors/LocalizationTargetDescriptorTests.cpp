@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace DescriptorTest;
+
+static_assert(!std::is_convertible_v<FString, FLocalizationTargetDescriptor>);
 
 TEST(LocalizationTargetDescriptorTest, ReadAcceptsPoliciesInAnyCaseAndIgnoresNonStrings)
 {

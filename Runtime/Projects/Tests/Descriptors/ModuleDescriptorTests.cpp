@@ -6,9 +6,14 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace DescriptorTest;
+
+// A name alone never turns into a module record by accident.
+static_assert(!std::is_convertible_v<FName, FModuleDescriptor>);
+static_assert(std::is_constructible_v<FModuleDescriptor, FName>);
 
 namespace
 {

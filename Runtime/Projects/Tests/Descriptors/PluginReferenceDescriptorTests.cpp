@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace DescriptorTest;
+
+// A plugin name alone never turns into a reference (one that disables the plugin) by accident.
+static_assert(!std::is_convertible_v<FString, FPluginReferenceDescriptor>);
+static_assert(!std::is_convertible_v<const TCHAR*, FPluginReferenceDescriptor>);
 
 namespace
 {
