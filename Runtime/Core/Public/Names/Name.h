@@ -12,9 +12,11 @@ class FName
 public:
 	// The empty name ("none").
 	FName() = default;
-	explicit FName(const TCHAR* Text);
-	explicit FName(const FString& Text);
-	explicit FName(const char* Utf8Text) : FName(FString(Utf8Text)) {}
+	// Names convert from text implicitly, as engine calls pass text where a
+	// name is taken (module names, platform names, map keys).
+	FName(const TCHAR* Text);
+	FName(const FString& Text);
+	FName(const char* Utf8Text) : FName(FString(Utf8Text)) {}
 
 	bool IsNone() const { return Index == 0; }
 	FString ToString() const;

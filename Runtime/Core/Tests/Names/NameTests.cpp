@@ -8,9 +8,10 @@
 #include <type_traits>
 #include <vector>
 
-// Interning text is spelled out; only copies of names convert silently.
-static_assert(!std::is_convertible_v<const TCHAR*, FName> && !std::is_convertible_v<const FString&, FName>);
-static_assert(!std::is_convertible_v<const char*, FName>);
+// Text converts to a name where one is taken; a name never turns back into
+// text by itself.
+static_assert(std::is_convertible_v<const TCHAR*, FName> && std::is_convertible_v<const FString&, FName>);
+static_assert(!std::is_convertible_v<FName, FString>);
 
 TEST(NameTest, CaseInsensitiveAndFirstSpellingKept)
 {
