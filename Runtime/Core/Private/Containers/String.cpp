@@ -1,5 +1,7 @@
 #include "Containers/String.h"
 
+#include "Utf8Conversion.h"
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -12,30 +14,32 @@ namespace
 		return SearchCase == ESearchCase::CaseSensitive ? A == B : FChar::ToLower(A) == FChar::ToLower(B);
 	}
 
-	void AppendCodePointUtf8(std::string& Out, uint32 CodePoint)
+	// Writes the UTF-8 form of a code point (1 to 4 bytes) and returns its length.
+	size_t EncodeCodePointUtf8(char* Out, uint32 CodePoint)
 	{
 		if (CodePoint < 0x80)
 		{
-			Out.push_back(static_cast<char>(CodePoint));
+			Out[0] = static_cast<char>(CodePoint);
+			return 1;
 		}
-		else if (CodePoint < 0x800)
+		if (CodePoint < 0x800)
 		{
-			Out.push_back(static_cast<char>(0xC0 | (CodePoint >> 6)));
-			Out.push_back(static_cast<char>(0x80 | (CodePoint & 0x3F)));
+			Out[0] = static_cast<char>(0xC0 | (CodePoint >> 6));
+			Out[1] = static_cast<char>(0x80 | (CodePoint & 0x3F));
+			return 2;
 		}
-		else if (CodePoint < 0x10000)
+		if (CodePoint < 0x10000)
 		{
-			Out.push_back(static_cast<char>(0xE0 | (CodePoint >> 12)));
-			Out.push_back(static_cast<char>(0x80 | ((CodePoint >> 6) & 0x3F)));
-			Out.push_back(static_cast<char>(0x80 | (CodePoint & 0x3F)));
+			Out[0] = static_cast<char>(0xE0 | (CodePoint >> 12));
+			Out[1] = static_cast<char>(0x80 | ((CodePoint >> 6) & 0x3F));
+			Out[2] = static_cast<char>(0x80 | (CodePoint & 0x3F));
+			return 3;
 		}
-		else
-		{
-			Out.push_back(static_cast<char>(0xF0 | (CodePoint >> 18)));
-			Out.push_back(static_cast<char>(0x80 | ((CodePoint >> 12) & 0x3F)));
-			Out.push_back(static_cast<char>(0x80 | ((CodePoint >> 6) & 0x3F)));
-			Out.push_back(static_cast<char>(0x80 | (CodePoint & 0x3F)));
-		}
+		Out[0] = static_cast<char>(0xF0 | (CodePoint >> 18));
+		Out[1] = static_cast<char>(0x80 | ((CodePoint >> 12) & 0x3F));
+		Out[2] = static_cast<char>(0x80 | ((CodePoint >> 6) & 0x3F));
+		Out[3] = static_cast<char>(0x80 | (CodePoint & 0x3F));
+		return 4;
 	}
 
 	// snprintf into a string of the size the conversion needs, so long
@@ -53,20 +57,6 @@ namespace
 		Out.resize(static_cast<size_t>(Needed));
 		return Out;
 	}
-
-	void AppendCodePointUtf16(FString::StorageType& Out, uint32 CodePoint)
-	{
-		if (CodePoint < 0x10000)
-		{
-			Out.push_back(static_cast<char16_t>(CodePoint));
-		}
-		else
-		{
-			CodePoint -= 0x10000;
-			Out.push_back(static_cast<char16_t>(0xD800 + (CodePoint >> 10)));
-			Out.push_back(static_cast<char16_t>(0xDC00 + (CodePoint & 0x3FF)));
-		}
-	}
 }
 
 FString::FString(const char* Utf8Text)
@@ -80,96 +70,95 @@ FString::FString(const char* Utf8Text)
 FString FString::FromUtf8(const char* Bytes, int64 Count)
 {
 	FString Result;
+	if (Count <= 0)
+	{
+		return Result;
+	}
+	// No byte gives more than one unit, so the text fits in Count units; the
+	// decoder writes straight into the string and it is cut to size after.
 	FString::StorageType& Out = Result.Data;
-	Out.reserve(static_cast<size_t>(Count));
-	const auto* In = reinterpret_cast<const unsigned char*>(Bytes);
-	int64 Index = 0;
+	Out.resize(static_cast<size_t>(Count));
+	const size_t Units = Utf8Conversion::Decode(reinterpret_cast<const unsigned char*>(Bytes), static_cast<size_t>(Count), Out.data(),
+		[](const unsigned char*, const Utf8Conversion::FSequence& Sequence, char16_t*& Cursor) -> size_t {
+			// A broken sequence becomes one U+FFFD and reading resumes at the
+			// first byte that did not fit.
+			*Cursor++ = 0xFFFD;
+			return static_cast<size_t>(Sequence.Taken);
+		});
+	Out.resize(Units);
+	return Result;
+}
+
+void Utf8Conversion::AppendEncoded(std::string& Out, const char16_t* In, size_t Count)
+{
+	// Sized for ASCII, one byte a unit; the first other unit makes room for
+	// what is left (see EnsureRoom).
+	size_t Written = Out.size();
+	Out.resize(Written + Count);
+	// Keeps room for every unit left (Count - Index) plus two bytes, what a
+	// unit below U+0800 or one of a pair adds beyond its own byte; the room
+	// left never falls below the units left, so whole ASCII blocks fit.
+	const auto EnsureRoom = [&Out, &Written, Count](size_t Index) {
+		const size_t Needed = Written + (Count - Index) + 2;
+		if (Out.size() < Needed)
+		{
+			Out.resize(Needed > Out.size() + Out.size() / 2 ? Needed : Out.size() + Out.size() / 2);
+		}
+	};
+	size_t Index = 0;
 	while (Index < Count)
 	{
-		const unsigned char Lead = In[Index];
-		if (Lead < 0x80)
+#if defined(__SSE2__)
+		// Sixteen units a step while they are all ASCII, packed to bytes.
+		const __m128i NotAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+		while (Count - Index >= 16)
 		{
-			Out.push_back(Lead);
-			++Index;
-			continue;
-		}
-		int32 Length = 0;
-		uint32 CodePoint = 0;
-		uint32 Minimum = 0;
-		if (Lead >= 0xC2 && Lead <= 0xDF)
-		{
-			Length = 2;
-			CodePoint = Lead & 0x1F;
-			Minimum = 0x80;
-		}
-		else if (Lead >= 0xE0 && Lead <= 0xEF)
-		{
-			Length = 3;
-			CodePoint = Lead & 0x0F;
-			Minimum = 0x800;
-		}
-		else if (Lead >= 0xF0 && Lead <= 0xF4)
-		{
-			Length = 4;
-			CodePoint = Lead & 0x07;
-			Minimum = 0x10000;
-		}
-		// Take continuation bytes while they fit; a broken sequence becomes one
-		// U+FFFD and reading resumes at the first byte that did not fit.
-		int32 Taken = 1;
-		bool bValid = Length > 0;
-		while (bValid && Taken < Length)
-		{
-			if (Index + Taken >= Count || (In[Index + Taken] & 0xC0) != 0x80)
+			const __m128i Low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(In + Index));
+			const __m128i High = _mm_loadu_si128(reinterpret_cast<const __m128i*>(In + Index + 8));
+			const __m128i Wide = _mm_and_si128(_mm_or_si128(Low, High), NotAscii);
+			if (_mm_movemask_epi8(_mm_cmpeq_epi16(Wide, _mm_setzero_si128())) != 0xFFFF)
 			{
-				bValid = false;
 				break;
 			}
-			CodePoint = (CodePoint << 6) | (In[Index + Taken] & 0x3F);
-			++Taken;
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(Out.data() + Written), _mm_packus_epi16(Low, High));
+			Index += 16;
+			Written += 16;
 		}
-		if (bValid && (CodePoint < Minimum || CodePoint > 0x10FFFF || (CodePoint >= 0xD800 && CodePoint <= 0xDFFF)))
+#endif
+		// Then one unit at a time until the next block starts.
+		const size_t BlockEnd = Count - Index >= 16 ? Index + 16 : Count;
+		while (Index < BlockEnd)
 		{
-			bValid = false;
-		}
-		if (bValid)
-		{
-			AppendCodePointUtf16(Out, CodePoint);
-			Index += Length;
-		}
-		else
-		{
-			Out.push_back(0xFFFD);
-			Index += Taken;
+			const uint32 Unit = In[Index];
+			if (Unit < 0x80)
+			{
+				Out[Written++] = static_cast<char>(Unit);
+				++Index;
+				continue;
+			}
+			EnsureRoom(Index);
+			uint32 CodePoint = Unit;
+			if (FChar::IsHighSurrogate(static_cast<TCHAR>(Unit)) && Index + 1 < Count && FChar::IsLowSurrogate(In[Index + 1]))
+			{
+				CodePoint = 0x10000 + ((Unit - 0xD800) << 10) + (In[Index + 1] - 0xDC00u);
+				++Index;
+			}
+			else if (Unit >= 0xD800 && Unit <= 0xDFFF)
+			{
+				// A lone surrogate has no UTF-8 form.
+				CodePoint = 0xFFFD;
+			}
+			Written += EncodeCodePointUtf8(Out.data() + Written, CodePoint);
+			++Index;
 		}
 	}
-	return Result;
+	Out.resize(Written);
 }
 
 std::string FString::ToUtf8() const
 {
 	std::string Out;
-	Out.reserve(Data.size());
-	for (size_t Index = 0; Index < Data.size(); ++Index)
-	{
-		const uint32 Unit = Data[Index];
-		if (FChar::IsHighSurrogate(static_cast<TCHAR>(Unit)) && Index + 1 < Data.size() &&
-			FChar::IsLowSurrogate(Data[Index + 1]))
-		{
-			const uint32 CodePoint = 0x10000 + ((Unit - 0xD800) << 10) + (Data[Index + 1] - 0xDC00);
-			AppendCodePointUtf8(Out, CodePoint);
-			++Index;
-		}
-		else if (Unit >= 0xD800 && Unit <= 0xDFFF)
-		{
-			// A lone surrogate has no UTF-8 form.
-			AppendCodePointUtf8(Out, 0xFFFD);
-		}
-		else
-		{
-			AppendCodePointUtf8(Out, Unit);
-		}
-	}
+	Utf8Conversion::AppendEncoded(Out, Data.data(), Data.size());
 	return Out;
 }
 

@@ -299,6 +299,96 @@ TEST(StringTest, InvalidUtf8BecomesReplacementCharacters)
 	EXPECT_EQ(FString::FromUtf8(WithNul.data(), 3).Len(), 3);
 }
 
+// The conversions copy ASCII in blocks of sixteen (or eight) bytes and units;
+// every sequence, whole or broken, converts the same at each offset around
+// the edges of those blocks, and so does ASCII text of every short length.
+TEST(StringTest, Utf8ConversionIsTheSameAtEveryOffset)
+{
+	// Distinct ASCII before and after the piece, so a unit copied to the wrong place shows.
+	const auto Ascii = [](size_t Count, char First) {
+		std::string Text;
+		for (size_t Index = 0; Index < Count; ++Index)
+		{
+			Text.push_back(static_cast<char>(First + Index % 26));
+		}
+		return Text;
+	};
+	const auto Widen = [](const std::string& Text) { return std::u16string(Text.begin(), Text.end()); };
+	struct FPiece
+	{
+		const char* What;
+		std::string Bytes;
+		std::u16string Units;
+		bool bValid;
+		bool bOnlyAtEnd;
+	};
+	const FPiece Pieces[] = {
+		{"two bytes", "\xC3\xA9", u"\u00E9", true, false},
+		{"three bytes", "\xE2\x9C\x93", u"\u2713", true, false},
+		{"four bytes, a pair", "\xF0\x9F\x98\x80", u"\xD83D\xDE00", true, false},
+		{"a run of sequences", "\xC3\xA9\xE2\x9C\x93\xF0\x9F\x98\x80\xC3\xA9", u"\u00E9\u2713\xD83D\xDE00\u00E9", true, false},
+		{"a lone continuation byte", "\x80", u"\uFFFD", false, false},
+		{"a sequence cut by ASCII", "\xE2\x82" "A", u"\uFFFDA", false, false},
+		{"a sequence cut by the end", "\xF0\x9F\x98", u"\uFFFD", false, true},
+		{"a byte that never starts a sequence", "\xFF", u"\uFFFD", false, false},
+		{"an over-long form", "\xC0\xAF", u"\uFFFD\uFFFD", false, false},
+		{"an encoded surrogate", "\xED\xA0\x80", u"\uFFFD", false, false},
+		{"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD", false, false},
+		{"broken, then whole", "\xE2\xC3\xA9", u"\uFFFD\u00E9", false, false},
+	};
+	for (const FPiece& Piece : Pieces)
+	{
+		for (size_t Before = 0; Before <= 33; ++Before)
+		{
+			for (const size_t After : {0, 1, 15, 16, 17, 31})
+			{
+				if (Piece.bOnlyAtEnd && After > 0)
+				{
+					continue;
+				}
+				SCOPED_TRACE(testing::Message() << Piece.What << " after " << Before << " ASCII bytes, before " << After);
+				const std::string Bytes = Ascii(Before, 'a') + Piece.Bytes + Ascii(After, 'A');
+				const std::u16string Expected = Widen(Ascii(Before, 'a')) + Piece.Units + Widen(Ascii(After, 'A'));
+				const FString Text = FString::FromUtf8(Bytes.data(), static_cast<int64>(Bytes.size()));
+				ASSERT_EQ(Text.View(), Expected);
+				if (Piece.bValid)
+				{
+					ASSERT_EQ(Text.ToUtf8(), Bytes);
+				}
+			}
+		}
+	}
+
+	// A lone surrogate, high or low, at each offset: U+FFFD in UTF-8.
+	for (const char16_t Surrogate : {u'\xD800', u'\xDBFF', u'\xDC00', u'\xDFFF'})
+	{
+		for (size_t Before = 0; Before <= 33; ++Before)
+		{
+			for (const size_t After : {0, 1, 15, 16, 17})
+			{
+				SCOPED_TRACE(testing::Message() << "surrogate " << static_cast<int>(Surrogate) << " after " << Before << ", before " << After);
+				const std::u16string Units = Widen(Ascii(Before, 'a')) + Surrogate + Widen(Ascii(After, 'A'));
+				ASSERT_EQ(FString(std::u16string_view(Units)).ToUtf8(), Ascii(Before, 'a') + "\xEF\xBF\xBD" + Ascii(After, 'A'));
+			}
+		}
+	}
+
+	// ASCII of every length from 0 to 33, every value from NUL to DEL among them.
+	for (size_t Length = 0; Length <= 33; ++Length)
+	{
+		std::string Bytes;
+		for (size_t Index = 0; Index < Length; ++Index)
+		{
+			Bytes.push_back(static_cast<char>((Index * 37 + Length) % 128));
+		}
+		SCOPED_TRACE(testing::Message() << "length " << Length);
+		const FString Text = FString::FromUtf8(Bytes.data(), static_cast<int64>(Bytes.size()));
+		ASSERT_EQ(Text.View(), Widen(Bytes));
+		ASSERT_EQ(Text.ToUtf8(), Bytes);
+	}
+	EXPECT_TRUE(FString::FromUtf8(nullptr, 0).IsEmpty());
+}
+
 TEST(StringTest, LoneSurrogatesBecomeReplacementInUtf8)
 {
 	FString Text;

@@ -49,6 +49,40 @@ TEST(NativePathTest, EveryByteStringComesBackAsItWas)
 	EXPECT_EQ(FNativePath::Encode(FString(std::u16string_view(u"x\xD800"))), "x\xEF\xBF\xBD");
 }
 
+// The decoder copies ASCII in blocks: a sequence and a byte that starts none
+// come out the same at each offset around a block's edges, and every byte
+// string still comes back as it was.
+TEST(NativePathTest, ConversionIsTheSameAtEveryOffset)
+{
+	struct FPiece
+	{
+		std::string Bytes;
+		std::u16string Units;
+	};
+	const FPiece Pieces[] = {
+		{"\xC3\xA9", u"\u00E9"},
+		{"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+		{"\xFF", u"\xDCFF"},
+		{"\xE2\x82", u"\xDCE2\xDC82"},
+		{"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},
+		{"\xE9\xC3\xA9", u"\xDCE9\u00E9"},
+	};
+	for (const FPiece& Piece : Pieces)
+	{
+		for (size_t Before = 0; Before <= 33; ++Before)
+		{
+			for (const size_t After : {0, 1, 16, 17})
+			{
+				SCOPED_TRACE(testing::Message() << "piece of " << Piece.Bytes.size() << " bytes after " << Before << ", before " << After);
+				const std::string Bytes = std::string(Before, 'p') + Piece.Bytes + std::string(After, 'q');
+				const FString Decoded = FNativePath::Decode(Bytes);
+				ASSERT_EQ(std::u16string(Decoded.View()), std::u16string(Before, u'p') + Piece.Units + std::u16string(After, u'q'));
+				ASSERT_EQ(FNativePath::Encode(Decoded), Bytes);
+			}
+		}
+	}
+}
+
 TEST(NativePathTest, EntriesWithNamesThatAreNotUtf8AreListedFoundAndOpened)
 {
 	KxTest::FScopedTempDir Temp;
