@@ -6,8 +6,14 @@
 
 void FCustomBuildSteps::Read(const FJsonObject& Object, const FString& FieldName)
 {
+	const TSharedPtr<FJsonValue>* Steps = Object.Values.Find(FieldName);
+	Read(Steps ? Steps->Get() : nullptr);
+}
+
+void FCustomBuildSteps::Read(const FJsonValue* Steps)
+{
 	const TSharedPtr<FJsonObject>* StepsObject = nullptr;
-	if (!Object.TryGetObjectField(FieldName, StepsObject) || StepsObject == nullptr || !StepsObject->IsValid())
+	if (Steps == nullptr || !Steps->TryGetObject(StepsObject) || StepsObject == nullptr || !StepsObject->IsValid())
 	{
 		return;
 	}

@@ -13,6 +13,7 @@
 #include "Serialization/JsonWriter.h"
 
 class FJsonObject;
+class FJsonValue;
 
 struct PROJECTS_API FCustomBuildSteps
 {
@@ -27,6 +28,8 @@ struct PROJECTS_API FCustomBuildSteps
 	// (it never empties it). Non-string commands, non-array values and a key that
 	// holds no object are skipped without a message.
 	void Read(const FJsonObject& Object, const FString& FieldName);
+	// The same for the member already found (null when absent).
+	void Read(const FJsonValue* Steps);
 	// Writes FieldName with its object as one member of the object being
 	// written; nothing when the map is empty.
 	void Write(FPrettyJsonWriter& Writer, const FString& FieldName) const;

@@ -8,20 +8,20 @@ namespace
 	// Reads Key (then LegacyKey) as a string array and parses each string into
 	// the list; see ReadTargetTypeList.
 	template <typename EnumType>
-	bool ReadEnumList(const FJsonObject& Object, const TCHAR* Key, const TCHAR* LegacyKey, TArray<EnumType>& OutList)
+	bool ReadEnumList(const FJsonValue* Value, const FJsonValue* LegacyValue, TArray<EnumType>& OutList)
 	{
 		TArray<FString> Texts;
-		if (!DescriptorJson::ReadStringList(Object, Key, LegacyKey, Texts))
+		if (!DescriptorJson::ReadStringList(Value, LegacyValue, Texts))
 		{
 			return false;
 		}
 		OutList.Reset();
 		for (const FString& Text : Texts)
 		{
-			EnumType Value;
-			if (LexTryParseString(Value, *Text))
+			EnumType Parsed;
+			if (LexTryParseString(Parsed, *Text))
 			{
-				OutList.Add(Value);
+				OutList.Add(Parsed);
 			}
 		}
 		return true;
@@ -58,25 +58,51 @@ bool DescriptorJson::IsPlainName(const FString& Name)
 	return true;
 }
 
-bool DescriptorJson::ReadStringValue(const FJsonObject& Object, const TCHAR* Key, FString& OutValue)
+bool DescriptorJson::TryGetStringArray(const FJsonValue* Value, TArray<FString>& OutArray)
 {
-	const TSharedPtr<FJsonValue> Value = Object.TryGetField(Key);
-	return Value.IsValid() && Value->Type == EJson::String && Value->TryGetString(OutValue);
+	const TArray<TSharedPtr<FJsonValue>>* Items = nullptr;
+	if (!Value || !Value->TryGetArray(Items))
+	{
+		return false;
+	}
+	TArray<FString> Strings;
+	Strings.Reserve(Items->Num());
+	for (const TSharedPtr<FJsonValue>& Item : *Items)
+	{
+		FString Text;
+		if (!Item || !Item->TryGetString(Text))
+		{
+			return false;
+		}
+		Strings.Add(std::move(Text));
+	}
+	OutArray = std::move(Strings);
+	return true;
 }
 
-bool DescriptorJson::ReadBoolValue(const FJsonObject& Object, const TCHAR* Key, bool& OutValue)
+const FJsonValue* DescriptorJson::FindField(const FJsonObject& Object, const TCHAR* Key)
 {
-	const TSharedPtr<FJsonValue> Value = Object.TryGetField(Key);
-	return Value.IsValid() && Value->Type == EJson::Boolean && Value->TryGetBool(OutValue);
+	const TSharedPtr<FJsonValue>* Field = Object.Values.Find(Key);
+	return Field ? Field->Get() : nullptr;
 }
 
-bool DescriptorJson::ReadStringList(const FJsonObject& Object, const TCHAR* Key, const TCHAR* LegacyKey, TArray<FString>& OutList)
+bool DescriptorJson::ReadStringValue(const FJsonValue* Value, FString& OutValue)
+{
+	return Value && Value->Type == EJson::String && Value->TryGetString(OutValue);
+}
+
+bool DescriptorJson::ReadBoolValue(const FJsonValue* Value, bool& OutValue)
+{
+	return Value && Value->Type == EJson::Boolean && Value->TryGetBool(OutValue);
+}
+
+bool DescriptorJson::ReadStringList(const FJsonValue* Value, const FJsonValue* LegacyValue, TArray<FString>& OutList)
 {
 	// The legacy key is a fallback only: a current key that gives a list wins
 	// even when the legacy key is there too.
 	// Read into a scratch list so a key that does not give a list leaves the member alone.
 	TArray<FString> List;
-	if (!Object.TryGetStringArrayField(Key, List) && (LegacyKey == nullptr || !Object.TryGetStringArrayField(LegacyKey, List)))
+	if (!TryGetStringArray(Value, List) && !TryGetStringArray(LegacyValue, List))
 	{
 		return false;
 	}
@@ -84,14 +110,14 @@ bool DescriptorJson::ReadStringList(const FJsonObject& Object, const TCHAR* Key,
 	return true;
 }
 
-bool DescriptorJson::ReadTargetTypeList(const FJsonObject& Object, const TCHAR* Key, const TCHAR* LegacyKey, TArray<EBuildTargetType>& OutList)
+bool DescriptorJson::ReadTargetTypeList(const FJsonValue* Value, const FJsonValue* LegacyValue, TArray<EBuildTargetType>& OutList)
 {
-	return ReadEnumList(Object, Key, LegacyKey, OutList);
+	return ReadEnumList(Value, LegacyValue, OutList);
 }
 
-bool DescriptorJson::ReadConfigurationList(const FJsonObject& Object, const TCHAR* Key, const TCHAR* LegacyKey, TArray<EBuildConfiguration>& OutList)
+bool DescriptorJson::ReadConfigurationList(const FJsonValue* Value, const FJsonValue* LegacyValue, TArray<EBuildConfiguration>& OutList)
 {
-	return ReadEnumList(Object, Key, LegacyKey, OutList);
+	return ReadEnumList(Value, LegacyValue, OutList);
 }
 
 void DescriptorJson::SetStringListOrRemove(FJsonObject& Object, const TCHAR* Key, const TArray<FString>& List)

@@ -12,10 +12,13 @@
 #include "Containers/String.h"
 #include "CoreTypes.h"
 #include "Internationalization/Text.h"
+#include "Descriptors/DescriptorFields.h"
 #include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
 #include "Misc/BuildTypes.h"
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
+
 
 namespace DescriptorJson PROJECTS_API
 {
@@ -72,23 +75,56 @@ namespace DescriptorJson PROJECTS_API
 		return false;
 	}
 
+	// The typed readers of FJsonObject for a member found by TFields (null
+	// when absent): true with the value when it reads as that kind (with the
+	// document model's conversions), false with the output untouched.
+	inline bool TryGetString(const FJsonValue* Value, FString& OutString)
+	{
+		FString Result;
+		if (!Value || !Value->TryGetString(Result))
+		{
+			return false;
+		}
+		OutString = std::move(Result);
+		return true;
+	}
+	inline bool TryGetBool(const FJsonValue* Value, bool& OutBool)
+	{
+		return Value && Value->TryGetBool(OutBool);
+	}
+	template <typename NumberType>
+	bool TryGetNumber(const FJsonValue* Value, NumberType& OutNumber)
+	{
+		return Value && Value->TryGetNumber(OutNumber);
+	}
+	inline bool TryGetArray(const FJsonValue* Value, const TArray<TSharedPtr<FJsonValue>>*& OutArray)
+	{
+		return Value && Value->TryGetArray(OutArray);
+	}
+	// True when the value is an array whose every element reads as a string;
+	// the output is then replaced by those strings.
+	bool TryGetStringArray(const FJsonValue* Value, TArray<FString>& OutArray);
+	// The member's value, or null when it is absent.
+	const FJsonValue* FindField(const FJsonObject& Object, const TCHAR* Key);
+
 	// True with the text when the field's value is a JSON string; other kinds
 	// (numbers, booleans, ...) do not count. The output is untouched otherwise.
-	bool ReadStringValue(const FJsonObject& Object, const TCHAR* Key, FString& OutValue);
+	bool ReadStringValue(const FJsonValue* Value, FString& OutValue);
 	// True with the value when the field's value is a JSON boolean; other kinds do not count.
-	bool ReadBoolValue(const FJsonObject& Object, const TCHAR* Key, bool& OutValue);
+	bool ReadBoolValue(const FJsonValue* Value, bool& OutValue);
 
-	// Reads a list of strings from Key, or from LegacyKey (may be null) when Key
-	// yields no string array. Returns whether either key gave a list; the list is
-	// replaced then and untouched otherwise.
-	bool ReadStringList(const FJsonObject& Object, const TCHAR* Key, const TCHAR* LegacyKey, TArray<FString>& OutList);
+	// Reads a list of strings from the member, or from the legacy member when
+	// the first yields no string array (either may be null, for absent).
+	// Returns whether either gave a list; the list is replaced then and
+	// untouched otherwise.
+	bool ReadStringList(const FJsonValue* Value, const FJsonValue* LegacyValue, TArray<FString>& OutList);
 
 	// Reads a list of build targets or configurations the same way: once a key
 	// gives a string array the list is emptied and each string that parses is
 	// appended in order; strings that parse to nothing are skipped, and the key
 	// still counts as found.
-	bool ReadTargetTypeList(const FJsonObject& Object, const TCHAR* Key, const TCHAR* LegacyKey, TArray<EBuildTargetType>& OutList);
-	bool ReadConfigurationList(const FJsonObject& Object, const TCHAR* Key, const TCHAR* LegacyKey, TArray<EBuildConfiguration>& OutList);
+	bool ReadTargetTypeList(const FJsonValue* Value, const FJsonValue* LegacyValue, TArray<EBuildTargetType>& OutList);
+	bool ReadConfigurationList(const FJsonValue* Value, const FJsonValue* LegacyValue, TArray<EBuildConfiguration>& OutList);
 
 	// Writes the list under Key as an array of JSON strings, or removes Key when
 	// the list is empty.

@@ -21,6 +21,11 @@ namespace
 	const FMessage TargetWithInvalidTargetsArray{TEXT("LocalizationDescriptor"), TEXT("TargetWithInvalidTargetsArray"),
 		TEXT("The 'Localization Targets' array has invalid contents and was not able to be loaded.")};
 
+	// Every member this record reads.
+	constexpr DescriptorJson::TFieldTable LocalizationTargetFields{
+		TEXT("Name"), TEXT("LoadingPolicy")
+	};
+
 	FString GetTargetName(const FLocalizationTargetDescriptor& Target)
 	{
 		return Target.Name;
@@ -60,8 +65,10 @@ FLocalizationTargetDescriptor::FLocalizationTargetDescriptor(FString InName, ELo
 
 bool FLocalizationTargetDescriptor::Read(const FJsonObject& Object, FText* OutFailureText)
 {
+	const DescriptorJson::TFields<LocalizationTargetFields> Fields(Object);
+
 	// Only a JSON string counts as a name.
-	if (!DescriptorJson::ReadStringValue(Object, TEXT("Name"), Name))
+	if (!DescriptorJson::ReadStringValue(Fields[TEXT("Name")], Name))
 	{
 		return DescriptorJson::Fail(OutFailureText, TargetWithoutAName);
 	}
@@ -74,7 +81,7 @@ bool FLocalizationTargetDescriptor::Read(const FJsonObject& Object, FText* OutFa
 
 	// Optional: anything but a string leaves the policy the record was made with.
 	FString PolicyText;
-	if (DescriptorJson::ReadStringValue(Object, TEXT("LoadingPolicy"), PolicyText))
+	if (DescriptorJson::ReadStringValue(Fields[TEXT("LoadingPolicy")], PolicyText))
 	{
 		LoadingPolicy = ELocalizationTargetDescriptorLoadingPolicy::FromString(*PolicyText);
 		if (LoadingPolicy == ELocalizationTargetDescriptorLoadingPolicy::Max)
@@ -93,8 +100,13 @@ bool FLocalizationTargetDescriptor::Read(const FJsonObject& Object, FText& OutFa
 bool FLocalizationTargetDescriptor::ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FLocalizationTargetDescriptor>& OutTargets,
 	FText* OutFailureText)
 {
+	return ReadArray(DescriptorJson::FindField(Object, Name), OutTargets, OutFailureText);
+}
+
+bool FLocalizationTargetDescriptor::ReadArray(const FJsonValue* Array, TArray<FLocalizationTargetDescriptor>& OutTargets, FText* OutFailureText)
+{
 	const TArray<TSharedPtr<FJsonValue>>* Values = nullptr;
-	if (!Object.TryGetArrayField(Name, Values) || Values == nullptr)
+	if (!DescriptorJson::TryGetArray(Array, Values) || Values == nullptr)
 	{
 		return true;
 	}

@@ -12,6 +12,7 @@
 #include "Serialization/JsonWriter.h"
 
 class FJsonObject;
+class FJsonValue;
 
 namespace ELocalizationTargetDescriptorLoadingPolicy PROJECTS_API
 {
@@ -59,6 +60,8 @@ struct PROJECTS_API FLocalizationTargetDescriptor
 	// result false but the good ones are still appended, and the message is that
 	// of the last bad element.
 	static bool ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FLocalizationTargetDescriptor>& OutTargets, FText* OutFailureText);
+	// The same for the array member already found (null when absent).
+	static bool ReadArray(const FJsonValue* Array, TArray<FLocalizationTargetDescriptor>& OutTargets, FText* OutFailureText);
 	static bool ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FLocalizationTargetDescriptor>& OutTargets, FText& OutFailureText);
 
 	// Stores "Name" and "LoadingPolicy" into Object, keeping every other key.

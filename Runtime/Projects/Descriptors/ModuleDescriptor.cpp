@@ -30,6 +30,16 @@ namespace
 	const FMessage ModuleWithInvalidModulesArray{TEXT("ModuleDescriptor"), TEXT("ModuleWithInvalidModulesArray"),
 		TEXT("The 'Modules' array has invalid contents and was not able to be loaded.")};
 
+	// Every member this record reads.
+	constexpr DescriptorJson::TFieldTable ModuleFields{
+		TEXT("Name"), TEXT("Type"), TEXT("LoadingPhase"), TEXT("PlatformAllowList"), TEXT("WhitelistPlatforms"),
+		TEXT("PlatformDenyList"), TEXT("BlacklistPlatforms"), TEXT("HasExplicitPlatforms"), TEXT("TargetAllowList"),
+		TEXT("WhitelistTargets"), TEXT("TargetDenyList"), TEXT("BlacklistTargets"), TEXT("TargetConfigurationAllowList"),
+		TEXT("WhitelistTargetConfigurations"), TEXT("TargetConfigurationDenyList"), TEXT("BlacklistTargetConfigurations"),
+		TEXT("ProgramAllowList"), TEXT("WhitelistPrograms"), TEXT("ProgramDenyList"), TEXT("BlacklistPrograms"),
+		TEXT("AdditionalDependencies")
+	};
+
 	FString GetModuleName(const FModuleDescriptor& Module)
 	{
 		return Module.Name.ToString();
@@ -50,9 +60,11 @@ FModuleDescriptor::FModuleDescriptor(FName InName, EHostType::Type InType, ELoad
 
 bool FModuleDescriptor::Read(const FJsonObject& Object, FText* OutFailureText)
 {
+	const DescriptorJson::TFields<ModuleFields> Fields(Object);
+
 	// Only a JSON string counts as a name; an empty one gives the empty name.
 	FString NameText;
-	if (!DescriptorJson::ReadStringValue(Object, TEXT("Name"), NameText))
+	if (!DescriptorJson::ReadStringValue(Fields[TEXT("Name")], NameText))
 	{
 		return DescriptorJson::Fail(OutFailureText, ModuleWithoutAName);
 	}
@@ -65,7 +77,7 @@ bool FModuleDescriptor::Read(const FJsonObject& Object, FText* OutFailureText)
 	Name = FName(NameText);
 
 	FString TypeText;
-	if (!DescriptorJson::ReadStringValue(Object, TEXT("Type"), TypeText))
+	if (!DescriptorJson::ReadStringValue(Fields[TEXT("Type")], TypeText))
 	{
 		return DescriptorJson::Fail(OutFailureText, ModuleWithoutAType, FText::FromName(Name));
 	}
@@ -77,7 +89,7 @@ bool FModuleDescriptor::Read(const FJsonObject& Object, FText* OutFailureText)
 
 	// Optional: anything but a string leaves the phase the record was made with.
 	FString LoadingPhaseText;
-	if (DescriptorJson::ReadStringValue(Object, TEXT("LoadingPhase"), LoadingPhaseText))
+	if (DescriptorJson::ReadStringValue(Fields[TEXT("LoadingPhase")], LoadingPhaseText))
 	{
 		LoadingPhase = ELoadingPhase::FromString(*LoadingPhaseText);
 		if (LoadingPhase == ELoadingPhase::Max)
@@ -87,18 +99,18 @@ bool FModuleDescriptor::Read(const FJsonObject& Object, FText* OutFailureText)
 		}
 	}
 
-	DescriptorJson::ReadStringList(Object, TEXT("PlatformAllowList"), TEXT("WhitelistPlatforms"), PlatformAllowList);
-	DescriptorJson::ReadStringList(Object, TEXT("PlatformDenyList"), TEXT("BlacklistPlatforms"), PlatformDenyList);
-	DescriptorJson::ReadBoolValue(Object, TEXT("HasExplicitPlatforms"), HasExplicitPlatforms);
-	DescriptorJson::ReadTargetTypeList(Object, TEXT("TargetAllowList"), TEXT("WhitelistTargets"), TargetAllowList);
-	DescriptorJson::ReadTargetTypeList(Object, TEXT("TargetDenyList"), TEXT("BlacklistTargets"), TargetDenyList);
-	DescriptorJson::ReadConfigurationList(Object, TEXT("TargetConfigurationAllowList"), TEXT("WhitelistTargetConfigurations"),
+	DescriptorJson::ReadStringList(Fields[TEXT("PlatformAllowList")], Fields[TEXT("WhitelistPlatforms")], PlatformAllowList);
+	DescriptorJson::ReadStringList(Fields[TEXT("PlatformDenyList")], Fields[TEXT("BlacklistPlatforms")], PlatformDenyList);
+	DescriptorJson::ReadBoolValue(Fields[TEXT("HasExplicitPlatforms")], HasExplicitPlatforms);
+	DescriptorJson::ReadTargetTypeList(Fields[TEXT("TargetAllowList")], Fields[TEXT("WhitelistTargets")], TargetAllowList);
+	DescriptorJson::ReadTargetTypeList(Fields[TEXT("TargetDenyList")], Fields[TEXT("BlacklistTargets")], TargetDenyList);
+	DescriptorJson::ReadConfigurationList(Fields[TEXT("TargetConfigurationAllowList")], Fields[TEXT("WhitelistTargetConfigurations")],
 		TargetConfigurationAllowList);
-	DescriptorJson::ReadConfigurationList(Object, TEXT("TargetConfigurationDenyList"), TEXT("BlacklistTargetConfigurations"),
+	DescriptorJson::ReadConfigurationList(Fields[TEXT("TargetConfigurationDenyList")], Fields[TEXT("BlacklistTargetConfigurations")],
 		TargetConfigurationDenyList);
-	DescriptorJson::ReadStringList(Object, TEXT("ProgramAllowList"), TEXT("WhitelistPrograms"), ProgramAllowList);
-	DescriptorJson::ReadStringList(Object, TEXT("ProgramDenyList"), TEXT("BlacklistPrograms"), ProgramDenyList);
-	DescriptorJson::ReadStringList(Object, TEXT("AdditionalDependencies"), nullptr, AdditionalDependencies);
+	DescriptorJson::ReadStringList(Fields[TEXT("ProgramAllowList")], Fields[TEXT("WhitelistPrograms")], ProgramAllowList);
+	DescriptorJson::ReadStringList(Fields[TEXT("ProgramDenyList")], Fields[TEXT("BlacklistPrograms")], ProgramDenyList);
+	DescriptorJson::ReadStringList(Fields[TEXT("AdditionalDependencies")], nullptr, AdditionalDependencies);
 	return true;
 }
 
@@ -109,8 +121,13 @@ bool FModuleDescriptor::Read(const FJsonObject& Object, FText& OutFailureText)
 
 bool FModuleDescriptor::ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FModuleDescriptor>& OutModules, FText* OutFailureText)
 {
+	return ReadArray(DescriptorJson::FindField(Object, Name), OutModules, OutFailureText);
+}
+
+bool FModuleDescriptor::ReadArray(const FJsonValue* Array, TArray<FModuleDescriptor>& OutModules, FText* OutFailureText)
+{
 	const TArray<TSharedPtr<FJsonValue>>* Values = nullptr;
-	if (!Object.TryGetArrayField(Name, Values) || Values == nullptr)
+	if (!DescriptorJson::TryGetArray(Array, Values) || Values == nullptr)
 	{
 		return true;
 	}

@@ -19,6 +19,7 @@
 #include "Serialization/JsonWriter.h"
 
 class FJsonObject;
+class FJsonValue;
 
 struct PROJECTS_API FModuleDescriptor
 {
@@ -54,6 +55,8 @@ struct PROJECTS_API FModuleDescriptor
 	// result false but the good ones are still appended, and the message is that
 	// of the last bad element.
 	static bool ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FModuleDescriptor>& OutModules, FText* OutFailureText);
+	// The same for the array member already found (null when absent).
+	static bool ReadArray(const FJsonValue* Array, TArray<FModuleDescriptor>& OutModules, FText* OutFailureText);
 	static bool ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FModuleDescriptor>& OutModules, FText& OutFailureText);
 
 	// Stores the record into Object: sets the keys it owns, removes those of

@@ -29,6 +29,19 @@ namespace
 	const FMessage FailedToWriteDescriptor{TEXT("PluginDescriptor"), TEXT("FailedToWriteDescriptor"),
 		TEXT("Failed to write plugin descriptor content")};
 
+	// Every member this record reads.
+	constexpr DescriptorJson::TFieldTable PluginFields{
+		TEXT("FileVersion"), TEXT("PluginFileVersion"), TEXT("Version"), TEXT("VersionName"), TEXT("FriendlyName"),
+		TEXT("Description"), TEXT("Category"), TEXT("CategoryPath"), TEXT("CreatedBy"), TEXT("CreatedByURL"), TEXT("DocsURL"),
+		TEXT("MarketplaceURL"), TEXT("SupportURL"), TEXT("EngineVersion"), TEXT("EditorCustomVirtualPath"),
+		TEXT("SupportedTargetPlatforms"), TEXT("SupportedPrograms"), TEXT("bIsPluginExtension"), TEXT("Modules"),
+		TEXT("LocalizationTargets"), TEXT("MirelPath"), TEXT("MirelScope"), TEXT("EnableMirelAssetReflection"),
+		TEXT("EnabledByDefault"), TEXT("CanContainContent"), TEXT("CanContainMirel"), TEXT("NoCode"), TEXT("IsBetaVersion"),
+		TEXT("IsExperimentalVersion"), TEXT("Installed"), TEXT("RequiresBuildPlatform"), TEXT("Hidden"), TEXT("Sealed"),
+		TEXT("ExplicitlyLoaded"), TEXT("HasExplicitPlatforms"), TEXT("CanBeUsedWithKarvexHeaderTool"), TEXT("PreBuildSteps"),
+		TEXT("PostBuildSteps"), TEXT("Plugins"), TEXT("DisallowedPlugins")
+	};
+
 	bool LoadDescriptorText(const FString& FileName, FString& OutText, FText* OutFailReason)
 	{
 		if (!FFileHelper::LoadFileToStringWithLimit(OutText, *FileName, DescriptorJson::MaxDescriptorFileSize))
@@ -107,10 +120,12 @@ bool FPluginDescriptor::Read(const FString& Text, FText& OutFailReason)
 
 bool FPluginDescriptor::Read(const FJsonObject& Object, FText* OutFailReason)
 {
+	const DescriptorJson::TFields<PluginFields> Fields(Object);
+
 	// The file format version: "FileVersion", or the older "PluginFileVersion".
 	int32 FileVersionNumber = 0;
-	if (!Object.TryGetNumberField(TEXT("FileVersion"), FileVersionNumber)
-		&& !Object.TryGetNumberField(TEXT("PluginFileVersion"), FileVersionNumber))
+	if (!DescriptorJson::TryGetNumber(Fields[TEXT("FileVersion")], FileVersionNumber)
+		&& !DescriptorJson::TryGetNumber(Fields[TEXT("PluginFileVersion")], FileVersionNumber))
 	{
 		return DescriptorJson::Fail(OutFailReason, InvalidProjectFileVersion);
 	}
@@ -124,14 +139,14 @@ bool FPluginDescriptor::Read(const FJsonObject& Object, FText* OutFailReason)
 			FText::FromString(FString::Printf(TEXT("%d"), LatestPluginFileVersion)));
 	}
 
-	Object.TryGetNumberField(TEXT("Version"), Version);
-	Object.TryGetStringField(TEXT("VersionName"), VersionName);
-	Object.TryGetStringField(TEXT("FriendlyName"), FriendlyName);
-	Object.TryGetStringField(TEXT("Description"), Description);
+	DescriptorJson::TryGetNumber(Fields[TEXT("Version")], Version);
+	DescriptorJson::TryGetString(Fields[TEXT("VersionName")], VersionName);
+	DescriptorJson::TryGetString(Fields[TEXT("FriendlyName")], FriendlyName);
+	DescriptorJson::TryGetString(Fields[TEXT("Description")], Description);
 
-	if (!Object.TryGetStringField(TEXT("Category"), Category))
+	if (!DescriptorJson::TryGetString(Fields[TEXT("Category")], Category))
 	{
-		Object.TryGetStringField(TEXT("CategoryPath"), Category);
+		DescriptorJson::TryGetString(Fields[TEXT("CategoryPath")], Category);
 	}
 	// Some files quote the category inside the JSON string; drop one pair.
 	if (Category.Len() >= 2 && Category[0] == TEXT('"') && Category[Category.Len() - 1] == TEXT('"'))
@@ -139,31 +154,31 @@ bool FPluginDescriptor::Read(const FJsonObject& Object, FText* OutFailReason)
 		Category = Category.Mid(1, Category.Len() - 2);
 	}
 
-	Object.TryGetStringField(TEXT("CreatedBy"), CreatedBy);
-	Object.TryGetStringField(TEXT("CreatedByURL"), CreatedByURL);
-	Object.TryGetStringField(TEXT("DocsURL"), DocsURL);
-	Object.TryGetStringField(TEXT("MarketplaceURL"), MarketplaceURL);
-	Object.TryGetStringField(TEXT("SupportURL"), SupportURL);
-	Object.TryGetStringField(TEXT("EngineVersion"), EngineVersion);
-	Object.TryGetStringField(TEXT("EditorCustomVirtualPath"), EditorCustomVirtualPath);
-	Object.TryGetStringArrayField(TEXT("SupportedTargetPlatforms"), SupportedTargetPlatforms);
-	Object.TryGetStringArrayField(TEXT("SupportedPrograms"), SupportedPrograms);
-	Object.TryGetBoolField(TEXT("bIsPluginExtension"), bIsPluginExtension);
+	DescriptorJson::TryGetString(Fields[TEXT("CreatedBy")], CreatedBy);
+	DescriptorJson::TryGetString(Fields[TEXT("CreatedByURL")], CreatedByURL);
+	DescriptorJson::TryGetString(Fields[TEXT("DocsURL")], DocsURL);
+	DescriptorJson::TryGetString(Fields[TEXT("MarketplaceURL")], MarketplaceURL);
+	DescriptorJson::TryGetString(Fields[TEXT("SupportURL")], SupportURL);
+	DescriptorJson::TryGetString(Fields[TEXT("EngineVersion")], EngineVersion);
+	DescriptorJson::TryGetString(Fields[TEXT("EditorCustomVirtualPath")], EditorCustomVirtualPath);
+	DescriptorJson::TryGetStringArray(Fields[TEXT("SupportedTargetPlatforms")], SupportedTargetPlatforms);
+	DescriptorJson::TryGetStringArray(Fields[TEXT("SupportedPrograms")], SupportedPrograms);
+	DescriptorJson::TryGetBool(Fields[TEXT("bIsPluginExtension")], bIsPluginExtension);
 
-	if (!FModuleDescriptor::ReadArray(Object, TEXT("Modules"), Modules, OutFailReason))
+	if (!FModuleDescriptor::ReadArray(Fields[TEXT("Modules")], Modules, OutFailReason))
 	{
 		return false;
 	}
-	if (!FLocalizationTargetDescriptor::ReadArray(Object, TEXT("LocalizationTargets"), LocalizationTargets, OutFailReason))
+	if (!FLocalizationTargetDescriptor::ReadArray(Fields[TEXT("LocalizationTargets")], LocalizationTargets, OutFailReason))
 	{
 		return false;
 	}
 
-	Object.TryGetStringField(TEXT("MirelPath"), MirelPath);
+	DescriptorJson::TryGetString(Fields[TEXT("MirelPath")], MirelPath);
 
 	// The scope is read only from a JSON string; any other kind is ignored.
-	const TSharedPtr<FJsonValue> MirelScopeValue = Object.TryGetField(TEXT("MirelScope"));
-	if (MirelScopeValue.IsValid() && MirelScopeValue->Type == EJson::String)
+	const FJsonValue* MirelScopeValue = Fields[TEXT("MirelScope")];
+	if (MirelScopeValue && MirelScopeValue->Type == EJson::String)
 	{
 		FString MirelScopeText;
 		MirelScopeValue->TryGetString(MirelScopeText);
@@ -176,44 +191,44 @@ bool FPluginDescriptor::Read(const FJsonObject& Object, FText* OutFailReason)
 		MirelScope = Scope.GetValue();
 	}
 
-	Object.TryGetBoolField(TEXT("EnableMirelAssetReflection"), bEnableMirelAssetReflection);
+	DescriptorJson::TryGetBool(Fields[TEXT("EnableMirelAssetReflection")], bEnableMirelAssetReflection);
 
 	bool bEnabledByDefault = false;
-	if (Object.TryGetBoolField(TEXT("EnabledByDefault"), bEnabledByDefault))
+	if (DescriptorJson::TryGetBool(Fields[TEXT("EnabledByDefault")], bEnabledByDefault))
 	{
 		EnabledByDefault = bEnabledByDefault ? EPluginDefaultEnable::Enabled : EPluginDefaultEnable::Disabled;
 	}
 
-	Object.TryGetBoolField(TEXT("CanContainContent"), bCanContainContent);
-	Object.TryGetBoolField(TEXT("CanContainMirel"), bCanContainMirel);
-	Object.TryGetBoolField(TEXT("NoCode"), bNoCode);
-	Object.TryGetBoolField(TEXT("IsBetaVersion"), bIsBetaVersion);
-	Object.TryGetBoolField(TEXT("IsExperimentalVersion"), bIsExperimentalVersion);
-	Object.TryGetBoolField(TEXT("Installed"), bInstalled);
-	Object.TryGetBoolField(TEXT("RequiresBuildPlatform"), bRequiresBuildPlatform);
-	Object.TryGetBoolField(TEXT("Hidden"), bIsHidden);
-	Object.TryGetBoolField(TEXT("Sealed"), bIsSealed);
-	Object.TryGetBoolField(TEXT("ExplicitlyLoaded"), bExplicitlyLoaded);
-	Object.TryGetBoolField(TEXT("HasExplicitPlatforms"), bHasExplicitPlatforms);
+	DescriptorJson::TryGetBool(Fields[TEXT("CanContainContent")], bCanContainContent);
+	DescriptorJson::TryGetBool(Fields[TEXT("CanContainMirel")], bCanContainMirel);
+	DescriptorJson::TryGetBool(Fields[TEXT("NoCode")], bNoCode);
+	DescriptorJson::TryGetBool(Fields[TEXT("IsBetaVersion")], bIsBetaVersion);
+	DescriptorJson::TryGetBool(Fields[TEXT("IsExperimentalVersion")], bIsExperimentalVersion);
+	DescriptorJson::TryGetBool(Fields[TEXT("Installed")], bInstalled);
+	DescriptorJson::TryGetBool(Fields[TEXT("RequiresBuildPlatform")], bRequiresBuildPlatform);
+	DescriptorJson::TryGetBool(Fields[TEXT("Hidden")], bIsHidden);
+	DescriptorJson::TryGetBool(Fields[TEXT("Sealed")], bIsSealed);
+	DescriptorJson::TryGetBool(Fields[TEXT("ExplicitlyLoaded")], bExplicitlyLoaded);
+	DescriptorJson::TryGetBool(Fields[TEXT("HasExplicitPlatforms")], bHasExplicitPlatforms);
 
 	// The old flag for the header tool becomes an entry of the supported
 	// programs, once: saving keeps the flag and writes the entry, so adding it
 	// again on every read would grow the list with every update.
 	bool bCanBeUsedWithHeaderTool = false;
-	if (Object.TryGetBoolField(TEXT("CanBeUsedWithKarvexHeaderTool"), bCanBeUsedWithHeaderTool) && bCanBeUsedWithHeaderTool)
+	if (DescriptorJson::TryGetBool(Fields[TEXT("CanBeUsedWithKarvexHeaderTool")], bCanBeUsedWithHeaderTool) && bCanBeUsedWithHeaderTool)
 	{
 		SupportedPrograms.AddUnique(FString(TEXT("KarvexHeaderTool")));
 	}
 
-	PreBuildSteps.Read(Object, TEXT("PreBuildSteps"));
-	PostBuildSteps.Read(Object, TEXT("PostBuildSteps"));
+	PreBuildSteps.Read(Fields[TEXT("PreBuildSteps")]);
+	PostBuildSteps.Read(Fields[TEXT("PostBuildSteps")]);
 
-	if (!FPluginReferenceDescriptor::ReadArray(Object, TEXT("Plugins"), Plugins, OutFailReason))
+	if (!FPluginReferenceDescriptor::ReadArray(Fields[TEXT("Plugins")], Plugins, OutFailReason))
 	{
 		return false;
 	}
 
-	Object.TryGetStringArrayField(TEXT("DisallowedPlugins"), DisallowedPlugins);
+	DescriptorJson::TryGetStringArray(Fields[TEXT("DisallowedPlugins")], DisallowedPlugins);
 	return true;
 }
 

@@ -18,6 +18,15 @@ namespace
 	const FMessage PluginReferenceDisabledWithVersion{TEXT("PluginDescriptor"), TEXT("PluginReferenceDisabledWithVersion"),
 		TEXT("Plugin references cannot be used to disable explicit versions. Remove the 'Version' field when 'Enabled' is false.")};
 
+	// Every member this record reads.
+	constexpr DescriptorJson::TFieldTable PluginReferenceFields{
+		TEXT("Name"), TEXT("Enabled"), TEXT("Optional"), TEXT("Description"), TEXT("MarketplaceURL"), TEXT("PlatformAllowList"),
+		TEXT("WhitelistPlatforms"), TEXT("PlatformDenyList"), TEXT("BlacklistPlatforms"), TEXT("TargetConfigurationAllowList"),
+		TEXT("WhitelistTargetConfigurations"), TEXT("TargetConfigurationDenyList"), TEXT("BlacklistTargetConfigurations"),
+		TEXT("TargetAllowList"), TEXT("WhitelistTargets"), TEXT("TargetDenyList"), TEXT("BlacklistTargets"),
+		TEXT("SupportedTargetPlatforms"), TEXT("HasExplicitPlatforms"), TEXT("Version")
+	};
+
 	FString GetReferenceName(const FPluginReferenceDescriptor& Reference)
 	{
 		return Reference.Name;
@@ -37,36 +46,38 @@ FPluginReferenceDescriptor::FPluginReferenceDescriptor(const FString& InName, bo
 
 bool FPluginReferenceDescriptor::Read(const FJsonObject& Object, FText* OutFailureText, const TSharedPtr<FJsonObject>& ObjectPtr)
 {
+	const DescriptorJson::TFields<PluginReferenceFields> Fields(Object);
+
 	// Unlike the other records, a reference reads every field before it
 	// reports, and its fields accept the document model's conversions (a
 	// number under "Name" reads as its text).
 	bool bResult = true;
-	if (!Object.TryGetStringField(TEXT("Name"), Name))
+	if (!DescriptorJson::TryGetString(Fields[TEXT("Name")], Name))
 	{
 		bResult = DescriptorJson::Fail(OutFailureText, PluginReferenceWithoutName);
 	}
 	// A missing "Enabled" replaces the message of a missing "Name".
-	if (!Object.TryGetBoolField(TEXT("Enabled"), Enabled))
+	if (!DescriptorJson::TryGetBool(Fields[TEXT("Enabled")], Enabled))
 	{
 		bResult = DescriptorJson::Fail(OutFailureText, PluginReferenceWithoutEnabled);
 	}
 
-	Object.TryGetBoolField(TEXT("Optional"), Optional);
-	Object.TryGetStringField(TEXT("Description"), Description);
-	Object.TryGetStringField(TEXT("MarketplaceURL"), MarketplaceURL);
-	DescriptorJson::ReadStringList(Object, TEXT("PlatformAllowList"), TEXT("WhitelistPlatforms"), PlatformAllowList);
-	DescriptorJson::ReadStringList(Object, TEXT("PlatformDenyList"), TEXT("BlacklistPlatforms"), PlatformDenyList);
-	DescriptorJson::ReadConfigurationList(Object, TEXT("TargetConfigurationAllowList"), TEXT("WhitelistTargetConfigurations"),
+	DescriptorJson::TryGetBool(Fields[TEXT("Optional")], Optional);
+	DescriptorJson::TryGetString(Fields[TEXT("Description")], Description);
+	DescriptorJson::TryGetString(Fields[TEXT("MarketplaceURL")], MarketplaceURL);
+	DescriptorJson::ReadStringList(Fields[TEXT("PlatformAllowList")], Fields[TEXT("WhitelistPlatforms")], PlatformAllowList);
+	DescriptorJson::ReadStringList(Fields[TEXT("PlatformDenyList")], Fields[TEXT("BlacklistPlatforms")], PlatformDenyList);
+	DescriptorJson::ReadConfigurationList(Fields[TEXT("TargetConfigurationAllowList")], Fields[TEXT("WhitelistTargetConfigurations")],
 		TargetConfigurationAllowList);
-	DescriptorJson::ReadConfigurationList(Object, TEXT("TargetConfigurationDenyList"), TEXT("BlacklistTargetConfigurations"),
+	DescriptorJson::ReadConfigurationList(Fields[TEXT("TargetConfigurationDenyList")], Fields[TEXT("BlacklistTargetConfigurations")],
 		TargetConfigurationDenyList);
-	DescriptorJson::ReadTargetTypeList(Object, TEXT("TargetAllowList"), TEXT("WhitelistTargets"), TargetAllowList);
-	DescriptorJson::ReadTargetTypeList(Object, TEXT("TargetDenyList"), TEXT("BlacklistTargets"), TargetDenyList);
-	DescriptorJson::ReadStringList(Object, TEXT("SupportedTargetPlatforms"), nullptr, SupportedTargetPlatforms);
-	Object.TryGetBoolField(TEXT("HasExplicitPlatforms"), HasExplicitPlatforms);
+	DescriptorJson::ReadTargetTypeList(Fields[TEXT("TargetAllowList")], Fields[TEXT("WhitelistTargets")], TargetAllowList);
+	DescriptorJson::ReadTargetTypeList(Fields[TEXT("TargetDenyList")], Fields[TEXT("BlacklistTargets")], TargetDenyList);
+	DescriptorJson::ReadStringList(Fields[TEXT("SupportedTargetPlatforms")], nullptr, SupportedTargetPlatforms);
+	DescriptorJson::TryGetBool(Fields[TEXT("HasExplicitPlatforms")], HasExplicitPlatforms);
 
 	int32 RequestedVersion = 0;
-	if (Object.TryGetNumberField(TEXT("Version"), RequestedVersion))
+	if (DescriptorJson::TryGetNumber(Fields[TEXT("Version")], RequestedVersion))
 	{
 		Version = RequestedVersion;
 		// A version only makes sense for a plugin being enabled. An earlier
@@ -101,8 +112,13 @@ bool FPluginReferenceDescriptor::Read(const TSharedRef<FJsonObject>& Object, FTe
 bool FPluginReferenceDescriptor::ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FPluginReferenceDescriptor>& OutPlugins,
 	FText* OutFailureText)
 {
+	return ReadArray(DescriptorJson::FindField(Object, Name), OutPlugins, OutFailureText);
+}
+
+bool FPluginReferenceDescriptor::ReadArray(const FJsonValue* Array, TArray<FPluginReferenceDescriptor>& OutPlugins, FText* OutFailureText)
+{
 	const TArray<TSharedPtr<FJsonValue>>* Values = nullptr;
-	if (!Object.TryGetArrayField(Name, Values) || Values == nullptr)
+	if (!DescriptorJson::TryGetArray(Array, Values) || Values == nullptr)
 	{
 		return true;
 	}

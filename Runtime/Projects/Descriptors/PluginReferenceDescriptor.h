@@ -16,6 +16,7 @@
 #include "Templates/SharedPointer.h"
 
 class FJsonObject;
+class FJsonValue;
 
 struct PROJECTS_API FPluginReferenceDescriptor
 {
@@ -59,6 +60,8 @@ struct PROJECTS_API FPluginReferenceDescriptor
 	// (references appended before it stay). An absent, non-array or empty key
 	// succeeds without touching the output.
 	static bool ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FPluginReferenceDescriptor>& OutPlugins, FText* OutFailureText);
+	// The same for the array member already found (null when absent).
+	static bool ReadArray(const FJsonValue* Array, TArray<FPluginReferenceDescriptor>& OutPlugins, FText* OutFailureText);
 	static bool ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FPluginReferenceDescriptor>& OutPlugins, FText& OutFailureText);
 
 	// Stores the reference into Object: sets the keys it owns, removes those of

@@ -30,6 +30,14 @@ namespace
 	const TCHAR* const FailedToOpenDescriptorFileFormat = TEXT("Failed to open descriptor file %s");
 	const TCHAR* const FailedToReadDescriptorFileFormat = TEXT("Failed to read file %s");
 
+	// Every member this record reads.
+	constexpr DescriptorJson::TFieldTable ProjectFields{
+		TEXT("FileVersion"), TEXT("ProjectFileVersion"), TEXT("EngineAssociation"), TEXT("Category"), TEXT("Description"),
+		TEXT("Enterprise"), TEXT("DisableEnginePluginsByDefault"), TEXT("Modules"), TEXT("Plugins"),
+		TEXT("AdditionalPluginDirectories"), TEXT("TargetPlatforms"), TEXT("TolvarSampleNameHash"), TEXT("PreBuildSteps"),
+		TEXT("PostBuildSteps")
+	};
+
 	// The hash a signed project stores: that of the file name alone.
 	uint32 GetProjectNameHash(const FString& FilePath)
 	{
@@ -114,9 +122,11 @@ bool FProjectDescriptor::Load(const FString& FileName, FText& OutFailReason)
 
 bool FProjectDescriptor::Read(const FJsonObject& Object, const FString& ProjectDirectory, FText& OutFailReason)
 {
+	const DescriptorJson::TFields<ProjectFields> Fields(Object);
+
 	int32 FileVersionNumber = 0;
-	if (!Object.TryGetNumberField(TEXT("FileVersion"), FileVersionNumber)
-		&& !Object.TryGetNumberField(TEXT("ProjectFileVersion"), FileVersionNumber))
+	if (!DescriptorJson::TryGetNumber(Fields[TEXT("FileVersion")], FileVersionNumber)
+		&& !DescriptorJson::TryGetNumber(Fields[TEXT("ProjectFileVersion")], FileVersionNumber))
 	{
 		return DescriptorJson::Fail(&OutFailReason, InvalidProjectFileVersion);
 	}
@@ -129,17 +139,17 @@ bool FProjectDescriptor::Read(const FJsonObject& Object, const FString& ProjectD
 			FText::FromString(FString::Printf(TEXT("%d"), LatestProjectFileVersion)));
 	}
 
-	Object.TryGetStringField(TEXT("EngineAssociation"), EngineAssociation);
-	Object.TryGetStringField(TEXT("Category"), Category);
-	Object.TryGetStringField(TEXT("Description"), Description);
-	Object.TryGetBoolField(TEXT("Enterprise"), bEnterprise);
-	Object.TryGetBoolField(TEXT("DisableEnginePluginsByDefault"), bDisableEnginePluginsByDefault);
+	DescriptorJson::TryGetString(Fields[TEXT("EngineAssociation")], EngineAssociation);
+	DescriptorJson::TryGetString(Fields[TEXT("Category")], Category);
+	DescriptorJson::TryGetString(Fields[TEXT("Description")], Description);
+	DescriptorJson::TryGetBool(Fields[TEXT("Enterprise")], bEnterprise);
+	DescriptorJson::TryGetBool(Fields[TEXT("DisableEnginePluginsByDefault")], bDisableEnginePluginsByDefault);
 
-	if (!FModuleDescriptor::ReadArray(Object, TEXT("Modules"), Modules, OutFailReason))
+	if (!FModuleDescriptor::ReadArray(Fields[TEXT("Modules")], Modules, &OutFailReason))
 	{
 		return false;
 	}
-	if (!FPluginReferenceDescriptor::ReadArray(Object, TEXT("Plugins"), Plugins, OutFailReason))
+	if (!FPluginReferenceDescriptor::ReadArray(Fields[TEXT("Plugins")], Plugins, &OutFailReason))
 	{
 		return false;
 	}
@@ -147,7 +157,7 @@ bool FProjectDescriptor::Read(const FJsonObject& Object, const FString& ProjectD
 	// A staged project has its extra plugin directories gathered into one
 	// folder beside the project, so the listed paths are not used as written.
 	const TArray<TSharedPtr<FJsonValue>>* PluginDirectoryValues = nullptr;
-	if (Object.TryGetArrayField(TEXT("AdditionalPluginDirectories"), PluginDirectoryValues) && PluginDirectoryValues
+	if (DescriptorJson::TryGetArray(Fields[TEXT("AdditionalPluginDirectories")], PluginDirectoryValues) && PluginDirectoryValues
 		&& PluginDirectoryValues->Num() > 0)
 	{
 		AdditionalPluginDirectories.Empty();
@@ -161,7 +171,7 @@ bool FProjectDescriptor::Read(const FJsonObject& Object, const FString& ProjectD
 	}
 
 	const TArray<TSharedPtr<FJsonValue>>* TargetPlatformValues = nullptr;
-	if (Object.TryGetArrayField(TEXT("TargetPlatforms"), TargetPlatformValues) && TargetPlatformValues
+	if (DescriptorJson::TryGetArray(Fields[TEXT("TargetPlatforms")], TargetPlatformValues) && TargetPlatformValues
 		&& TargetPlatformValues->Num() > 0)
 	{
 		for (const TSharedPtr<FJsonValue>& Value : *TargetPlatformValues)
@@ -202,10 +212,10 @@ bool FProjectDescriptor::Read(const FJsonObject& Object, const FString& ProjectD
 	}
 
 	// Written as a string of decimal digits, which the number read accepts.
-	Object.TryGetNumberField(TEXT("TolvarSampleNameHash"), TolvarSampleNameHash);
+	DescriptorJson::TryGetNumber(Fields[TEXT("TolvarSampleNameHash")], TolvarSampleNameHash);
 
-	PreBuildSteps.Read(Object, TEXT("PreBuildSteps"));
-	PostBuildSteps.Read(Object, TEXT("PostBuildSteps"));
+	PreBuildSteps.Read(Fields[TEXT("PreBuildSteps")]);
+	PostBuildSteps.Read(Fields[TEXT("PostBuildSteps")]);
 	return true;
 }
 

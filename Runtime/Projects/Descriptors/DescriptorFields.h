@@ -1,0 +1,151 @@
+#pragma once
+
+#include "Interfaces/ProjectsApi.h"
+
+// The members a record reads, found in one pass over a JSON object's members:
+// a record names them once in a table the compiler builds and checks, and
+// reads each one by its name in that table, with no lookup and no key string
+// per field.
+
+#include "Containers/CString.h"
+#include "CoreTypes.h"
+#include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
+
+#include <type_traits>
+
+namespace DescriptorJson PROJECTS_API
+{
+	// Fails to compile: a name given to TFields is not in its table, or a
+	// table names a field twice. Never defined, as it is never called.
+	void FieldNameMustBeInTheTableOnce();
+
+	// The member names one record reads, in a small hash table built when the
+	// code is compiled. Names match ignoring ASCII case, as object members do.
+	template <int32 NumFields>
+	class TFieldTable
+	{
+	public:
+		static constexpr int32 Num = NumFields;
+
+		template <typename... NameTypes>
+		consteval explicit TFieldTable(NameTypes... InNames) : Names{InNames...}
+		{
+			for (int32 Field = 0; Field < NumFields; ++Field)
+			{
+				while (Names[Field][Lengths[Field]] != 0)
+				{
+					++Lengths[Field];
+				}
+				if (Find(Names[Field], Lengths[Field]) != INDEX_NONE)
+				{
+					FieldNameMustBeInTheTableOnce();
+				}
+				uint32 Slot = Hash(Names[Field], Lengths[Field]) & (NumSlots - 1);
+				while (Slots[Slot] != 0)
+				{
+					Slot = (Slot + 1) & (NumSlots - 1);
+				}
+				Slots[Slot] = static_cast<uint8>(Field + 1);
+			}
+		}
+
+		// The position of Name in the table, where the code is compiled.
+		consteval int32 IndexOf(const TCHAR* Name) const
+		{
+			int32 Length = 0;
+			while (Name[Length] != 0)
+			{
+				++Length;
+			}
+			const int32 Field = Find(Name, Length);
+			if (Field == INDEX_NONE)
+			{
+				FieldNameMustBeInTheTableOnce();
+			}
+			return Field;
+		}
+
+		// The field whose name is Key (ignoring case), or INDEX_NONE.
+		constexpr int32 Find(const TCHAR* Key, int32 Length) const
+		{
+			for (uint32 Slot = Hash(Key, Length) & (NumSlots - 1); Slots[Slot] != 0; Slot = (Slot + 1) & (NumSlots - 1))
+			{
+				const int32 Field = Slots[Slot] - 1;
+				if (Lengths[Field] == Length && EqualsIgnoreCase(Names[Field], Key, Length))
+				{
+					return Field;
+				}
+			}
+			return INDEX_NONE;
+		}
+
+	private:
+		static_assert(NumFields > 0 && NumFields < 128, "a table holds 1 to 127 names");
+		// At most half full, so a probe ends soon at an empty slot.
+		static constexpr uint32 NumSlots = NumFields < 8 ? 16 : NumFields < 16 ? 32 : NumFields < 32 ? 64 : NumFields < 64 ? 128 : 256;
+
+		static constexpr uint32 Hash(const TCHAR* Text, int32 Length)
+		{
+			uint32 Value = 2166136261u;
+			for (int32 Index = 0; Index < Length; ++Index)
+			{
+				Value = (Value ^ FChar::ToLower(Text[Index])) * 16777619u;
+			}
+			return Value ^ (Value >> 15);
+		}
+
+		static constexpr bool EqualsIgnoreCase(const TCHAR* A, const TCHAR* B, int32 Length)
+		{
+			for (int32 Index = 0; Index < Length; ++Index)
+			{
+				if (FChar::ToLower(A[Index]) != FChar::ToLower(B[Index]))
+				{
+					return false;
+				}
+			}
+			return true;
+		}
+
+		const TCHAR* Names[NumFields];
+		int32 Lengths[NumFields] = {};
+		uint8 Slots[NumSlots] = {};
+	};
+	template <typename... NameTypes>
+	TFieldTable(NameTypes...) -> TFieldTable<static_cast<int32>(sizeof...(NameTypes))>;
+
+	// The members of one object that a record reads, found in one pass over
+	// the object's members instead of one lookup, with a temporary key, per
+	// field. An object holds each name once (names match ignoring case), so
+	// the pass finds what a lookup would. A member whose value is missing
+	// counts as absent, as it does for the object's typed readers. Fields
+	// are named as in the table, which the compiler checks:
+	// Fields[TEXT("Name")] is the value or null.
+	template <const auto& Table>
+	class TFields
+	{
+	public:
+		struct FFieldName
+		{
+			consteval FFieldName(const TCHAR* Name) : Index(Table.IndexOf(Name)) {}
+			int32 Index;
+		};
+
+		explicit TFields(const FJsonObject& Object)
+		{
+			for (const auto& Member : Object.Values)
+			{
+				const int32 Field = Table.Find(*Member.Key, Member.Key.Len());
+				if (Field != INDEX_NONE)
+				{
+					Values[Field] = Member.Value.Get();
+				}
+			}
+		}
+
+		const FJsonValue* operator[](FFieldName Name) const { return Values[Name.Index]; }
+
+	private:
+		const FJsonValue* Values[std::remove_cvref_t<decltype(Table)>::Num] = {};
+	};
+}

@@ -1,0 +1,109 @@
+// The one pass over an object's members that fills a record: each member a
+// record's table names is found whatever the case of its name, others are
+// left alone, and what the pass finds is what the object's lookup gives.
+
+#include "Descriptors/DescriptorJson.h"
+#include "Descriptors/PluginDescriptor.h"
+
+#include "DescriptorTestUtils.h"
+
+#include <gtest/gtest.h>
+
+using namespace DescriptorTest;
+
+namespace
+{
+	// Names that share prefixes and lengths, enough of them that some share
+	// a slot of the table and are told apart by the probe.
+	constexpr DescriptorJson::TFieldTable TestFields{
+		TEXT("Name"), TEXT("Type"), TEXT("Names"), TEXT("Version"), TEXT("VersionName"), TEXT("A"), TEXT("B"), TEXT("AB"), TEXT("BA"),
+	};
+	static_assert(TestFields.Find(u"NAME", 4) == 0);
+	static_assert(TestFields.Find(u"versionname", 11) == 4);
+	static_assert(TestFields.Find(u"Nam", 3) == INDEX_NONE);
+	static_assert(TestFields.Find(u"", 0) == INDEX_NONE);
+}
+
+TEST(DescriptorJsonTest, FieldsAreFoundIgnoringCaseAndOthersAreLeftAlone)
+{
+	const TSharedPtr<FJsonObject> Object = ParseObject(R"({"name": "n", "TYPE": "t", "VersionNAME": "v", "ab": 1, "Other": 2, "Nam": 3, "a": null})");
+	const DescriptorJson::TFields<TestFields> Fields(*Object);
+	FString Text;
+	ASSERT_TRUE(DescriptorJson::TryGetString(Fields[TEXT("Name")], Text));
+	EXPECT_EQ(Text.ToUtf8(), "n");
+	ASSERT_TRUE(DescriptorJson::TryGetString(Fields[TEXT("Type")], Text));
+	EXPECT_EQ(Text.ToUtf8(), "t");
+	ASSERT_TRUE(DescriptorJson::TryGetString(Fields[TEXT("VersionName")], Text));
+	EXPECT_EQ(Text.ToUtf8(), "v");
+	int32 Number = 0;
+	EXPECT_TRUE(DescriptorJson::TryGetNumber(Fields[TEXT("AB")], Number) && Number == 1);
+	EXPECT_EQ(Fields[TEXT("Names")], nullptr);
+	EXPECT_EQ(Fields[TEXT("Version")], nullptr);
+	EXPECT_EQ(Fields[TEXT("BA")], nullptr);
+	// A null value is a value, as a lookup sees it.
+	ASSERT_NE(Fields[TEXT("A")], nullptr);
+	EXPECT_EQ(Fields[TEXT("A")], DescriptorJson::FindField(*Object, TEXT("A")));
+	EXPECT_FALSE(DescriptorJson::TryGetString(Fields[TEXT("A")], Text));
+}
+
+// The object keeps one member per name, ignoring case: a repeated name keeps
+// the spelling of its first appearance and the value of its last, and the
+// record reads that value.
+TEST(DescriptorJsonTest, ARepeatedMemberReadsAsTheLastOne)
+{
+	FPluginDescriptor Descriptor;
+	FText FailReason;
+	ASSERT_TRUE(Descriptor.Read(FString(R"({"FileVersion": 3, "FriendlyName": "First", "friendlyname": "Last", "fileversion": 2,
+		"Modules": [{"Name": "A", "Type": "Runtime", "TYPE": "Editor"}],
+		"Plugins": [{"Name": "P", "Enabled": false, "enabled": true, "Version": 1}]})"), FailReason))
+		<< FailReason.ToString().ToUtf8();
+	EXPECT_EQ(Descriptor.FriendlyName.ToUtf8(), "Last");
+	ASSERT_EQ(Descriptor.Modules.Num(), 1);
+	EXPECT_EQ(Descriptor.Modules[0].Type, EHostType::Editor);
+	ASSERT_EQ(Descriptor.Plugins.Num(), 1);
+	EXPECT_TRUE(Descriptor.Plugins[0].Enabled);
+	EXPECT_EQ(Descriptor.Plugins[0].Version, 1);
+
+	// The repeated version is read too: 0 is no valid version.
+	EXPECT_FALSE(Descriptor.Read(FString(R"({"FileVersion": 3, "FILEVERSION": 0})"), FailReason));
+}
+
+// Every member of a plugin descriptor, a module and a reference, each in a
+// case of its own, reads as in its usual spelling.
+TEST(DescriptorJsonTest, RecordsReadMembersInAnyCase)
+{
+	const char* const Text = R"({"fileversion": 3, "VERSION": 4, "versionName": "4.0", "FRIENDLYNAME": "F", "category": "C",
+		"createdby": "Me", "SUPPORTEDTARGETPLATFORMS": ["Linux"], "canContainContent": true, "EXPLICITLYLOADED": true,
+		"enabledbydefault": false, "mirelscope": "PublicAPI", "canbeusedwithkarvexheadertool": true,
+		"modules": [{"NAME": "M", "type": "Editor", "LoadingPHASE": "PostDefault", "whitelistplatforms": ["Linux"]}],
+		"localizationtargets": [{"NAME": "T", "loadingpolicy": "Always"}],
+		"prebuildsteps": {"Linux": ["echo"]},
+		"PLUGINS": [{"name": "P", "ENABLED": true, "optional": true, "blacklistTargets": ["Game"]}],
+		"disallowedplugins": ["D"]})";
+	FPluginDescriptor Descriptor;
+	FText FailReason;
+	ASSERT_TRUE(Descriptor.Read(FString(Text), FailReason)) << FailReason.ToString().ToUtf8();
+	EXPECT_EQ(Descriptor.Version, 4);
+	EXPECT_EQ(Descriptor.VersionName.ToUtf8(), "4.0");
+	EXPECT_EQ(Descriptor.FriendlyName.ToUtf8(), "F");
+	EXPECT_EQ(Descriptor.Category.ToUtf8(), "C");
+	EXPECT_EQ(Descriptor.CreatedBy.ToUtf8(), "Me");
+	ASSERT_EQ(Descriptor.SupportedTargetPlatforms.Num(), 1);
+	EXPECT_TRUE(Descriptor.bCanContainContent);
+	EXPECT_TRUE(Descriptor.bExplicitlyLoaded);
+	EXPECT_EQ(Descriptor.EnabledByDefault, EPluginDefaultEnable::Disabled);
+	EXPECT_EQ(Descriptor.MirelScope, EMirelScope::PublicAPI);
+	EXPECT_EQ(Descriptor.SupportedPrograms.Num(), 1);
+	ASSERT_EQ(Descriptor.Modules.Num(), 1);
+	EXPECT_EQ(Descriptor.Modules[0].Type, EHostType::Editor);
+	EXPECT_EQ(Descriptor.Modules[0].LoadingPhase, ELoadingPhase::PostDefault);
+	EXPECT_EQ(Descriptor.Modules[0].PlatformAllowList.Num(), 1);
+	ASSERT_EQ(Descriptor.LocalizationTargets.Num(), 1);
+	EXPECT_EQ(Descriptor.LocalizationTargets[0].LoadingPolicy, ELocalizationTargetDescriptorLoadingPolicy::Always);
+	EXPECT_FALSE(Descriptor.PreBuildSteps.IsEmpty());
+	ASSERT_EQ(Descriptor.Plugins.Num(), 1);
+	EXPECT_TRUE(Descriptor.Plugins[0].Enabled);
+	EXPECT_TRUE(Descriptor.Plugins[0].Optional);
+	EXPECT_EQ(Descriptor.Plugins[0].TargetDenyList.Num(), 1);
+	EXPECT_EQ(Descriptor.DisallowedPlugins.Num(), 1);
+}
