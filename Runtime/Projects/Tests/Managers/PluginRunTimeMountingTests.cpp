@@ -7,7 +7,9 @@
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/CoreGlobals.h"
 #include "Misc/FeedbackContext.h"
+#include "Misc/MessageDialog.h"
 #include "Misc/SlowTask.h"
+#include "Modules/ModuleManager.h"
 
 #include <gtest/gtest.h>
 
@@ -220,4 +222,91 @@ TEST(PluginRunTimeMounting, AMountShowsProgressUnderThePluginsFriendlyName)
 	GWarn = Previous;
 	EXPECT_EQ(Progress.Dialogs, (TArray<FString>{TEXT("Mounting plugin Plugin On Demand..."), TEXT("Mounting plugin Plain...")}));
 	EXPECT_FALSE(Progress.bCancelOffered);
+}
+
+// Without the mount point callbacks nothing about content is registered or
+// withdrawn: no mounted or unmounted event, no "Paths" change, no content
+// callback; the plugin's flags and localization still follow the mount.
+TEST(PluginRunTimeMounting, WithoutMountPointCallbacksContentIsLeftAlone)
+{
+	FInstall Install;
+	PluginTests::PrepareEngineConfig("[Core.System]\nPaths=Base\n");
+	Install.Write("Game/Plugins/OnDemand/OnDemand.kplugin", Descriptor(1, OnDemand));
+	const auto Manager = Install.Discover();
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	int32 ContentMounted = 0;
+	int32 Events = 0;
+	Manager->SetContentMountedCallback(IPluginManager::FContentMountedCallback::CreateLambda([&ContentMounted] { ++ContentMounted; }));
+	Manager->PluginMountedEvent().AddLambda([&Events](IDiscoveredPlugin&) { ++Events; });
+	Manager->PluginUnmountedEvent().AddLambda([&Events](IDiscoveredPlugin&) { ++Events; });
+	const FString Localization = Install.Path("Game/Plugins/OnDemand/Content/Localization/DemandText");
+
+	ASSERT_TRUE(Manager->MountExplicitlyLoadedByName(TEXT("OnDemand")));
+	const FPlugin& Plugin = AsPlugin(Manager->FindPluginByName("OnDemand"));
+	EXPECT_TRUE(Plugin.bEnabled);
+	EXPECT_TRUE(Plugin.bMounted);
+	EXPECT_EQ(ContentPaths(), (TArray<FString>{TEXT("Base")}));
+	EXPECT_EQ(ContentMounted, 0);
+	EXPECT_TRUE(FTextLocalizationManager::Get().GetMountedLocalizationTargetPaths().Contains(Localization));
+
+	// A "Paths" entry for the plugin stays when no removal callback is bound.
+	GConfig->FindConfigFile(GEngineIni)->FindSection(TEXT("Core.System"))->Add(FName(TEXT("Paths")), FConfigValue(Plugin.GetContentDirectory()));
+	EXPECT_TRUE(Manager->UnmountExplicitlyLoaded(TEXT("OnDemand"), nullptr));
+	EXPECT_FALSE(Plugin.bEnabled);
+	EXPECT_FALSE(Plugin.bMounted);
+	EXPECT_EQ(ContentPaths(), (TArray<FString>{TEXT("Base"), Plugin.GetContentDirectory()}));
+	EXPECT_FALSE(FTextLocalizationManager::Get().GetMountedLocalizationTargetPaths().Contains(Localization));
+	EXPECT_EQ(Events, 0);
+}
+
+// A plugin with code gets its binaries folder registered and its modules
+// loaded for every phase, the last one included.
+TEST(PluginRunTimeMounting, AMountLoadsTheModulesOfEveryPhase)
+{
+	FInstall Install;
+	Install.Write("Game/Plugins/Coded/Coded.kplugin",
+		Descriptor(1, "\t\"ExplicitlyLoaded\": true,\n\t\"Modules\": [ { \"Name\": \"KxTestGood\", \"Type\": \"Runtime\", \"LoadingPhase\": \"PostEngineInit\" } ]"));
+	PluginTests::InstallLibrary(Install, "Game/Plugins/Coded", "libKxTestGood.so");
+	const auto Manager = Install.Discover();
+	ASSERT_TRUE(Manager->LoadModulesForEnabledPlugins(ELoadingPhase::PostEngineInit));
+	ASSERT_FALSE(FModuleManager::Get().IsModuleLoaded(FName(TEXT("KxTestGood"))));
+
+	FScopedMessageDialogScript Dialog;
+	EXPECT_TRUE(Manager->MountExplicitlyLoadedByName(TEXT("Coded")));
+	EXPECT_TRUE(FModuleManager::Get().IsModuleLoaded(FName(TEXT("KxTestGood"))));
+	EXPECT_TRUE(Dialog.GetShown().IsEmpty());
+	EXPECT_TRUE(FModuleManager::Get().GetBinariesDirectories().Contains(Install.Path("Game/Plugins/Coded/Binaries/Linux")));
+}
+
+// The three explicit mounts refuse plugins that do not ask to be loaded on
+// request, without a message; so does a reference to a version nobody has.
+TEST(PluginRunTimeMounting, ExplicitMountsRefuseOtherPluginsSilently)
+{
+	FInstall Install;
+	const FString Regular = Install.Write("Game/Plugins/Regular/Regular.kplugin", Descriptor(3, "\t\"EnabledByDefault\": false"));
+	Install.Write("Game/Plugins/OnDemand/OnDemand.kplugin", Descriptor(1, OnDemand));
+	const auto Manager = Install.Discover();
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+
+	FLogCapture Log;
+	FScopedMessageDialogScript Dialog;
+	FPluginReferenceDescriptor RegularThree(TEXT("Regular"), true);
+	RegularThree.Version = 3;
+	FPluginReferenceDescriptor OnDemandTwo(TEXT("OnDemand"), true);
+	OnDemandTwo.Version = 2;
+	EXPECT_FALSE(Manager->MountExplicitlyLoadedByName(TEXT("Regular")));
+	EXPECT_FALSE(Manager->MountExplicitlyLoadedByFile(Regular));
+	EXPECT_FALSE(Manager->MountExplicitlyLoadedByReference(RegularThree));
+	EXPECT_FALSE(Manager->MountExplicitlyLoadedByReference(OnDemandTwo));
+	EXPECT_FALSE(Manager->MountExplicitlyLoadedByReference(FPluginReferenceDescriptor(TEXT("Nobody"), true)));
+	EXPECT_FALSE(AsPlugin(Manager->FindPluginByName("Regular")).bEnabled);
+	EXPECT_FALSE(AsPlugin(Manager->FindPluginByName("OnDemand")).bEnabled);
+	EXPECT_TRUE(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Error).IsEmpty());
+	EXPECT_TRUE(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Warning).IsEmpty());
+	EXPECT_TRUE(Dialog.GetShown().IsEmpty());
+
+	// A created plugin is mounted whatever its flag, and again when asked again.
+	Manager->MountCreatedPlugin(TEXT("Regular"));
+	Manager->MountCreatedPlugin(TEXT("Regular"));
+	EXPECT_TRUE(AsPlugin(Manager->FindPluginByName("Regular")).bMounted);
 }
