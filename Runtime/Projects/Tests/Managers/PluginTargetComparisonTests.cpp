@@ -90,3 +90,60 @@ TEST(PluginTargetComparisonDeathTest, AnotherProjectThanTheCurrentOneIsAProgramm
 		},
 		"ProjectDescriptor == nullptr");
 }
+
+// Which modules count depends on the build asked about: developer tools are
+// built outside Shipping and Test and always for editors; uncooked-only
+// modules only for editors.
+TEST(PluginTargetComparison, TheTargetDecidesWhichModulesCount)
+{
+	struct FCase
+	{
+		// The one plugin the project references.
+		const char* Plugin;
+		EBuildConfiguration Configuration;
+		EBuildTargetType TargetType;
+		bool bDiffers;
+	};
+	const FCase Cases[] = {
+		{"Tooling", EBuildConfiguration::Development, EBuildTargetType::Server, true},
+		{"Tooling", EBuildConfiguration::Debug, EBuildTargetType::Server, true},
+		{"Tooling", EBuildConfiguration::Shipping, EBuildTargetType::Server, false},
+		{"Tooling", EBuildConfiguration::Test, EBuildTargetType::Server, false},
+		{"Tooling", EBuildConfiguration::Shipping, EBuildTargetType::Editor, true},
+		{"Uncooked", EBuildConfiguration::Development, EBuildTargetType::Server, false},
+		{"Uncooked", EBuildConfiguration::Development, EBuildTargetType::Editor, true},
+	};
+	FInstall Install;
+	Install.Write("Engine/Plugins/Tooling/Tooling.kplugin", Descriptor(1, "\t\"Modules\": [ { \"Name\": \"Tool\", \"Type\": \"DeveloperTool\" } ]"));
+	Install.Write("Engine/Plugins/Uncooked/Uncooked.kplugin", Descriptor(1, "\t\"Modules\": [ { \"Name\": \"Raw\", \"Type\": \"UncookedOnly\" } ]"));
+	const auto Manager = Install.Discover();
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(std::string(Case.Plugin) + " " + FString(LexToString(Case.Configuration)).ToUtf8() + " " +
+			FString(LexToString(Case.TargetType)).ToUtf8());
+		const FString Project = Install.Write(std::string("Game/") + Case.Plugin + ".kproject",
+			std::string(R"({ "FileVersion": 3, "Plugins": [ { "Name": ")") + Case.Plugin + R"(", "Enabled": true } ] })");
+		ASSERT_TRUE(IProjectManager::Get().LoadCurrentProject(Project));
+		FText Reason = FText::FromString(TEXT("untouched"));
+		EXPECT_EQ(Manager->TargetPluginSetDiffers(IProjectManager::Get().GetCurrentProject(), TEXT("LinuxServer"), Case.Configuration,
+					  Case.TargetType, Reason),
+			Case.bDiffers);
+		EXPECT_EQ(Reason.ToString().ToUtf8(), Case.bDiffers ? std::string(Case.Plugin) + " plugin is enabled" : std::string("untouched"));
+	}
+}
+
+// The default target fails on its own: a plugin enabled by default needs one
+// that is missing, while the project switches the plugin off. The reason
+// names the missing dependency.
+TEST(PluginTargetComparison, AMissingPluginOfTheDefaultTarget)
+{
+	FInstall Install(true, R"({ "FileVersion": 3, "Plugins": [ { "Name": "Needy", "Enabled": false } ] })");
+	Install.Write("Engine/Plugins/Needy/Needy.kplugin",
+		Descriptor(1, WithCode + ",\n\t\"EnabledByDefault\": true,\n\t\"Plugins\": [ { \"Name\": \"Lost\", \"Enabled\": true } ]"));
+	const auto Manager = Install.Discover();
+	const FComparison Result = Compare(*Manager, true);
+	EXPECT_TRUE(Result.bDiffers);
+	FilesTests::ExpectText(Result.Reason, "PluginManager", "TempTarget_MissingPluginForDefaultTarget",
+		"Lost plugin is referenced by the default target but not found");
+	EXPECT_TRUE(Manager->ListEnabledPlugins().IsEmpty());
+}
