@@ -6,6 +6,7 @@
 #include "Misc/CoreDelegates.h"
 #include "Modules/ModuleManager.h"
 #include "PluginManager.h"
+#include "PluginTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -95,4 +96,43 @@ TEST(ModuleFrameTest, DestroyedPluginManagerNoLongerGathersLocalizationPaths)
 	TArray<FString> Paths;
 	FCoreDelegates::GatherAdditionalLocResPathsCallback.Broadcast(Paths);
 	EXPECT_TRUE(Paths.IsEmpty());
+}
+
+// The first Get() discovers, under its boot-timing name, and hands the
+// localization system the enabled plugins' folders; later calls return the
+// same manager without discovering again.
+TEST(ModuleFrameTest, PluginManagerDiscoversOnceAndAnswersTheLocalizationRequest)
+{
+	PluginTests::FInstall Install(false);
+	Install.Write("Engine/Plugins/First/First.kplugin",
+		PluginTests::Descriptor(1, "\t\"LocalizationTargets\": [ { \"Name\": \"FirstText\", \"LoadingPolicy\": \"Always\" } ]"));
+	LogCore.SetVerbosity(ELogVerbosity::Verbose);
+	FLogCapture Log;
+	IPluginManager& Manager = IPluginManager::Get();
+	EXPECT_TRUE(Log.Contains(TEXT("BootTiming: DiscoverAllPlugins took")));
+	ASSERT_TRUE(Manager.FindPluginByName("First"));
+
+	Install.Write("Engine/Plugins/Second/Second.kplugin", PluginTests::Descriptor());
+	Log.Clear();
+	EXPECT_EQ(&IPluginManager::Get(), &Manager);
+	EXPECT_FALSE(Log.Contains(TEXT("DiscoverAllPlugins")));
+	EXPECT_FALSE(IPluginManager::Get().FindPluginByName("Second"));
+
+	TArray<FString> Paths;
+	FCoreDelegates::GatherAdditionalLocResPathsCallback.Broadcast(Paths);
+	EXPECT_TRUE(Paths.IsEmpty()) << "nothing is enabled yet";
+	PluginTests::AsPlugin(Manager.FindPluginByName("First")).bEnabled = true;
+	FCoreDelegates::GatherAdditionalLocResPathsCallback.Broadcast(Paths);
+	EXPECT_EQ(Paths, (TArray<FString>{Install.Path("Engine/Plugins/First/Content/Localization/FirstText")}));
+}
+
+TEST(ModuleFrameTest, ProjectManagerIsMadeUnderItsBootTimingName)
+{
+	LogCore.SetVerbosity(ELogVerbosity::Verbose);
+	FLogCapture Log;
+	IProjectManager& Manager = IProjectManager::Get();
+	EXPECT_TRUE(Log.Contains(TEXT("BootTiming: new FProjectManager took")));
+	Log.Clear();
+	EXPECT_EQ(&IProjectManager::Get(), &Manager);
+	EXPECT_FALSE(Log.Contains(TEXT("new FProjectManager")));
 }
