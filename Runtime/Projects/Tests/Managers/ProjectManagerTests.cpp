@@ -296,3 +296,57 @@ TEST(ProjectManagerTest, AutoLoadPathIsFixedAtFirstUse)
 	FPaths::SetGameAgnosticSavedDir(FString(TEXT("/tmp/second/Saved/")));
 	EXPECT_EQ(Manager.GetAutoLoadProjectPath().ToUtf8(), First.ToUtf8());
 }
+
+// The current project's summary is read under the project file path the
+// engine was given; its stale modules are appended to the caller's list; a
+// failing game module is shown, not logged.
+TEST(ProjectManagerTest, CurrentProjectSummaryCompatibilityAndSilentLog)
+{
+	FTempDir Temp;
+	WriteBytes(Temp.StdFile("Loaded.kproject"),
+		R"({ "FileVersion": 3, "Description": "loaded", "Modules": [ { "Name": "MissingGameModule", "Type": "Runtime" } ] })");
+	FPaths::SetProjectFilePath(Temp.File("Current.kproject"));
+	IProjectManager& Manager = IProjectManager::Get();
+	ASSERT_TRUE(Manager.LoadCurrentProject(Temp.File("Loaded.kproject")));
+
+	FProjectSummary Summary;
+	ASSERT_TRUE(Manager.ReadCurrentProjectStatus(Summary));
+	EXPECT_EQ(Summary.Name.ToUtf8(), "Current");
+	EXPECT_EQ(Summary.Description.ToUtf8(), "loaded");
+	EXPECT_TRUE(Summary.bHasCode);
+	EXPECT_FALSE(Summary.bNeedsUpgrade);
+
+	TArray<FString> Incompatible{TEXT("kept")};
+	EXPECT_FALSE(Manager.FindIncompatibleGameModules(Incompatible));
+	EXPECT_EQ(Incompatible, (TArray<FString>{TEXT("kept"), TEXT("MissingGameModule")}));
+
+	FScopedMessageDialogScript Dialog;
+	FLogCapture Log;
+	EXPECT_FALSE(Manager.LoadGameModulesForPhase(ELoadingPhase::Default));
+	EXPECT_EQ(Dialog.GetShown().Num(), 1);
+	EXPECT_TRUE(Dialog.GetShown()[0].Title.IsEmpty());
+	for (ELogVerbosity::Type Level : {ELogVerbosity::Error, ELogVerbosity::Warning, ELogVerbosity::Display, ELogVerbosity::Log})
+	{
+		EXPECT_TRUE(Log.GetTexts(FString(TEXT("LogProjectManager")), Level).IsEmpty());
+	}
+}
+
+// Removing a platform from a file removes every entry that names it; editing
+// the current project's file leaves the project in memory as it was.
+TEST(ProjectManagerTest, RemovingATargetPlatformFromAFile)
+{
+	FTempDir Temp;
+	WriteBytes(Temp.StdFile("Game.kproject"), R"({ "FileVersion": 3, "TargetPlatforms": [ "Linux", "Win64", "linux" ] })");
+	FPaths::SetProjectFilePath(Temp.File("Game.kproject"));
+	IProjectManager& Manager = IProjectManager::Get();
+	ASSERT_TRUE(Manager.LoadCurrentProject(Temp.File("Game.kproject")));
+	int32 Broadcasts = 0;
+	Manager.OnCurrentProjectTargetPlatformsChanged().AddLambda([&Broadcasts]() { ++Broadcasts; });
+
+	Manager.UpdateProjectTargetPlatform(Temp.File("Game.kproject"), FName(TEXT("LINUX")), false);
+	EXPECT_EQ(Broadcasts, 1);
+	FProjectSummary Summary;
+	ASSERT_TRUE(Manager.ReadProjectStatus(Temp.File("Game.kproject"), Summary));
+	EXPECT_EQ(Summary.TargetPlatforms, (TArray<FName>{FName(TEXT("Win64"))}));
+	EXPECT_EQ(Manager.GetCurrentProject()->TargetPlatforms.Num(), 3);
+}
