@@ -300,3 +300,20 @@ TEST(PluginModuleLoading, CompatibilityCheckListsEveryEnabledPluginsStaleModules
 		(TArray<FString>{TEXT("kept"), TEXT("KxEngineStale"), TEXT("KxGameStale"), TEXT("KxDemandStale"), TEXT("KxFirmStale")}));
 	EXPECT_EQ(IncompatibleEngine, (TArray<FString>{TEXT("kept"), TEXT("KxEngineStale"), TEXT("KxFirmStale")}));
 }
+
+// Listeners of the phase event see the phase already recorded, and the
+// ordering error already written.
+TEST(PluginModuleLoading, ThePhaseIsRecordedBeforeItIsAnnounced)
+{
+	FInstall Install;
+	const auto Manager = Install.Discover();
+	FLogCapture Log;
+	TArray<std::pair<ELoadingPhase::Type, bool>> Seen;
+	Manager->LoadingPhaseFinishedEvent().AddLambda([&](ELoadingPhase::Type, bool)
+		{ Seen.Add({Manager->GetLastFinishedLoadingPhase(), !Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Error).IsEmpty()}); });
+	EXPECT_TRUE(Manager->LoadModulesForEnabledPlugins(ELoadingPhase::PostEngineInit));
+	EXPECT_TRUE(Manager->LoadModulesForEnabledPlugins(ELoadingPhase::EarliestPossible));
+	EXPECT_EQ(Seen, (TArray<std::pair<ELoadingPhase::Type, bool>>{{ELoadingPhase::PostEngineInit, false}, {ELoadingPhase::EarliestPossible, true}}));
+	EXPECT_EQ(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Error),
+		(TArray<FString>{TEXT("LoadModulesForEnabledPlugins called on phase 0 after already being called on later phase 8.")}));
+}

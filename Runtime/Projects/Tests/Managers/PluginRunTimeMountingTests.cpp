@@ -310,3 +310,35 @@ TEST(PluginRunTimeMounting, ExplicitMountsRefuseOtherPluginsSilently)
 	Manager->MountCreatedPlugin(TEXT("Regular"));
 	EXPECT_TRUE(AsPlugin(Manager->FindPluginByName("Regular")).bMounted);
 }
+
+// The engine hears of a run-time mount and unmount in a fixed order: the
+// mounted event before the mount point, the content path in place before the
+// content callback; on the way out the content path goes before the mount
+// point, and the unmounted event comes last. A created plugin is announced
+// once it is mounted.
+TEST(PluginRunTimeMounting, TheEngineHearsOfAMountInOrder)
+{
+	FInstall Install;
+	PluginTests::PrepareEngineConfig("[Core.System]\nPaths=Base\n");
+	Install.Write("Game/Plugins/OnDemand/OnDemand.kplugin", Descriptor(1, OnDemand));
+	const auto Manager = Install.Discover();
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	const FString Content = Install.Path("Game/Plugins/OnDemand/Content");
+	TArray<FString> Heard;
+	const auto Note = [&Heard, &Content](const TCHAR* What)
+	{ Heard.Add(FString(What) + (ContentPaths().Contains(Content) ? TEXT(" with path") : TEXT(""))); };
+	Manager->PluginMountedEvent().AddLambda([&](IDiscoveredPlugin&) { Note(TEXT("mounted")); });
+	Manager->SetMountPointAddedCallback(IPluginManager::FMountPointCallback::CreateLambda([&](const FString&, const FString&) { Note(TEXT("added")); }));
+	Manager->SetContentMountedCallback(IPluginManager::FContentMountedCallback::CreateLambda([&] { Note(TEXT("content")); }));
+	Manager->SetMountPointRemovedCallback(
+		IPluginManager::FMountPointCallback::CreateLambda([&](const FString&, const FString&) { Note(TEXT("removed")); }));
+	Manager->PluginUnmountedEvent().AddLambda([&](IDiscoveredPlugin&) { Note(TEXT("unmounted")); });
+	Manager->PluginCreatedEvent().AddLambda(
+		[&](IDiscoveredPlugin& Plugin) { Note(static_cast<FPlugin&>(Plugin).bMounted ? TEXT("created mounted") : TEXT("created")); });
+
+	ASSERT_TRUE(Manager->MountExplicitlyLoadedByName(TEXT("OnDemand")));
+	ASSERT_TRUE(Manager->UnmountExplicitlyLoaded(TEXT("OnDemand"), nullptr));
+	Manager->MountCreatedPlugin(TEXT("OnDemand"));
+	EXPECT_EQ(Heard, (TArray<FString>{TEXT("mounted"), TEXT("added"), TEXT("content with path"), TEXT("removed"), TEXT("unmounted"),
+						 TEXT("mounted"), TEXT("added"), TEXT("content with path"), TEXT("created mounted with path")}));
+}
