@@ -350,3 +350,23 @@ TEST(ProjectManagerTest, RemovingATargetPlatformFromAFile)
 	EXPECT_EQ(Summary.TargetPlatforms, (TArray<FName>{FName(TEXT("Win64"))}));
 	EXPECT_EQ(Manager.GetCurrentProject()->TargetPlatforms.Num(), 3);
 }
+
+// A target-platform edit whose save is blocked still changes the project in
+// memory and still tells the listeners; the file keeps its old text.
+TEST(ProjectManagerTest, ABlockedSaveStillAnnouncesThePlatformChange)
+{
+	FTempDir Temp;
+	WriteBytes(Temp.StdFile("Game.kproject"), R"({ "FileVersion": 3 })");
+	FPaths::SetProjectFilePath(Temp.File("Game.kproject"));
+	IProjectManager& Manager = IProjectManager::Get();
+	ASSERT_TRUE(Manager.LoadCurrentProject(Temp.File("Game.kproject")));
+	int32 Broadcasts = 0;
+	Manager.OnCurrentProjectTargetPlatformsChanged().AddLambda([&Broadcasts]() { ++Broadcasts; });
+	Manager.AddProjectSavingBlocker(FName(TEXT("Cook")));
+
+	Manager.UpdateCurrentProjectTargetPlatform(FName(TEXT("Linux")), true);
+	Manager.UpdateProjectTargetPlatform(Temp.File("Game.kproject"), FName(TEXT("Win64")), true);
+	EXPECT_EQ(Broadcasts, 2);
+	EXPECT_EQ(Manager.GetCurrentProject()->TargetPlatforms, (TArray<FName>{FName(TEXT("Linux"))}));
+	EXPECT_EQ(ReadBytes(Temp.StdFile("Game.kproject")), R"({ "FileVersion": 3 })");
+}
