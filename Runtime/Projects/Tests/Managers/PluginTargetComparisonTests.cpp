@@ -3,6 +3,8 @@
 #include "PluginTestHelpers.h"
 
 #include "Descriptors/ProjectDescriptor.h"
+#include "Misc/App.h"
+#include "Misc/MessageDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -140,10 +142,21 @@ TEST(PluginTargetComparison, AMissingPluginOfTheDefaultTarget)
 	FInstall Install(true, R"({ "FileVersion": 3, "Plugins": [ { "Name": "Needy", "Enabled": false } ] })");
 	Install.Write("Engine/Plugins/Needy/Needy.kplugin",
 		Descriptor(1, WithCode + ",\n\t\"EnabledByDefault\": true,\n\t\"Plugins\": [ { \"Name\": \"Lost\", \"Enabled\": true } ]"));
+	// Someone could answer a question, but the comparison asks none.
+	FApp::SetUnattended(false);
 	const auto Manager = Install.Discover();
+	FScopedMessageDialogScript Dialog;
 	const FComparison Result = Compare(*Manager, true);
 	EXPECT_TRUE(Result.bDiffers);
 	FilesTests::ExpectText(Result.Reason, "PluginManager", "TempTarget_MissingPluginForDefaultTarget",
 		"Lost plugin is referenced by the default target but not found");
 	EXPECT_TRUE(Manager->ListEnabledPlugins().IsEmpty());
+	EXPECT_TRUE(Dialog.GetShown().IsEmpty());
+
+	// The same for the project's own target.
+	const FString Project = Install.Write("Game/Other.kproject", R"({ "FileVersion": 3, "Plugins": [ { "Name": "Lost", "Enabled": true } ] })");
+	ASSERT_TRUE(IProjectManager::Get().LoadCurrentProject(Project));
+	FilesTests::ExpectText(Compare(*Manager, true).Reason, "PluginManager", "TempTarget_MissingPluginForTarget",
+		"Lost plugin is referenced by target but not found");
+	EXPECT_TRUE(Dialog.GetShown().IsEmpty());
 }
