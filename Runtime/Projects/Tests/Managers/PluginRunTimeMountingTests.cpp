@@ -47,6 +47,16 @@ namespace
 	// Not enabled by the start-up pass, so it waits for a request.
 	const std::string OnDemand = "\t\"ExplicitlyLoaded\": true,\n\t\"EnabledByDefault\": false,\n\t\"CanContainContent\": true,\n"
 								 "\t\"LocalizationTargets\": [ { \"Name\": \"DemandText\", \"LoadingPolicy\": \"Always\" } ]";
+
+	// The OnDemand plugin installed and the start-up pass run, with one content
+	// path ("Base") in the engine configuration; null when the pass fails.
+	std::unique_ptr<FPluginManager> ConfigureWithOnDemand(const FInstall& Install)
+	{
+		PluginTests::PrepareEngineConfig("[Core.System]\nPaths=Base\n");
+		Install.Write("Game/Plugins/OnDemand/OnDemand.kplugin", Descriptor(1, OnDemand));
+		auto Manager = Install.Discover();
+		return Manager->ConfigureEnabledPlugins() ? std::move(Manager) : nullptr;
+	}
 }
 
 TEST(PluginRunTimeMounting, ExplicitlyLoadedPluginMountsOnRequestAndUnmountsAgain)
@@ -230,10 +240,8 @@ TEST(PluginRunTimeMounting, AMountShowsProgressUnderThePluginsFriendlyName)
 TEST(PluginRunTimeMounting, WithoutMountPointCallbacksContentIsLeftAlone)
 {
 	FInstall Install;
-	PluginTests::PrepareEngineConfig("[Core.System]\nPaths=Base\n");
-	Install.Write("Game/Plugins/OnDemand/OnDemand.kplugin", Descriptor(1, OnDemand));
-	const auto Manager = Install.Discover();
-	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	const auto Manager = ConfigureWithOnDemand(Install);
+	ASSERT_TRUE(Manager);
 	int32 ContentMounted = 0;
 	int32 Events = 0;
 	Manager->SetContentMountedCallback(IPluginManager::FContentMountedCallback::CreateLambda([&ContentMounted] { ++ContentMounted; }));
@@ -319,10 +327,8 @@ TEST(PluginRunTimeMounting, ExplicitMountsRefuseOtherPluginsSilently)
 TEST(PluginRunTimeMounting, TheEngineHearsOfAMountInOrder)
 {
 	FInstall Install;
-	PluginTests::PrepareEngineConfig("[Core.System]\nPaths=Base\n");
-	Install.Write("Game/Plugins/OnDemand/OnDemand.kplugin", Descriptor(1, OnDemand));
-	const auto Manager = Install.Discover();
-	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	const auto Manager = ConfigureWithOnDemand(Install);
+	ASSERT_TRUE(Manager);
 	const FString Content = Install.Path("Game/Plugins/OnDemand/Content");
 	TArray<FString> Heard;
 	const auto Note = [&Heard, &Content](const TCHAR* What)

@@ -28,6 +28,14 @@ namespace
 	]
 })";
 
+	// Writes Text as Game.kproject in Temp, makes it the engine's project file and loads it.
+	bool LoadGameProject(const FTempDir& Temp, const char* Text)
+	{
+		WriteBytes(Temp.StdFile("Game.kproject"), Text);
+		FPaths::SetProjectFilePath(Temp.File("Game.kproject"));
+		return IProjectManager::Get().LoadCurrentProject(Temp.File("Game.kproject"));
+	}
+
 	// Records every broadcast of the phase event.
 	struct FPhaseRecorder
 	{
@@ -254,10 +262,8 @@ TEST(ProjectManagerTest, CurrentProjectTargetPlatformEditsChangeMemoryAndFile)
 TEST(ProjectManagerTest, SavingBlockersAreNamedAndSingle)
 {
 	FTempDir Temp;
-	WriteBytes(Temp.StdFile("Game.kproject"), R"({ "FileVersion": 3 })");
-	FPaths::SetProjectFilePath(Temp.File("Game.kproject"));
 	IProjectManager& Manager = IProjectManager::Get();
-	ASSERT_TRUE(Manager.LoadCurrentProject(Temp.File("Game.kproject")));
+	ASSERT_TRUE(LoadGameProject(Temp, R"({ "FileVersion": 3 })"));
 	const std::string Before = ReadBytes(Temp.StdFile("Game.kproject"));
 
 	Manager.AddProjectSavingBlocker(FName(TEXT("Cook")));
@@ -336,10 +342,8 @@ TEST(ProjectManagerTest, CurrentProjectSummaryCompatibilityAndSilentLog)
 TEST(ProjectManagerTest, RemovingATargetPlatformFromAFile)
 {
 	FTempDir Temp;
-	WriteBytes(Temp.StdFile("Game.kproject"), R"({ "FileVersion": 3, "TargetPlatforms": [ "Linux", "Win64", "linux" ] })");
-	FPaths::SetProjectFilePath(Temp.File("Game.kproject"));
 	IProjectManager& Manager = IProjectManager::Get();
-	ASSERT_TRUE(Manager.LoadCurrentProject(Temp.File("Game.kproject")));
+	ASSERT_TRUE(LoadGameProject(Temp, R"({ "FileVersion": 3, "TargetPlatforms": [ "Linux", "Win64", "linux" ] })"));
 	int32 Broadcasts = 0;
 	Manager.OnCurrentProjectTargetPlatformsChanged().AddLambda([&Broadcasts]() { ++Broadcasts; });
 
@@ -356,10 +360,8 @@ TEST(ProjectManagerTest, RemovingATargetPlatformFromAFile)
 TEST(ProjectManagerTest, ABlockedSaveStillAnnouncesThePlatformChange)
 {
 	FTempDir Temp;
-	WriteBytes(Temp.StdFile("Game.kproject"), R"({ "FileVersion": 3 })");
-	FPaths::SetProjectFilePath(Temp.File("Game.kproject"));
 	IProjectManager& Manager = IProjectManager::Get();
-	ASSERT_TRUE(Manager.LoadCurrentProject(Temp.File("Game.kproject")));
+	ASSERT_TRUE(LoadGameProject(Temp, R"({ "FileVersion": 3 })"));
 	int32 Broadcasts = 0;
 	Manager.OnCurrentProjectTargetPlatformsChanged().AddLambda([&Broadcasts]() { ++Broadcasts; });
 	Manager.AddProjectSavingBlocker(FName(TEXT("Cook")));
