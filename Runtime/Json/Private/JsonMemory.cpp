@@ -9,7 +9,7 @@
 namespace
 {
 	// Text storage above this many units is not kept.
-	constexpr size_t MaxRecycledUnits = 64 * 1024;
+	constexpr int32 MaxRecycledUnits = 64 * 1024;
 
 	// The recycled text storage of the thread; null once the thread has let it go.
 	struct FRecycledText
@@ -27,7 +27,7 @@ namespace
 FString JsonMemory::TakeRecycledText(int32 MinUnits)
 {
 	FString* Recycled = GetRecycledText();
-	if (Recycled && Recycled->GetStdString().capacity() >= static_cast<size_t>(MinUnits))
+	if (Recycled && Recycled->GetCapacity() >= MinUnits)
 	{
 		FString Text = std::move(*Recycled);
 		*Recycled = FString();
@@ -40,8 +40,8 @@ FString JsonMemory::TakeRecycledText(int32 MinUnits)
 void JsonMemory::RecycleText(FString&& Text)
 {
 	FString* Recycled = GetRecycledText();
-	const size_t Capacity = Text.GetStdString().capacity();
-	if (Recycled && Capacity <= MaxRecycledUnits && Capacity > Recycled->GetStdString().capacity())
+	const int32 Capacity = Text.GetCapacity();
+	if (Recycled && Capacity <= MaxRecycledUnits && Capacity > Recycled->GetCapacity())
 	{
 		Text.Reset();
 		*Recycled = std::move(Text);

@@ -29,19 +29,18 @@ namespace
 	FString DecodeUtf16(const uint8* Bytes, int64 Count, bool bBigEndian)
 	{
 		FString Result;
-		FString::StorageType& Out = Result.GetStdString();
-		Out.reserve(static_cast<size_t>(Count / 2));
+		Result.Reserve(static_cast<int32>(Count / 2));
 		int64 Index = 0;
 		for (; Index + 1 < Count; Index += 2)
 		{
 			const uint16 Low = bBigEndian ? Bytes[Index + 1] : Bytes[Index];
 			const uint16 High = bBigEndian ? Bytes[Index] : Bytes[Index + 1];
-			Out.push_back(static_cast<char16_t>(Low | (High << 8)));
+			Result.AppendChar(static_cast<char16_t>(Low | (High << 8)));
 		}
 		// A dangling odd byte cannot be a character.
 		if (Index < Count)
 		{
-			Out.push_back(u'\xFFFD');
+			Result.AppendChar(u'\xFFFD');
 		}
 		return Result;
 	}

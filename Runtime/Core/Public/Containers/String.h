@@ -35,6 +35,66 @@ namespace ESearchDir
 
 class FString;
 
+// The allocator of FString's units: block-cache blocks, each rounded up to a
+// whole number of 16-byte blocks, so that the units behind a string can be
+// read sixteen bytes at a time without leaving its block.
+template <typename T>
+struct TStringBlockAllocator : TBlockAllocator<T>
+{
+	static_assert(16 % sizeof(T) == 0);
+	static constexpr size_t RoundedCount(size_t Count) { return (Count * sizeof(T) + 15) / 16 * 16 / sizeof(T); }
+
+	template <typename U>
+	struct rebind
+	{
+		using other = TStringBlockAllocator<U>;
+	};
+
+	TStringBlockAllocator() = default;
+	template <typename U>
+	TStringBlockAllocator(const TStringBlockAllocator<U>&)
+	{
+	}
+
+	T* allocate(size_t Count) { return TBlockAllocator<T>::allocate(RoundedCount(Count)); }
+	void deallocate(T* Block, size_t Count) { TBlockAllocator<T>::deallocate(Block, RoundedCount(Count)); }
+
+	template <typename U>
+	bool operator==(const TStringBlockAllocator<U>&) const
+	{
+		return true;
+	}
+};
+
+namespace StringStorage
+{
+	// Whether the string's functions are constant expressions, so that its
+	// capacity can be checked at compile time.
+	template <typename StorageType>
+	concept CConstantCapacity = requires { typename std::integral_constant<size_t, StorageType().capacity()>; };
+
+	// Whether short strings of this layout sit in an in-object room of whole
+	// blocks of BlockUnits units, and long ones at the start of their heap
+	// block. Known of libstdc++'s string (not of its older, reference-counted
+	// one, which puts a header before the units); the layout is checked
+	// against the sizes that knowledge rests on.
+	template <typename StorageType, size_t BlockUnits>
+	constexpr bool KeepsUnitsInWholeBlocks()
+	{
+#if defined(__GLIBCXX__) && _GLIBCXX_USE_CXX11_ABI
+		// A pointer, a length and a 16-byte room.
+		static_assert(sizeof(StorageType) == sizeof(void*) + sizeof(size_t) + 16);
+		if constexpr (CConstantCapacity<StorageType>)
+		{
+			static_assert((StorageType().capacity() + 1) * sizeof(typename StorageType::value_type) == 16);
+		}
+		return 16 % (BlockUnits * sizeof(typename StorageType::value_type)) == 0;
+#else
+		return false;
+#endif
+	}
+}
+
 // One argument of FString::Printf, captured with its kind so formatting is type safe.
 struct FFormatArgument
 {
@@ -82,7 +142,20 @@ class FString
 {
 public:
 	// The units, in a standard string whose heap blocks come from the block cache.
-	using StorageType = std::basic_string<TCHAR, std::char_traits<TCHAR>, TBlockAllocator<TCHAR>>;
+	using StorageType = std::basic_string<TCHAR, std::char_traits<TCHAR>, TStringBlockAllocator<TCHAR>>;
+
+	// Core's promise to code that scans text in blocks of ReadBlockUnits
+	// units (SSE2): where bReadableInBlocks is true, the storage behind *S can
+	// be read from its start up to the whole block that holds the terminator,
+	// that is RoundUp(Len() + 1, ReadBlockUnits) units, whatever the length.
+	// Units past the terminator have no particular value. It holds because
+	// heap units come from TStringBlockAllocator's rounded blocks and start
+	// them, and short strings sit in an in-object room of whole blocks; the
+	// layout this rests on is checked at compile time, and for any other
+	// layout (another library, or libstdc++'s older string) the promise is
+	// not made.
+	static constexpr int32 ReadBlockUnits = 8;
+	static constexpr bool bReadableInBlocks = StringStorage::KeepsUnitsInWholeBlocks<StorageType, ReadBlockUnits>();
 
 	FString() = default;
 	FString(const TCHAR* Text) : Data(Text ? Text : u"") {}
@@ -218,7 +291,8 @@ public:
 	static FString FormatImpl(const TCHAR* Format, const FFormatArgument* Arguments, int32 Count);
 
 	const StorageType& GetStdString() const { return Data; }
-	StorageType& GetStdString() { return Data; }
+	// Units the string can hold before it must grow.
+	int32 GetCapacity() const { return static_cast<int32>(Data.capacity()); }
 	std::u16string_view View() const { return Data; }
 
 	auto begin() const { return Data.begin(); }

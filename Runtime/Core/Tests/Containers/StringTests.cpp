@@ -417,3 +417,47 @@ TEST(StringTest, TrimReplaceSplitNumeric)
 	EXPECT_EQ(FCString::Atoi64(TEXT("-9223372036854775808")), INT64_MIN);
 	EXPECT_EQ(FCString::Atoi(TEXT("  42abc")), 42);
 }
+
+TEST(StringTest, UnitsCanBeReadInWholeBlocksWherePromised)
+{
+#if defined(__GLIBCXX__) && _GLIBCXX_USE_CXX11_ABI
+	// The layout this toolchain uses keeps the promise; the JSON writer's
+	// short-string copy depends on it.
+	EXPECT_TRUE(FString::bReadableInBlocks);
+#endif
+	if (!FString::bReadableInBlocks)
+	{
+		GTEST_SKIP() << "this string layout makes no promise";
+	}
+	// Every length up to a few blocks, with storage got each way a string gets
+	// it: reading up to the end of the terminator's block stays inside the
+	// storage (AddressSanitizer builds check the heap blocks).
+	const std::u16string Letters(64, u'k');
+	uint32 Sum = 0;
+	for (int32 Length = 0; Length <= 40; ++Length)
+	{
+		FString Counted(Length, Letters.data());
+		FString Appended;
+		for (int32 Index = 0; Index < Length; ++Index)
+		{
+			Appended.AppendChar(u'a');
+		}
+		FString Reserved;
+		Reserved.Reserve(Length + 3);
+		Reserved.AppendChars(Letters.data(), Length);
+		FString Copied = Counted;
+		FString Moved = std::move(Appended);
+		FString Shrunk(64, Letters.data());
+		Shrunk = Shrunk.Left(Length);
+		for (const FString* Text : {&Counted, &Reserved, &Copied, &Moved, &Shrunk})
+		{
+			ASSERT_EQ(Text->Len(), Length);
+			const int32 Readable = (Length + FString::ReadBlockUnits) / FString::ReadBlockUnits * FString::ReadBlockUnits;
+			for (int32 Index = 0; Index < Readable; ++Index)
+			{
+				Sum += static_cast<uint32>((**Text)[Index]);
+			}
+		}
+	}
+	EXPECT_GT(Sum, 0u);
+}

@@ -127,7 +127,7 @@ namespace
 	bool ParseWholeInteger(const FString& Text, bool& bOutIsIntegerText, IntType& OutNumber)
 	{
 		bOutIsIntegerText = false;
-		const FString::StorageType& Data = Text.GetStdString();
+		const FStringView Data = Text.View();
 		size_t Index = 0;
 		const bool bNegative = !Data.empty() && Data[0] == u'-';
 		Index = bNegative ? 1 : 0;
@@ -397,11 +397,10 @@ bool FJsonValueNumber::TryGetString(FString& OutString) const
 	// fraction digits: 3 gives "3", 1.5 gives "1.5", 0.1 gives "0.1".
 	char Text[64];
 	const std::to_chars_result Result = std::to_chars(Text, Text + sizeof(Text), Value);
-	FString::StorageType& Out = OutString.GetStdString();
-	Out.clear();
+	OutString.Reset();
 	for (const char* Cursor = Text; Cursor < Result.ptr; ++Cursor)
 	{
-		Out.push_back(static_cast<TCHAR>(*Cursor));
+		OutString.AppendChar(static_cast<TCHAR>(*Cursor));
 	}
 	return true;
 }

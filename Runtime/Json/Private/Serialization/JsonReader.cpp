@@ -11,6 +11,8 @@
 #include "JsonNumberText.h"
 #include "JsonScan.h"
 
+#include <utility>
+
 
 namespace
 {
@@ -101,7 +103,7 @@ void TJsonReader<TCHAR>::ResetTokenText()
 	// Room for the usual token, made with the first token (a document read in
 	// one pass by the serializer never needs it); TokenText keeps what it grows
 	// to across tokens, so a reader touches the heap for it only a few times.
-	if (TokenText.GetStdString().capacity() < static_cast<size_t>(InitialTokenRoom))
+	if (TokenText.GetCapacity() < InitialTokenRoom)
 	{
 		TokenText.Reserve(InitialTokenRoom);
 	}
@@ -281,7 +283,7 @@ bool TJsonReader<TCHAR>::ReadObjectStep()
 	}
 	// The name moves over; TokenText takes the old name's storage in exchange,
 	// so neither string gives up the room it has grown.
-	MemberName.GetStdString().swap(TokenText.GetStdString());
+	std::swap(MemberName, TokenText);
 
 	CurrentToken = EJsonToken::None;
 	if (!ReadToken())
@@ -532,7 +534,7 @@ bool TJsonReader<TCHAR>::ReadStringToken()
 	}
 	// The text is gathered in TokenText, whose storage is kept across tokens.
 	ResetTokenText();
-	FString::StorageType& Text = TokenText.GetStdString();
+	FString& Text = TokenText;
 	for (;;)
 	{
 		// Units other than the quotation mark and the backslash stand for
@@ -543,7 +545,7 @@ bool TJsonReader<TCHAR>::ReadStringToken()
 		if (RunEnd != RunStart)
 		{
 			const int64 RunLength = RunEnd - RunStart;
-			Text.append(RunStart, static_cast<size_t>(RunLength));
+			Text.AppendChars(RunStart, static_cast<int32>(RunLength));
 			Stream->Skip(RunLength);
 			CurrentColumn += static_cast<uint32>(RunLength);
 			if (AtEnd())
@@ -576,7 +578,7 @@ bool TJsonReader<TCHAR>::ReadStringToken()
 		}
 		if (const TCHAR Simple = JsonNumberText::SimpleEscapeValue(Escape))
 		{
-			Text.push_back(Simple);
+			Text.AppendChar(Simple);
 		}
 		else if (Escape == u'u')
 		{
@@ -603,7 +605,7 @@ bool TJsonReader<TCHAR>::ReadStringToken()
 				}
 				Unit = Unit * 16 + static_cast<uint32>(DigitValue);
 			}
-			Text.push_back(static_cast<TCHAR>(Unit));
+			Text.AppendChar(static_cast<TCHAR>(Unit));
 		}
 		else
 		{
@@ -624,7 +626,7 @@ FJsonStringReader::FJsonStringReader(const FString& Text)
 	: SourceText(JsonMemory::TakeRecycledText(Text.Len()))
 	, SourceReader(nullptr, 0)
 {
-	SourceText.GetStdString().assign(Text.GetStdString());
+	SourceText.Append(Text);
 	if (!SourceText.IsEmpty())
 	{
 		SourceReader = FJsonCharSource(*SourceText, SourceText.Len());

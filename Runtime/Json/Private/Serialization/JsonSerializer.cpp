@@ -222,7 +222,7 @@ namespace
 			for (const auto& Member : Members)
 			{
 				__builtin_prefetch(Member.Value.Get());
-				__builtin_prefetch(Member.Key.GetStdString().data());
+				__builtin_prefetch(*Member.Key);
 			}
 		}
 	};
@@ -310,7 +310,7 @@ namespace
 			case EJson::String:
 				if (typeid(*Value) == typeid(FJsonValueString))
 				{
-					__builtin_prefetch(static_cast<const FJsonValueString*>(Value)->GetValue().GetStdString().data());
+					__builtin_prefetch(*static_cast<const FJsonValueString*>(Value)->GetValue());
 				}
 				break;
 			case EJson::Array:

@@ -152,13 +152,13 @@ TCHAR* FWriter::PutQuotedString(TCHAR* Out, const TCHAR* Text, int32 Length, boo
 {
 	static constexpr char HexDigits[] = "0123456789abcdef";
 	*Out++ = u'"';
-#if defined(__SSE2__) && defined(__GLIBCXX__)
+#if defined(__SSE2__)
 	// A short FString (most member names, many values) is tested and copied as
-	// one block of eight units: libstdc++ keeps short strings in an in-object
-	// buffer of eight units and gives heap strings room for at least nine, so
-	// the block never leaves the string's storage. The units past Length go
+	// one block of eight units, which Core promises can be read from any
+	// string's storage (FString::bReadableInBlocks). The units past Length go
 	// out too, into the buffer's slack, and are then written over.
-	if (bPadded && Length < 8)
+	static_assert(FString::ReadBlockUnits == 8);
+	if (FString::bReadableInBlocks && bPadded && Length < 8)
 	{
 		const __m128i Units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text));
 		const unsigned Lanes = (1u << (Length * 2)) - 1;
@@ -524,7 +524,8 @@ bool TJsonStringWriter<TPrettyJsonPrintPolicy<TCHAR>>::FinishWriter()
 	{
 		// Over budget, what the buffer holds is no part of the document.
 		const int64 Units = Buffer.bOverBudget ? 0 : Buffer.Num;
-		OutputText->GetStdString().assign(Buffer.Data ? Buffer.Data : u"", static_cast<size_t>(Units));
+		OutputText->Reset();
+		OutputText->AppendChars(Buffer.Data ? Buffer.Data : u"", static_cast<int32>(Units));
 	}
 	return FPrettyJsonWriter::FinishWriter();
 }

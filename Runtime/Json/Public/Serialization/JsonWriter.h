@@ -110,8 +110,8 @@ private:
 	TCHAR* PutScalarElementPrefix(TCHAR* Out) const;
 	// Room the member name prefix needs at most.
 	int64 MemberNameRoom(const FString& Identifier) const;
-	// With bPadded, Text is the storage of an FString, from which whole blocks
-	// of eight units can be read even past Length.
+	// With bPadded, Text is the storage of an FString, which Core lets be read
+	// in whole blocks past Length (FString::bReadableInBlocks).
 	static TCHAR* PutQuotedString(TCHAR* Out, const TCHAR* Text, int32 Length, bool bPadded = false);
 	static TCHAR* PutDouble(TCHAR* Out, double Value);
 	static TCHAR* PutInteger(TCHAR* Out, int64 Value);
