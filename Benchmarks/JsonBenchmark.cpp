@@ -13,14 +13,21 @@
 // that our written text reads back as the same tree (as RapidJSON sees it),
 // and counts operator new calls per document read and written.
 //
+// The summary also pairs the workloads that read UTF-8 bytes, as files are
+// read (Utf8ReadWorkloads.cpp): the conversion to UTF-16 alone, reading a
+// document from the bytes, and reading a plugin descriptor record from them;
+// their figures are MB/s of UTF-8 bytes.
+//
 // Two more modes skip Google Benchmark: "--profile=WHAT[:PASSES]" runs one
-// workload alone for profilers, and "--compare=read|write[:PASSES]" alternates
-// passes of ours and RapidJSON's and prints the ratio of their medians, which
-// holds steadier than separate runs on a busy machine.
+// workload alone for profilers, and "--compare=WHAT[:PASSES]" (read, write,
+// utf8, read-utf8 or descriptor) alternates passes of ours and RapidJSON's
+// and prints the ratio of their medians, which holds steadier than separate
+// runs on a busy machine.
 
 #include "AllocationCounter.h"
 #include "HAL/BlockCache.h"
 #include "DescriptorGenerator.h"
+#include "Utf8ReadWorkloads.h"
 
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
@@ -412,6 +419,22 @@ namespace
 		};
 		Row("read", ReadOurs, ReadRapid, ReadPaired, 0.5);
 		Row("write", WriteOurs, WriteRapid, WritePaired, 1.0);
+
+		// From UTF-8 bytes; a target of 1/1.2 is "within 1.2 times RapidJSON's time".
+		std::printf("\nfrom UTF-8 bytes (MB/s of UTF-8), paired: ours / RapidJSON = ratio\n");
+		const auto PairedRow = [](const char* Name, const FPairedRates& Paired, double Target, const char* Peer)
+		{
+			char TargetText[32] = "";
+			if (Target > 0.0)
+			{
+				std::snprintf(TargetText, sizeof(TargetText), ">= %.2f  %s", Target, Paired.Ratio() >= Target ? "met" : "NOT MET");
+			}
+			std::printf("%-11s %8.1f / %8.1f = %5.2f  (time %.2fx)  %-24s %s\n", Name, Paired.Ours / 1e6, Paired.Theirs / 1e6, Paired.Ratio(),
+				Paired.Ours > 0.0 ? Paired.Theirs / Paired.Ours : 0.0, TargetText, Peer);
+		};
+		PairedRow("utf8", ComparePaired("utf8", PairedPasses), 0.0, "FString::FromUtf8 vs RapidJSON Transcoder<UTF8, UTF16>");
+		PairedRow("read-utf8", ComparePaired("read-utf8", PairedPasses), 1.0 / 1.2, "FromUtf8 + reader vs UTF-16 DOM parsing UTF-8");
+		PairedRow("descriptor", ComparePaired("descriptor", PairedPasses), 0.5, "bytes to FPluginDescriptor vs UTF-8 DOM parse");
 		std::printf("\nallocations (operator new calls) per document: read %.1f (max %llu; %.3f per value, %.4f per character), write %.1f\n",
 			Allocations.ReadPerDocument, static_cast<unsigned long long>(Allocations.ReadMaxPerDocument),
 			Allocations.ReadPerDocument / Allocations.ValuesPerDocument, Allocations.ReadPerDocument / Characters, Allocations.WritePerDocument);
@@ -473,7 +496,16 @@ namespace
 				}
 			};
 		}
-		return {};
+		return MakeUtf8ReadPass(What);
+	}
+
+	// The bytes one pass of the workload reads or writes: the corpus's UTF-16
+	// text, or the UTF-8 bytes of a workload that reads them.
+	double PassBytes(const std::string& What)
+	{
+		const size_t Suffix = What.rfind("-rapidjson");
+		const int64_t Utf8Bytes = Utf8ReadPassBytes(Suffix == std::string::npos ? What : What.substr(0, Suffix));
+		return static_cast<double>(Utf8Bytes > 0 ? Utf8Bytes : GetCorpus().TotalBytes());
 	}
 
 	// Splits "WHAT[:PASSES]".
@@ -498,7 +530,7 @@ namespace
 		const std::function<void()> Pass = MakePass(What);
 		if (!Pass)
 		{
-			std::fprintf(stderr, "unknown workload '%s' (read, write, read-rapidjson, write-rapidjson)\n", What.c_str());
+			std::fprintf(stderr, "unknown workload '%s' (read, write, utf8, read-utf8, descriptor, each also with -rapidjson)\n", What.c_str());
 			return 1;
 		}
 		double Seconds = 0.0;
@@ -506,7 +538,7 @@ namespace
 		{
 			Seconds += SecondsOf(Pass);
 		}
-		std::printf("%s: %d passes in %.3f s, %.1f MB/s\n", What.c_str(), Passes, Seconds, GetCorpus().TotalBytes() * double(Passes) / Seconds / 1e6);
+		std::printf("%s: %d passes in %.3f s, %.1f MB/s\n", What.c_str(), Passes, Seconds, PassBytes(What) * double(Passes) / Seconds / 1e6);
 		return 0;
 	}
 
@@ -548,16 +580,16 @@ namespace
 			std::sort(Values.begin(), Values.end());
 			return Values[Values.size() / 2];
 		};
-		const double Bytes = static_cast<double>(GetCorpus().TotalBytes());
+		const double Bytes = PassBytes(What);
 		return FPairedRates{Bytes / Median(OurTimes), Bytes / Median(TheirTimes)};
 	}
 
 	int RunCompare(const std::string& Option)
 	{
 		const auto [What, Passes] = ParseWorkload(Option, 100);
-		if ((What != "read" && What != "write") || Passes < 1)
+		if (!MakePass(What) || !MakePass(What + "-rapidjson") || Passes < 1)
 		{
-			std::fprintf(stderr, "usage: --compare=read|write[:PASSES]\n");
+			std::fprintf(stderr, "usage: --compare=read|write|utf8|read-utf8|descriptor[:PASSES]\n");
 			return 1;
 		}
 		const FPairedRates Rates = ComparePaired(What, Passes);
@@ -586,7 +618,7 @@ int main(int argc, char** argv)
 	{
 		return 1;
 	}
-	if (!VerifyCorpus())
+	if (!VerifyCorpus() || !VerifyUtf8ReadInputs())
 	{
 		return 1;
 	}

@@ -1,0 +1,223 @@
+// The UTF-8 workloads, each over the corpus as UTF-8 bytes:
+//   utf8        bytes to UTF-16 text: FString::FromUtf8, against RapidJSON's
+//               UTF-8 to UTF-16 transcoder into a string buffer;
+//   read-utf8   bytes to a document: FromUtf8 then our reader, against
+//               RapidJSON's UTF-16 DOM parsing the UTF-8 bytes (transcoding
+//               as it parses);
+//   descriptor  the bytes of each plugin descriptor to an FPluginDescriptor,
+//               as loading a file does after reading it (mark check, FromUtf8,
+//               reader, record), against RapidJSON's UTF-8 DOM parse of the
+//               same bytes.
+
+#include "Utf8ReadWorkloads.h"
+
+#include "DescriptorGenerator.h"
+
+#include "Descriptors/PluginDescriptor.h"
+#include "Dom/JsonObject.h"
+#include "Misc/FileHelper.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
+
+#include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+#include <rapidjson/encodings.h>
+#include <rapidjson/stringbuffer.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+	using FRapidUtf16 = rapidjson::UTF16<char16_t>;
+	using FRapidUtf8 = rapidjson::UTF8<>;
+
+	struct FUtf8Inputs
+	{
+		std::vector<std::string> Documents;
+		std::vector<std::string> Plugins;
+		int64_t DocumentBytes = 0;
+		int64_t PluginBytes = 0;
+	};
+
+	// The corpus as UTF-8, and its plugin descriptors (the documents without
+	// a project's engine association) apart.
+	const FUtf8Inputs& GetInputs()
+	{
+		static const FUtf8Inputs Inputs = []
+		{
+			FUtf8Inputs Result;
+			const FDescriptorCorpus Corpus = GenerateDescriptorCorpus();
+			for (const FString& Text : Corpus.Texts)
+			{
+				std::string Bytes = Text.ToUtf8();
+				Result.DocumentBytes += static_cast<int64_t>(Bytes.size());
+				if (Text.Find(TEXT("\"EngineAssociation\"")) == INDEX_NONE)
+				{
+					Result.PluginBytes += static_cast<int64_t>(Bytes.size());
+					Result.Plugins.push_back(Bytes);
+				}
+				Result.Documents.push_back(std::move(Bytes));
+			}
+			return Result;
+		}();
+		return Inputs;
+	}
+
+	FString FromUtf8(const std::string& Bytes)
+	{
+		return FString::FromUtf8(Bytes.data(), static_cast<int64>(Bytes.size()));
+	}
+
+	bool TranscodeRapid(const std::string& Bytes, rapidjson::GenericStringBuffer<FRapidUtf16>& Buffer)
+	{
+		rapidjson::StringStream Source(Bytes.c_str());
+		Buffer.Reserve(Bytes.size());
+		while (Source.Peek() != '\0')
+		{
+			if (!rapidjson::Transcoder<FRapidUtf8, FRapidUtf16>::Transcode(Source, Buffer))
+			{
+				return false;
+			}
+		}
+		return true;
+	}
+
+	bool ReadUtf8Ours(const std::string& Bytes, TSharedPtr<FJsonObject>& OutObject)
+	{
+		const TSharedRef<TJsonReader<TCHAR>> Reader = MakeShared<FJsonStringReader>(FromUtf8(Bytes));
+		return FJsonSerializer::ReadObject(Reader, OutObject);
+	}
+
+	bool ReadDescriptorOurs(const std::string& Bytes, FPluginDescriptor& OutDescriptor, FText* OutFailReason)
+	{
+		const FString Text = FFileHelper::BytesToString(reinterpret_cast<const uint8*>(Bytes.data()), static_cast<int64>(Bytes.size()));
+		return OutDescriptor.Read(Text, OutFailReason);
+	}
+}
+
+std::function<void()> MakeUtf8ReadPass(const std::string& What)
+{
+	const FUtf8Inputs& Inputs = GetInputs();
+	if (What == "utf8")
+	{
+		return [&Inputs]
+		{
+			for (const std::string& Bytes : Inputs.Documents)
+			{
+				const FString Text = FromUtf8(Bytes);
+				benchmark::DoNotOptimize(*Text);
+			}
+		};
+	}
+	if (What == "utf8-rapidjson")
+	{
+		return [&Inputs]
+		{
+			for (const std::string& Bytes : Inputs.Documents)
+			{
+				rapidjson::GenericStringBuffer<FRapidUtf16> Buffer;
+				benchmark::DoNotOptimize(TranscodeRapid(Bytes, Buffer));
+				benchmark::DoNotOptimize(Buffer.GetString());
+			}
+		};
+	}
+	if (What == "read-utf8")
+	{
+		return [&Inputs]
+		{
+			for (const std::string& Bytes : Inputs.Documents)
+			{
+				TSharedPtr<FJsonObject> Object;
+				benchmark::DoNotOptimize(ReadUtf8Ours(Bytes, Object));
+			}
+		};
+	}
+	if (What == "read-utf8-rapidjson")
+	{
+		return [&Inputs]
+		{
+			for (const std::string& Bytes : Inputs.Documents)
+			{
+				rapidjson::GenericDocument<FRapidUtf16> Document;
+				Document.Parse<rapidjson::kParseDefaultFlags, FRapidUtf8>(Bytes.data(), Bytes.size());
+				benchmark::DoNotOptimize(Document.HasParseError());
+			}
+		};
+	}
+	if (What == "descriptor")
+	{
+		return [&Inputs]
+		{
+			for (const std::string& Bytes : Inputs.Plugins)
+			{
+				FPluginDescriptor Descriptor;
+				benchmark::DoNotOptimize(ReadDescriptorOurs(Bytes, Descriptor, nullptr));
+				benchmark::DoNotOptimize(Descriptor.Modules.Num());
+			}
+		};
+	}
+	if (What == "descriptor-rapidjson")
+	{
+		return [&Inputs]
+		{
+			for (const std::string& Bytes : Inputs.Plugins)
+			{
+				rapidjson::Document Document;
+				Document.Parse(Bytes.data(), Bytes.size());
+				benchmark::DoNotOptimize(Document.HasParseError());
+			}
+		};
+	}
+	return {};
+}
+
+int64_t Utf8ReadPassBytes(const std::string& What)
+{
+	const FUtf8Inputs& Inputs = GetInputs();
+	if (What == "utf8" || What == "read-utf8")
+	{
+		return Inputs.DocumentBytes;
+	}
+	if (What == "descriptor")
+	{
+		return Inputs.PluginBytes;
+	}
+	return 0;
+}
+
+bool VerifyUtf8ReadInputs()
+{
+	const FUtf8Inputs& Inputs = GetInputs();
+	const FDescriptorCorpus Corpus = GenerateDescriptorCorpus();
+	for (size_t Index = 0; Index < Inputs.Documents.size(); ++Index)
+	{
+		const std::string& Bytes = Inputs.Documents[Index];
+		rapidjson::GenericStringBuffer<FRapidUtf16> Buffer;
+		if (!FromUtf8(Bytes).Equals(Corpus.Texts[static_cast<int32>(Index)], ESearchCase::CaseSensitive) || !TranscodeRapid(Bytes, Buffer)
+			|| std::u16string_view(Buffer.GetString(), Buffer.GetSize()) != Corpus.Texts[static_cast<int32>(Index)].View())
+		{
+			std::fprintf(stderr, "document %zu: the UTF-8 bytes do not convert back to the text\n", Index);
+			return false;
+		}
+		TSharedPtr<FJsonObject> Object;
+		rapidjson::GenericDocument<FRapidUtf16> Document;
+		Document.Parse<rapidjson::kParseDefaultFlags, FRapidUtf8>(Bytes.data(), Bytes.size());
+		if (!ReadUtf8Ours(Bytes, Object) || Document.HasParseError())
+		{
+			std::fprintf(stderr, "document %zu: not read from its UTF-8 bytes\n", Index);
+			return false;
+		}
+	}
+	for (size_t Index = 0; Index < Inputs.Plugins.size(); ++Index)
+	{
+		FPluginDescriptor Descriptor;
+		FText FailReason;
+		if (!ReadDescriptorOurs(Inputs.Plugins[Index], Descriptor, &FailReason) || Descriptor.FriendlyName.IsEmpty())
+		{
+			std::fprintf(stderr, "plugin descriptor %zu: not read as a record: %s\n", Index, FailReason.ToString().ToUtf8().c_str());
+			return false;
+		}
+	}
+	return true;
+}
