@@ -31,7 +31,7 @@ void FCustomBuildSteps::Read(const FJsonValue* Steps)
 			FString Command;
 			if (Value.IsValid() && Value->Type == EJson::String && Value->TryGetString(Command))
 			{
-				Commands.Add(Command);
+				Commands.Add(std::move(Command));
 			}
 		}
 	}

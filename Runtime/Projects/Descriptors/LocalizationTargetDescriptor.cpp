@@ -110,6 +110,7 @@ bool FLocalizationTargetDescriptor::ReadArray(const FJsonValue* Array, TArray<FL
 	{
 		return true;
 	}
+	OutTargets.Reserve(OutTargets.Num() + Values->Num());
 
 	// Every element is tried, so one bad entry does not hide the good ones.
 	bool bResult = true;
@@ -124,7 +125,7 @@ bool FLocalizationTargetDescriptor::ReadArray(const FJsonValue* Array, TArray<FL
 		FLocalizationTargetDescriptor Target(FString(), ELocalizationTargetDescriptorLoadingPolicy::Never);
 		if (Target.Read(**Entry, OutFailureText))
 		{
-			OutTargets.Add(Target);
+			OutTargets.Add(std::move(Target));
 		}
 		else
 		{

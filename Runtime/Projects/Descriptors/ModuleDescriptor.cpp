@@ -131,6 +131,7 @@ bool FModuleDescriptor::ReadArray(const FJsonValue* Array, TArray<FModuleDescrip
 	{
 		return true;
 	}
+	OutModules.Reserve(OutModules.Num() + Values->Num());
 
 	// Every element is tried, so one bad entry does not hide the good ones.
 	bool bResult = true;
@@ -145,7 +146,7 @@ bool FModuleDescriptor::ReadArray(const FJsonValue* Array, TArray<FModuleDescrip
 		FModuleDescriptor Module(NAME_None, EHostType::Runtime, ELoadingPhase::Default);
 		if (Module.Read(**Entry, OutFailureText))
 		{
-			OutModules.Add(Module);
+			OutModules.Add(std::move(Module));
 		}
 		else
 		{

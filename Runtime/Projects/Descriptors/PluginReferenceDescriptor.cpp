@@ -122,6 +122,7 @@ bool FPluginReferenceDescriptor::ReadArray(const FJsonValue* Array, TArray<FPlug
 	{
 		return true;
 	}
+	OutPlugins.Reserve(OutPlugins.Num() + Values->Num());
 	for (const TSharedPtr<FJsonValue>& Value : *Values)
 	{
 		// Elements that are not objects are skipped without a message.
@@ -135,7 +136,7 @@ bool FPluginReferenceDescriptor::ReadArray(const FJsonValue* Array, TArray<FPlug
 		{
 			return false;
 		}
-		OutPlugins.Add(Reference);
+		OutPlugins.Add(std::move(Reference));
 	}
 	return true;
 }
