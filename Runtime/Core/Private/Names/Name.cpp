@@ -5,23 +5,52 @@
 #include <ostream>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace
 {
-	// Names are spread over shards by the hash of their folded text, each with
-	// its own lock, so threads that make names at once (descriptors read in
-	// parallel name their modules) seldom wait for each other. A name's index
+	// Names are spread over shards by the hash of their text (ignoring case),
+	// each with its own lock, so threads that make names at once (descriptors
+	// read in parallel name their modules) seldom wait for each other. A name's index
 	// is its place in its shard times the shard count, plus the shard; index 0
 	// (shard 0, place 0) is the empty name. Entries never move (deque), so
 	// ToString can read them under a shared lock while other threads add names.
 	constexpr uint32 NumShards = 32;
 
+	// Texts compare and hash ignoring ASCII case, so a name is looked up as
+	// it is spelled, with no folded copy of it.
+	struct FIgnoreCaseHash
+	{
+		using is_transparent = void;
+		size_t operator()(std::u16string_view Text) const { return HashIgnoreCase(Text.data(), static_cast<int32>(Text.size())); }
+	};
+	struct FIgnoreCaseEqual
+	{
+		using is_transparent = void;
+		bool operator()(std::u16string_view A, std::u16string_view B) const
+		{
+			if (A.size() != B.size())
+			{
+				return false;
+			}
+			for (size_t Index = 0; Index < A.size(); ++Index)
+			{
+				if (FChar::ToLower(A[Index]) != FChar::ToLower(B[Index]))
+				{
+					return false;
+				}
+			}
+			return true;
+		}
+	};
+
 	struct FNameShard
 	{
 		std::shared_mutex Mutex;
 		std::deque<FString> Entries;
-		std::unordered_map<std::u16string, uint32> IndexByFoldedText;
+		// Keyed by the first spelling.
+		std::unordered_map<std::u16string, uint32, FIgnoreCaseHash, FIgnoreCaseEqual> IndexByText;
 	};
 
 	struct FNameTable
@@ -39,24 +68,20 @@ namespace
 			{
 				return 0;
 			}
-			std::u16string Folded(Text, static_cast<size_t>(Length));
-			for (char16_t& C : Folded)
-			{
-				C = FChar::ToLower(C);
-			}
-			const uint32 ShardIndex = static_cast<uint32>(std::hash<std::u16string>()(Folded) % NumShards);
+			const std::u16string_view Key(Text, static_cast<size_t>(Length));
+			const uint32 ShardIndex = static_cast<uint32>(FIgnoreCaseHash()(Key) % NumShards);
 			FNameShard& Shard = Shards[ShardIndex];
 			{
 				std::shared_lock Lock(Shard.Mutex);
-				const auto Found = Shard.IndexByFoldedText.find(Folded);
-				if (Found != Shard.IndexByFoldedText.end())
+				const auto Found = Shard.IndexByText.find(Key);
+				if (Found != Shard.IndexByText.end())
 				{
 					return Found->second;
 				}
 			}
 			std::unique_lock Lock(Shard.Mutex);
 			const uint32 Index = static_cast<uint32>(Shard.Entries.size()) * NumShards + ShardIndex;
-			const auto [Where, bAdded] = Shard.IndexByFoldedText.try_emplace(std::move(Folded), Index);
+			const auto [Where, bAdded] = Shard.IndexByText.try_emplace(std::u16string(Key), Index);
 			if (bAdded)
 			{
 				Shard.Entries.emplace_back(Length, Text);
