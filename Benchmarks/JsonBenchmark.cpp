@@ -13,21 +13,21 @@
 // that our written text reads back as the same tree (as RapidJSON sees it),
 // and counts operator new calls per document read and written.
 //
-// The summary also pairs the workloads that read UTF-8 bytes, as files are
-// read (Utf8ReadWorkloads.cpp): the conversion to UTF-16 alone, reading a
-// document from the bytes, and reading a plugin descriptor record from them;
-// their figures are MB/s of UTF-8 bytes.
+// The summary also pairs the workloads on UTF-8 bytes, as files are read and
+// saved (Utf8Workloads.cpp): the conversions to UTF-16 and back alone,
+// reading a document from the bytes, and reading a plugin descriptor record
+// from them; their figures are MB/s of UTF-8 bytes.
 //
 // Two more modes skip Google Benchmark: "--profile=WHAT[:PASSES]" runs one
 // workload alone for profilers, and "--compare=WHAT[:PASSES]" (read, write,
-// utf8, read-utf8 or descriptor) alternates passes of ours and RapidJSON's
+// utf8, to-utf8, read-utf8 or descriptor) alternates passes of ours and RapidJSON's
 // and prints the ratio of their medians, which holds steadier than separate
 // runs on a busy machine.
 
 #include "AllocationCounter.h"
 #include "HAL/BlockCache.h"
 #include "DescriptorGenerator.h"
-#include "Utf8ReadWorkloads.h"
+#include "Utf8Workloads.h"
 
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
@@ -421,7 +421,7 @@ namespace
 		Row("write", WriteOurs, WriteRapid, WritePaired, 1.0);
 
 		// From UTF-8 bytes; a target of 1/1.2 is "within 1.2 times RapidJSON's time".
-		std::printf("\nfrom UTF-8 bytes (MB/s of UTF-8), paired: ours / RapidJSON = ratio\n");
+		std::printf("\nto and from UTF-8 bytes (MB/s of UTF-8), paired: ours / RapidJSON = ratio\n");
 		const auto PairedRow = [](const char* Name, const FPairedRates& Paired, double Target, const char* Peer)
 		{
 			char TargetText[32] = "";
@@ -433,6 +433,7 @@ namespace
 				Paired.Ours > 0.0 ? Paired.Theirs / Paired.Ours : 0.0, TargetText, Peer);
 		};
 		PairedRow("utf8", ComparePaired("utf8", PairedPasses), 0.0, "FString::FromUtf8 vs RapidJSON Transcoder<UTF8, UTF16>");
+		PairedRow("to-utf8", ComparePaired("to-utf8", PairedPasses), 0.0, "FString::ToUtf8 vs RapidJSON Transcoder<UTF16, UTF8>");
 		PairedRow("read-utf8", ComparePaired("read-utf8", PairedPasses), 1.0 / 1.2, "FromUtf8 + reader vs UTF-16 DOM parsing UTF-8");
 		PairedRow("descriptor", ComparePaired("descriptor", PairedPasses), 0.5, "bytes to FPluginDescriptor vs UTF-8 DOM parse");
 		std::printf("\nallocations (operator new calls) per document: read %.1f (max %llu; %.3f per value, %.4f per character), write %.1f\n",
@@ -496,7 +497,7 @@ namespace
 				}
 			};
 		}
-		return MakeUtf8ReadPass(What);
+		return MakeUtf8Pass(What);
 	}
 
 	// The bytes one pass of the workload reads or writes: the corpus's UTF-16
@@ -504,7 +505,7 @@ namespace
 	double PassBytes(const std::string& What)
 	{
 		const size_t Suffix = What.rfind("-rapidjson");
-		const int64_t Utf8Bytes = Utf8ReadPassBytes(Suffix == std::string::npos ? What : What.substr(0, Suffix));
+		const int64_t Utf8Bytes = Utf8PassBytes(Suffix == std::string::npos ? What : What.substr(0, Suffix));
 		return static_cast<double>(Utf8Bytes > 0 ? Utf8Bytes : GetCorpus().TotalBytes());
 	}
 
@@ -530,7 +531,7 @@ namespace
 		const std::function<void()> Pass = MakePass(What);
 		if (!Pass)
 		{
-			std::fprintf(stderr, "unknown workload '%s' (read, write, utf8, read-utf8, descriptor, each also with -rapidjson)\n", What.c_str());
+			std::fprintf(stderr, "unknown workload '%s' (read, write, utf8, to-utf8, read-utf8, descriptor, each also with -rapidjson)\n", What.c_str());
 			return 1;
 		}
 		double Seconds = 0.0;
@@ -589,7 +590,7 @@ namespace
 		const auto [What, Passes] = ParseWorkload(Option, 100);
 		if (!MakePass(What) || !MakePass(What + "-rapidjson") || Passes < 1)
 		{
-			std::fprintf(stderr, "usage: --compare=read|write|utf8|read-utf8|descriptor[:PASSES]\n");
+			std::fprintf(stderr, "usage: --compare=read|write|utf8|to-utf8|read-utf8|descriptor[:PASSES]\n");
 			return 1;
 		}
 		const FPairedRates Rates = ComparePaired(What, Passes);
@@ -618,7 +619,7 @@ int main(int argc, char** argv)
 	{
 		return 1;
 	}
-	if (!VerifyCorpus() || !VerifyUtf8ReadInputs())
+	if (!VerifyCorpus() || !VerifyUtf8Inputs())
 	{
 		return 1;
 	}

@@ -1,6 +1,9 @@
 // The UTF-8 workloads, each over the corpus as UTF-8 bytes:
 //   utf8        bytes to UTF-16 text: FString::FromUtf8, against RapidJSON's
 //               UTF-8 to UTF-16 transcoder into a string buffer;
+//   to-utf8     the other way, UTF-16 text to bytes: FString::ToUtf8 (what
+//               saving a file as UTF-8 uses), against RapidJSON's UTF-16 to
+//               UTF-8 transcoder;
 //   read-utf8   bytes to a document: FromUtf8 then our reader, against
 //               RapidJSON's UTF-16 DOM parsing the UTF-8 bytes (transcoding
 //               as it parses);
@@ -9,7 +12,7 @@
 //               reader, record), against RapidJSON's UTF-8 DOM parse of the
 //               same bytes.
 
-#include "Utf8ReadWorkloads.h"
+#include "Utf8Workloads.h"
 
 #include "DescriptorGenerator.h"
 
@@ -25,6 +28,7 @@
 #include <rapidjson/stringbuffer.h>
 
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -34,6 +38,7 @@ namespace
 
 	struct FUtf8Inputs
 	{
+		std::vector<FString> Texts;
 		std::vector<std::string> Documents;
 		std::vector<std::string> Plugins;
 		int64_t DocumentBytes = 0;
@@ -58,6 +63,7 @@ namespace
 					Result.Plugins.push_back(Bytes);
 				}
 				Result.Documents.push_back(std::move(Bytes));
+				Result.Texts.push_back(Text);
 			}
 			return Result;
 		}();
@@ -83,6 +89,20 @@ namespace
 		return true;
 	}
 
+	bool TranscodeRapid(const FString& Text, rapidjson::StringBuffer& Buffer)
+	{
+		rapidjson::GenericStringStream<FRapidUtf16> Source(*Text);
+		Buffer.Reserve(static_cast<size_t>(Text.Len()));
+		while (Source.Peek() != u'\0')
+		{
+			if (!rapidjson::Transcoder<FRapidUtf16, FRapidUtf8>::Transcode(Source, Buffer))
+			{
+				return false;
+			}
+		}
+		return true;
+	}
+
 	bool ReadUtf8Ours(const std::string& Bytes, TSharedPtr<FJsonObject>& OutObject)
 	{
 		const TSharedRef<TJsonReader<TCHAR>> Reader = MakeShared<FJsonStringReader>(FromUtf8(Bytes));
@@ -96,7 +116,7 @@ namespace
 	}
 }
 
-std::function<void()> MakeUtf8ReadPass(const std::string& What)
+std::function<void()> MakeUtf8Pass(const std::string& What)
 {
 	const FUtf8Inputs& Inputs = GetInputs();
 	if (What == "utf8")
@@ -118,6 +138,29 @@ std::function<void()> MakeUtf8ReadPass(const std::string& What)
 			{
 				rapidjson::GenericStringBuffer<FRapidUtf16> Buffer;
 				benchmark::DoNotOptimize(TranscodeRapid(Bytes, Buffer));
+				benchmark::DoNotOptimize(Buffer.GetString());
+			}
+		};
+	}
+	if (What == "to-utf8")
+	{
+		return [&Inputs]
+		{
+			for (const FString& Text : Inputs.Texts)
+			{
+				const std::string Bytes = Text.ToUtf8();
+				benchmark::DoNotOptimize(Bytes.data());
+			}
+		};
+	}
+	if (What == "to-utf8-rapidjson")
+	{
+		return [&Inputs]
+		{
+			for (const FString& Text : Inputs.Texts)
+			{
+				rapidjson::StringBuffer Buffer;
+				benchmark::DoNotOptimize(TranscodeRapid(Text, Buffer));
 				benchmark::DoNotOptimize(Buffer.GetString());
 			}
 		};
@@ -172,10 +215,10 @@ std::function<void()> MakeUtf8ReadPass(const std::string& What)
 	return {};
 }
 
-int64_t Utf8ReadPassBytes(const std::string& What)
+int64_t Utf8PassBytes(const std::string& What)
 {
 	const FUtf8Inputs& Inputs = GetInputs();
-	if (What == "utf8" || What == "read-utf8")
+	if (What == "utf8" || What == "to-utf8" || What == "read-utf8")
 	{
 		return Inputs.DocumentBytes;
 	}
@@ -186,7 +229,7 @@ int64_t Utf8ReadPassBytes(const std::string& What)
 	return 0;
 }
 
-bool VerifyUtf8ReadInputs()
+bool VerifyUtf8Inputs()
 {
 	const FUtf8Inputs& Inputs = GetInputs();
 	const FDescriptorCorpus Corpus = GenerateDescriptorCorpus();
@@ -198,6 +241,13 @@ bool VerifyUtf8ReadInputs()
 			|| std::u16string_view(Buffer.GetString(), Buffer.GetSize()) != Corpus.Texts[static_cast<int32>(Index)].View())
 		{
 			std::fprintf(stderr, "document %zu: the UTF-8 bytes do not convert back to the text\n", Index);
+			return false;
+		}
+		rapidjson::StringBuffer Encoded;
+		if (Inputs.Texts[Index].ToUtf8() != Bytes || !TranscodeRapid(Inputs.Texts[Index], Encoded)
+			|| std::string_view(Encoded.GetString(), Encoded.GetSize()) != Bytes)
+		{
+			std::fprintf(stderr, "document %zu: the text does not convert to its UTF-8 bytes\n", Index);
 			return false;
 		}
 		TSharedPtr<FJsonObject> Object;
