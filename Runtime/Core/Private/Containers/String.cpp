@@ -89,8 +89,9 @@ FString FString::FromUtf8(const char* Bytes, int64 Count)
 	return Result;
 }
 
-void Utf8Conversion::AppendEncoded(std::string& Out, const char16_t* In, size_t Count)
+bool Utf8Conversion::AppendEncoded(std::string& Out, const char16_t* In, size_t Count)
 {
+	bool bEveryUnitEncoded = true;
 	// Sized for ASCII, one byte a unit; the first other unit makes room for
 	// what is left (see EnsureRoom).
 	size_t Written = Out.size();
@@ -147,12 +148,14 @@ void Utf8Conversion::AppendEncoded(std::string& Out, const char16_t* In, size_t 
 			{
 				// A lone surrogate has no UTF-8 form.
 				CodePoint = 0xFFFD;
+				bEveryUnitEncoded = false;
 			}
 			Written += EncodeCodePointUtf8(Out.data() + Written, CodePoint);
 			++Index;
 		}
 	}
 	Out.resize(Written);
+	return bEveryUnitEncoded;
 }
 
 std::string FString::ToUtf8() const

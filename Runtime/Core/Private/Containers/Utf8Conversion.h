@@ -170,6 +170,7 @@ namespace Utf8Conversion
 	}
 
 	// Appends the UTF-8 form of Count UTF-16 units to Out; a lone surrogate has
-	// no UTF-8 form and becomes U+FFFD.
-	void AppendEncoded(std::string& Out, const char16_t* In, size_t Count);
+	// no UTF-8 form and becomes U+FFFD. Returns whether every unit had its
+	// own form, that is, no surrogate was alone.
+	bool AppendEncoded(std::string& Out, const char16_t* In, size_t Count);
 }

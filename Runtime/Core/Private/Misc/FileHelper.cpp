@@ -1,31 +1,12 @@
 #include "Misc/FileHelper.h"
 
+#include "../Containers/Utf8Conversion.h"
+
 #include <string>
 #include <vector>
 
 namespace
 {
-	// A high surrogate not followed by a low one, or a low one not after a high one.
-	bool HasUnpairedSurrogate(const FString& Text)
-	{
-		const int32 Length = Text.Len();
-		for (int32 Index = 0; Index < Length; ++Index)
-		{
-			const TCHAR Unit = Text[Index];
-			if (Unit < 0xD800 || Unit > 0xDFFF)
-			{
-				continue;
-			}
-			if (Unit <= 0xDBFF && Index + 1 < Length && Text[Index + 1] >= 0xDC00 && Text[Index + 1] <= 0xDFFF)
-			{
-				++Index;
-				continue;
-			}
-			return true;
-		}
-		return false;
-	}
-
 	FString DecodeUtf16(const uint8* Bytes, int64 Count, bool bBigEndian)
 	{
 		FString Result;
@@ -126,16 +107,16 @@ TArray<uint8> FFileHelper::EncodeString(const FString& Text, EEncodingOptions En
 	switch (EncodingOptions)
 	{
 	case EEncodingOptions::AutoDetect:
-		if (HasUnpairedSurrogate(Text))
-		{
-			// UTF-8 has no form for such a unit; UTF-16 keeps every unit as it is.
-			return EncodeString(Text, EEncodingOptions::ForceUnicode);
-		}
-		[[fallthrough]];
 	case EEncodingOptions::ForceUTF8:
 	case EEncodingOptions::ForceUTF8WithoutBOM:
 	{
-		const std::string Utf8 = Text.ToUtf8();
+		std::string Utf8;
+		if (!Utf8Conversion::AppendEncoded(Utf8, Text.GetStdString().data(), Text.GetStdString().size())
+			&& EncodingOptions == EEncodingOptions::AutoDetect)
+		{
+			// A surrogate alone has no UTF-8 form; UTF-16 keeps every unit as it is.
+			return EncodeString(Text, EEncodingOptions::ForceUnicode);
+		}
 		if (EncodingOptions == EEncodingOptions::ForceUTF8)
 		{
 			Bytes = {0xEF, 0xBB, 0xBF};

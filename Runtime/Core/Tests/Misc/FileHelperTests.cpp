@@ -298,7 +298,7 @@ TEST(FileHelperTest, SaveRemovesStaleTemporariesOfItsTargetOnly)
 TEST(FileHelperTest, AutomaticEncodingKeepsUnpairedSurrogates)
 {
 	KxTest::FScopedTempDir Temp;
-	const std::u16string Texts[] = {u"a\xD800" u"b", u"\xDC00", u"end\xD83D", u"\xDE00\xD83D"};
+	const std::u16string Texts[] = {u"a\xD800" u"b", u"\xDC00", u"end\xD83D", u"\xDE00\xD83D", u"sixteen units of \xDBFF" u"after a block"};
 	for (const std::u16string& Units : Texts)
 	{
 		const FString Text{std::u16string_view(Units)};
