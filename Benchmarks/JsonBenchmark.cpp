@@ -421,7 +421,7 @@ namespace
 		Row("write", WriteOurs, WriteRapid, WritePaired, 1.0);
 
 		// From UTF-8 bytes; a target of 1/1.2 is "within 1.2 times RapidJSON's time".
-		std::printf("\nto and from UTF-8 bytes (MB/s of UTF-8), paired: ours / RapidJSON = ratio\n");
+		std::printf("\nto and from UTF-8 bytes (MB/s of UTF-8), paired: ours / RapidJSON = ratio\n%s\n", DescribeUtf8Inputs().c_str());
 		const auto PairedRow = [](const char* Name, const FPairedRates& Paired, double Target, const char* Peer)
 		{
 			char TargetText[32] = "";

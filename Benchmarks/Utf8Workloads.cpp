@@ -41,12 +41,21 @@ namespace
 		std::vector<FString> Texts;
 		std::vector<std::string> Documents;
 		std::vector<std::string> Plugins;
+		int32 NumPluginDocuments = 0;
 		int64_t DocumentBytes = 0;
 		int64_t PluginBytes = 0;
 	};
 
-	// The corpus as UTF-8, and its plugin descriptors (the documents without
-	// a project's engine association) apart.
+	bool ReadDescriptorOurs(const std::string& Bytes, FPluginDescriptor& OutDescriptor, FText* OutFailReason)
+	{
+		const FString Text = FFileHelper::BytesToString(reinterpret_cast<const uint8*>(Bytes.data()), static_cast<int64>(Bytes.size()));
+		return OutDescriptor.Read(Text, OutFailReason);
+	}
+
+	// The corpus as UTF-8, and apart from it the plugin descriptors (the
+	// documents without a project's engine association) that read as records:
+	// the generator also writes references the record rejects (a disabled one
+	// with a version), whose reads stop early.
 	const FUtf8Inputs& GetInputs()
 	{
 		static const FUtf8Inputs Inputs = []
@@ -57,10 +66,15 @@ namespace
 			{
 				std::string Bytes = Text.ToUtf8();
 				Result.DocumentBytes += static_cast<int64_t>(Bytes.size());
+				FPluginDescriptor Descriptor;
 				if (Text.Find(TEXT("\"EngineAssociation\"")) == INDEX_NONE)
 				{
-					Result.PluginBytes += static_cast<int64_t>(Bytes.size());
-					Result.Plugins.push_back(Bytes);
+					++Result.NumPluginDocuments;
+					if (ReadDescriptorOurs(Bytes, Descriptor, nullptr))
+					{
+						Result.PluginBytes += static_cast<int64_t>(Bytes.size());
+						Result.Plugins.push_back(Bytes);
+					}
 				}
 				Result.Documents.push_back(std::move(Bytes));
 				Result.Texts.push_back(Text);
@@ -107,12 +121,6 @@ namespace
 	{
 		const TSharedRef<TJsonReader<TCHAR>> Reader = MakeShared<FJsonStringReader>(FromUtf8(Bytes));
 		return FJsonSerializer::ReadObject(Reader, OutObject);
-	}
-
-	bool ReadDescriptorOurs(const std::string& Bytes, FPluginDescriptor& OutDescriptor, FText* OutFailReason)
-	{
-		const FString Text = FFileHelper::BytesToString(reinterpret_cast<const uint8*>(Bytes.data()), static_cast<int64>(Bytes.size()));
-		return OutDescriptor.Read(Text, OutFailReason);
 	}
 }
 
@@ -238,7 +246,7 @@ bool VerifyUtf8Inputs()
 		const std::string& Bytes = Inputs.Documents[Index];
 		rapidjson::GenericStringBuffer<FRapidUtf16> Buffer;
 		if (!FromUtf8(Bytes).Equals(Corpus.Texts[static_cast<int32>(Index)], ESearchCase::CaseSensitive) || !TranscodeRapid(Bytes, Buffer)
-			|| std::u16string_view(Buffer.GetString(), Buffer.GetSize()) != Corpus.Texts[static_cast<int32>(Index)].View())
+			|| std::u16string_view(Buffer.GetString(), Buffer.GetSize() / sizeof(char16_t)) != Corpus.Texts[static_cast<int32>(Index)].View())
 		{
 			std::fprintf(stderr, "document %zu: the UTF-8 bytes do not convert back to the text\n", Index);
 			return false;
@@ -262,12 +270,26 @@ bool VerifyUtf8Inputs()
 	for (size_t Index = 0; Index < Inputs.Plugins.size(); ++Index)
 	{
 		FPluginDescriptor Descriptor;
-		FText FailReason;
-		if (!ReadDescriptorOurs(Inputs.Plugins[Index], Descriptor, &FailReason) || Descriptor.FriendlyName.IsEmpty())
+		if (!ReadDescriptorOurs(Inputs.Plugins[Index], Descriptor, nullptr) || Descriptor.FriendlyName.IsEmpty())
 		{
-			std::fprintf(stderr, "plugin descriptor %zu: not read as a record: %s\n", Index, FailReason.ToString().ToUtf8().c_str());
+			std::fprintf(stderr, "plugin descriptor %zu: not read as a whole record\n", Index);
 			return false;
 		}
 	}
+	if (Inputs.Plugins.size() * 2 < static_cast<size_t>(Inputs.NumPluginDocuments))
+	{
+		std::fprintf(stderr, "only %zu of %d plugin descriptors read as records\n", Inputs.Plugins.size(), Inputs.NumPluginDocuments);
+		return false;
+	}
 	return true;
+}
+
+std::string DescribeUtf8Inputs()
+{
+	const FUtf8Inputs& Inputs = GetInputs();
+	char Text[256];
+	std::snprintf(Text, sizeof(Text), "%zu documents, %.3f MB of UTF-8; descriptor: the %zu of %d plugin descriptors that read as records, %.3f MB",
+		Inputs.Documents.size(), static_cast<double>(Inputs.DocumentBytes) / 1e6, Inputs.Plugins.size(), Inputs.NumPluginDocuments,
+		static_cast<double>(Inputs.PluginBytes) / 1e6);
+	return Text;
 }

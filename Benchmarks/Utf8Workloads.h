@@ -15,6 +15,8 @@
 std::function<void()> MakeUtf8Pass(const std::string& What);
 // The UTF-8 bytes one pass of the workload reads or makes; 0 for a name not known.
 int64_t Utf8PassBytes(const std::string& What);
-// Checks that both sides read every input (and that ours reads every plugin
-// descriptor as a record); false after saying why.
+// Checks that both sides convert and read every input, and that most plugin
+// descriptors read as whole records; false after saying why.
 bool VerifyUtf8Inputs();
+// What the workloads read, for the summary.
+std::string DescribeUtf8Inputs();
