@@ -195,7 +195,7 @@ bool FPluginConfigurationPass::AddPluginsEnabledByDefault()
 	FScopedBootTiming DefaultsTiming(TEXT("AddPluginsEnabledByDefault"));
 	for (const FString& Name : State.UnconfiguredPluginNames)
 	{
-		const TSharedPtr<FPlugin> Plugin = FindCurrentVersion(State.Plugins, Name);
+		const FPlugin* Plugin = FindCurrentPlugin(State.Plugins, Name);
 		if (Plugin && Plugin->DefaultsToEnabled(bEngineDefaultsAllowed) &&
 			!Request(FPluginReferenceDescriptor(Name, true), EPluginRequestSource::EnabledByDefault, Plugin->DescriptorPath))
 		{

@@ -2,6 +2,8 @@
 
 #include "Plugin.h"
 
+#include <unordered_map>
+
 namespace
 {
 	FString JoinNames(const TArray<FString>& Names, const TCHAR* Separator)
@@ -40,13 +42,13 @@ namespace
 		return FString();
 	}
 
-	FPluginRequestOrigin OriginOfStep(const FPluginRequestOrigin& Request, const TArray<FString>& Chain)
+	FPluginRequestOrigin OriginOfStep(const FPluginRequestOrigin& Request, TArray<FString> Chain)
 	{
 		FPluginRequestOrigin Origin;
 		Origin.Source = Chain.Num() <= 1 ? Request.Source : EPluginRequestSource::Dependency;
 		Origin.RootSource = Request.Source;
 		Origin.Where = Request.Where;
-		Origin.Chain = Chain;
+		Origin.Chain = std::move(Chain);
 		return Origin;
 	}
 
@@ -201,7 +203,7 @@ void FPluginDecisionLog::BeginPass(const TSet<FString>& ConsideredNames)
 	}
 }
 
-void FPluginDecisionLog::NoteWalk(const FPluginRequestOrigin& Origin, const FPluginWalkNotes& Notes, bool bResolved)
+void FPluginDecisionLog::NoteWalk(const FPluginRequestOrigin& Origin, FPluginWalkNotes& Notes, bool bResolved)
 {
 	for (const FPluginWalkNotes::FPromotion& Promotion : Notes.Promotions)
 	{
@@ -211,7 +213,7 @@ void FPluginDecisionLog::NoteWalk(const FPluginRequestOrigin& Origin, const FPlu
 			VersionPassedOver(*Promotion.Replaced, Promotion.Reason);
 		}
 	}
-	for (const FPluginWalkStep& Step : Notes.Steps)
+	for (FPluginWalkStep& Step : Notes.Steps)
 	{
 		if (Step.OffReason != EPluginOffReason::None)
 		{
@@ -223,7 +225,7 @@ void FPluginDecisionLog::NoteWalk(const FPluginRequestOrigin& Origin, const FPlu
 				Entry->State = EPluginDecisionState::Disabled;
 				Entry->OffReason = Step.OffReason;
 				Entry->Reason = Step.Reason;
-				Entry->Origin = OriginOfStep(Origin, Step.Chain);
+				Entry->Origin = OriginOfStep(Origin, std::move(Step.Chain));
 			}
 			continue;
 		}
@@ -237,18 +239,18 @@ void FPluginDecisionLog::NoteWalk(const FPluginRequestOrigin& Origin, const FPlu
 			// Selected before as a dependency: its own request is the decisive one.
 			if (bOwnRequest && !Known->bOwnRequest)
 			{
-				*Known = {OriginOfStep(Origin, Step.Chain), true};
+				*Known = {OriginOfStep(Origin, std::move(Step.Chain)), true};
 			}
 			continue;
 		}
 		if (!Step.bAlreadySelected)
 		{
-			Pending.Add(Step.Name, {OriginOfStep(Origin, Step.Chain), bOwnRequest});
+			Pending.Add(Step.Name, {OriginOfStep(Origin, std::move(Step.Chain)), bOwnRequest});
 		}
 	}
 	if (bResolved)
 	{
-		Needs.Append(Notes.Needs);
+		Needs.Append(std::move(Notes.Needs));
 	}
 }
 
@@ -325,10 +327,11 @@ void FPluginDecisionLog::NoteMarked(const FPlugin& Plugin, const FString& Answer
 {
 	Marked.Add(Plugin.Name);
 	FPluginDecision& Entry = Decision(Plugin.Name);
-	const FPending* Selected = Pending.Find(Plugin.Name);
+	FPending* Selected = Pending.Find(Plugin.Name);
 	if (Selected)
 	{
-		Entry.Origin = Selected->Origin;
+		// Each selected plugin is marked once a pass: the entry takes the origin over.
+		Entry.Origin = std::move(Selected->Origin);
 	}
 	Entry.Answer = Answer;
 	if (bEnabled)
@@ -347,15 +350,39 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 {
 	const auto IsEnabled = [&Plugins](const FString& Name)
 	{
-		const TSharedPtr<FPlugin> Plugin = FindCurrentVersion(Plugins, Name);
+		const FPlugin* Plugin = FindCurrentPlugin(Plugins, Name);
 		return Plugin && Plugin->bEnabled;
 	};
+	// A plugin that many others need would make its list slow to search: past
+	// a few names, a set beside the list answers instead.
+	constexpr int32 NeededByScanLimit = 8;
+	// By the entry's index: adding an entry may move the others.
+	std::unordered_map<int64, TSet<FString>> NeededBySets;
 	for (const TPair<FString, FString>& Need : Needs)
 	{
-		if (IsEnabled(Need.Key) && IsEnabled(Need.Value))
+		const FPlugin* Needer = FindCurrentPlugin(Plugins, Need.Key);
+		const FPlugin* Needed = Needer && Needer->bEnabled ? FindCurrentPlugin(Plugins, Need.Value) : nullptr;
+		if (!Needed || !Needed->bEnabled)
 		{
-			FPluginDecision& Entry = Decision(FindCurrentVersion(Plugins, Need.Value)->Name);
-			Entry.NeededBy.AddUnique(FindCurrentVersion(Plugins, Need.Key)->Name);
+			continue;
+		}
+		FPluginDecision& Entry = Decision(Needed->Name);
+		if (Entry.NeededBy.Num() < NeededByScanLimit)
+		{
+			Entry.NeededBy.AddUnique(Needer->Name);
+			continue;
+		}
+		auto [Listed, bNew] = NeededBySets.try_emplace(&Entry - Record.Plugins.GetData());
+		if (bNew)
+		{
+			for (const FString& Name : Entry.NeededBy)
+			{
+				Listed->second.Add(Name);
+			}
+		}
+		if (Listed->second.Add(Needer->Name))
+		{
+			Entry.NeededBy.Add(Needer->Name);
 		}
 	}
 	for (const FString& Name : Marked)
@@ -397,8 +424,12 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 	for (const FString& Name : ConsideredNames)
 	{
 		FPluginDecision* Entry = FindDecision(Name);
-		const TSharedPtr<FPlugin> Plugin = FindCurrentVersion(Plugins, Name);
-		if (!Entry || !Plugin || Entry->State != EPluginDecisionState::NotRequested || !Entry->Reason.IsEmpty())
+		if (!Entry || Entry->State != EPluginDecisionState::NotRequested || !Entry->Reason.IsEmpty())
+		{
+			continue;
+		}
+		const FPlugin* Plugin = FindCurrentPlugin(Plugins, Name);
+		if (!Plugin)
 		{
 			continue;
 		}

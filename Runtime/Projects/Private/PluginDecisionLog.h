@@ -69,8 +69,9 @@ public:
 	// The configuration pass, over the names it considers (their earlier
 	// decisions are forgotten unless the plugin is enabled).
 	void BeginPass(const TSet<FString>& ConsideredNames);
-	// A request of the pass; Origin says where it came from.
-	void NoteWalk(const FPluginRequestOrigin& Origin, const FPluginWalkNotes& Notes, bool bResolved);
+	// A request of the pass; Origin says where it came from. The chains and
+	// the needs of the steps are taken over (the failure chain is left).
+	void NoteWalk(const FPluginRequestOrigin& Origin, FPluginWalkNotes& Notes, bool bResolved);
 	// A failed request: the kept-off plugins of the chain, and whether the user switched the requesting plugin off.
 	void NoteFailure(const FPluginRequestOrigin& Origin, const FPluginWalkNotes& Notes, const FString& FailedName, EPluginOffReason::Type Why,
 		const FString& FailureText, bool bSwitchedOff);

@@ -16,6 +16,7 @@
 #include "Interfaces/ProjectsLog.h"
 #include "Misc/ScopedBootTiming.h"
 
+#include <algorithm>
 #include <deque>
 
 #define LOCTEXT_NAMESPACE "PluginManager"
@@ -230,11 +231,13 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 	std::deque<int32> Parents{INDEX_NONE};
 	const auto ChainOf = [&Queue, &Parents](size_t Index)
 	{
+		// Gathered from the end up, then turned round: no shifting of names.
 		TArray<FString> Chain;
 		for (int32 At = static_cast<int32>(Index); At != INDEX_NONE; At = Parents[static_cast<size_t>(At)])
 		{
-			Chain.Insert(Queue[static_cast<size_t>(At)]->Name, 0);
+			Chain.Add(Queue[static_cast<size_t>(At)]->Name);
 		}
+		std::reverse(Chain.GetData(), Chain.GetData() + Chain.Num());
 		return Chain;
 	};
 	// How a reason names the reference at Index.
@@ -421,9 +424,10 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 {
 	FSelectedPlugins Resolved;
 	const bool bResolved = ResolvePluginForTarget(FirstReference, Target, Plugins, SelectedPlugins, Resolved, OutFailure);
-	for (const auto& Entry : Resolved)
+	// The walk's own map goes away: its names move over.
+	for (auto& Entry : Resolved)
 	{
-		SelectedPlugins.Add(Entry.Key, Entry.Value);
+		SelectedPlugins.Add(std::move(Entry.Key), Entry.Value);
 	}
 	return bResolved;
 }
@@ -502,9 +506,10 @@ bool FPluginEnabling::EnableRequest(const FPluginReferenceDescriptor& FirstRefer
 	}
 	if (bResolved)
 	{
-		for (const auto& Entry : Resolved)
+		// The walk's own map goes away: its names move over.
+		for (auto& Entry : Resolved)
 		{
-			SelectedPlugins.Add(Entry.Key, Entry.Value);
+			SelectedPlugins.Add(std::move(Entry.Key), Entry.Value);
 		}
 		return true;
 	}

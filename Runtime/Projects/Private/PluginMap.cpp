@@ -14,6 +14,12 @@ TSharedPtr<FPlugin> FindCurrentVersion(const FPluginMap& Plugins, const FString&
 	return Versions->Last();
 }
 
+FPlugin* FindCurrentPlugin(const FPluginMap& Plugins, const FString& Name)
+{
+	const TArray<TSharedRef<FPlugin>>* Versions = Plugins.Find(Name);
+	return Versions && !Versions->IsEmpty() ? &Versions->Last().Get() : nullptr;
+}
+
 TSharedPtr<FPlugin> FindVersionByFile(const FPluginMap& Plugins, const FString& PluginFileName)
 {
 	const TArray<TSharedRef<FPlugin>>* Versions = Plugins.Find(FPaths::GetBaseFilename(PluginFileName, true));

@@ -42,6 +42,9 @@ struct FPluginReferenceDescriptor;
 
 // The current version of Name, or null.
 TSharedPtr<FPlugin> FindCurrentVersion(const FPluginMap& Plugins, const FString& Name);
+// The same without a reference of its own, for the passes that look up every
+// plugin's name, often more than once (the map keeps the plugin alive).
+FPlugin* FindCurrentPlugin(const FPluginMap& Plugins, const FString& Name);
 // The version read from PluginFileName (compared as normalized paths), or null.
 TSharedPtr<FPlugin> FindVersionByFile(const FPluginMap& Plugins, const FString& PluginFileName);
 // The version a reference selects (its requested version, else the current one), or null.
