@@ -5,6 +5,7 @@
 #include "Misc/Paths.h"
 #include "SharedLibrary.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 DEFINE_LOG_CATEGORY(LogModuleManager);
@@ -141,17 +142,62 @@ void FModuleManager::RegisterInProcessModule(FName ModuleName, FInProcessModule 
 	InProcessModules.Add(ModuleName, std::move(Module));
 }
 
+void FModuleManager::IndexLibrary(const FString& Filename, int32 DirectoryIndex) const
+{
+	std::vector<int32>& Directories = DirectoriesByLibrary[std::u16string(Filename.View())];
+	const auto Place = std::lower_bound(Directories.begin(), Directories.end(), DirectoryIndex);
+	if (Place == Directories.end() || *Place != DirectoryIndex)
+	{
+		Directories.insert(Place, DirectoryIndex);
+	}
+}
+
+void FModuleManager::IndexNewDirectories() const
+{
+	IPlatformFile& Files = IPlatformFile::GetPlatformPhysical();
+	for (; NumIndexedDirectories < BinariesDirectories.Num(); ++NumIndexedDirectories)
+	{
+		// Only what a module's file name can be; a folder that is not there lists nothing.
+		const int32 DirectoryIndex = NumIndexedDirectories;
+		Files.IterateDirectory(*BinariesDirectories[DirectoryIndex], [this, DirectoryIndex](const TCHAR* Path, bool bIsDirectory)
+		{
+			const FString Name = FPaths::GetCleanFilename(FString(Path));
+			if (!bIsDirectory && Name.StartsWith(TEXT("lib"), ESearchCase::CaseSensitive) && Name.EndsWith(TEXT(".so"), ESearchCase::CaseSensitive))
+			{
+				IndexLibrary(Name, DirectoryIndex);
+			}
+			return true;
+		});
+	}
+}
+
 FString FModuleManager::FindModuleFile(FName ModuleName) const
 {
 	// The physical file system: a test's platform file double must not change
 	// which code the process runs.
 	IPlatformFile& Files = IPlatformFile::GetPlatformPhysical();
 	const FString Filename = GetModuleFilename(ModuleName);
+	IndexNewDirectories();
+	// The newest directory that listed the file and still holds it.
+	if (const auto Listed = DirectoriesByLibrary.find(std::u16string(Filename.View())); Listed != DirectoriesByLibrary.end())
+	{
+		for (auto Index = Listed->second.rbegin(); Index != Listed->second.rend(); ++Index)
+		{
+			const FString Candidate = FPaths::Combine(BinariesDirectories[*Index], Filename);
+			if (Files.FileExists(*Candidate))
+			{
+				return Candidate;
+			}
+		}
+	}
+	// No listing holds it (now): every directory is asked, newest first, and
+	// one that has it since is remembered.
 	for (int32 Index = BinariesDirectories.Num() - 1; Index >= 0; --Index)
 	{
 		const FString Candidate = FPaths::Combine(BinariesDirectories[Index], Filename);
 		if (Files.FileExists(*Candidate))
 		{
+			IndexLibrary(Filename, Index);
 			return Candidate;
 		}
 	}

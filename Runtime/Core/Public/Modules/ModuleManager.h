@@ -4,7 +4,10 @@
 //
 // A module named M is the shared library "libM.so", looked for in the
 // registered binaries directories (most recently added first) and then beside
-// the running program. It exports the unmangled entry point "InitializeModule",
+// the running program. Each directory's libraries are listed once, when it is
+// first searched, so a load asks the file system only about the directories
+// that hold its file; one that none of the listings holds (added since, or
+// never there) is looked for in every directory again, as the first time. It exports the unmangled entry point "InitializeModule",
 // returning its module object, and the build id it was compiled against
 // (KX_IMPLEMENT_MODULE_BUILD_ID). Modules can also be registered in-process,
 // which lets the host and tests produce every load result on demand.
@@ -33,6 +36,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 DECLARE_LOG_CATEGORY_EXTERN(LogModuleManager, Log, All);
 
@@ -114,6 +120,9 @@ public:
 private:
 	struct FModuleRecord;
 	FString FindModuleFile(FName ModuleName) const;
+	// Lists the directories added since the last search into the library index.
+	void IndexNewDirectories() const;
+	void IndexLibrary(const FString& Filename, int32 DirectoryIndex) const;
 	// Finds and maps the module's library (once); null when that fails.
 	std::shared_ptr<FModuleRecord> MapLibrary(FName ModuleName, EModuleLoadResult& OutResult, FString& OutError);
 	IModuleInterface* LoadModuleLocked(FName ModuleName, EModuleLoadResult& OutResult, FString& OutReason);
@@ -129,6 +138,11 @@ private:
 	// The same folders as sets, so adding one stays cheap with many plugins.
 	TSet<FString> KnownBinariesDirectories;
 	TSet<FString> KnownGameBinariesDirectories;
+	// Library file name (as the file system spells it) to the indices of the
+	// binaries directories that held it when listed, oldest first; the
+	// directories before NumIndexedDirectories are listed.
+	mutable std::unordered_map<std::u16string, std::vector<int32>> DirectoriesByLibrary;
+	mutable int32 NumIndexedDirectories = 0;
 	// Names of the initialised modules, oldest first.
 	TArray<FName> LoadOrder;
 	TMap<FName, FLoadFailure> LoadFailures;

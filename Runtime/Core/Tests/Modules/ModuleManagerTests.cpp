@@ -251,6 +251,38 @@ TEST(ModuleManagerTest, MostRecentlyAddedDirectoryIsSearchedFirst)
 	EXPECT_EQ(Result, EModuleLoadResult::CouldNotBeLoadedByOS);
 }
 
+// The directories' listings are kept, and what changed on disk since still
+// counts: a library put into a directory after it was listed, one taken away
+// from the newest directory that listed it.
+TEST(ModuleManagerTest, LibrariesAddedOrRemovedAfterTheDirectoriesWereListedAreSeen)
+{
+	KxTest::FScopedTempDir Older;
+	KxTest::FScopedTempDir Newer;
+	FModuleManager& Modules = FModuleManager::Get();
+	Modules.AddBinariesDirectory(*Older.Dir(), false);
+	Modules.AddBinariesDirectory(*Newer.Dir(), false);
+	EModuleLoadResult Result = EModuleLoadResult::Success;
+	EXPECT_EQ(Modules.LoadModuleWithFailureReason(FName("KxTestLate"), Result), nullptr);
+	EXPECT_EQ(Result, EModuleLoadResult::FileNotFound);
+
+	std::filesystem::copy_file(LibraryPath("KxTestGood"), Older.NativeFile("libKxTestLate.so"));
+	EXPECT_TRUE(Modules.LoadModuleBinaryOnly(FName("KxTestLate")));
+	EXPECT_TRUE(IsMapped(Older.NativeFile("libKxTestLate.so")));
+
+	// Listed in two directories, then gone from the newer one: the older one's is taken.
+	KxTest::FScopedTempDir Kept;
+	KxTest::FScopedTempDir Emptied;
+	std::filesystem::copy_file(LibraryPath("KxTestGood"), Kept.NativeFile("libKxTestMoved.so"));
+	KxTest::WriteBytes(Emptied.NativeFile("libKxTestMoved.so"), "not a library");
+	Modules.AddBinariesDirectory(*Kept.Dir(), false);
+	Modules.AddBinariesDirectory(*Emptied.Dir(), false);
+	EXPECT_FALSE(Modules.LoadModuleBinaryOnly(FName("KxTestSomethingElse")));
+	std::filesystem::remove(Emptied.NativeFile("libKxTestMoved.so"));
+	ASSERT_NE(Modules.LoadModuleWithFailureReason(FName("KxTestMoved"), Result), nullptr);
+	EXPECT_EQ(Result, EModuleLoadResult::Success);
+	EXPECT_TRUE(IsMapped(Kept.NativeFile("libKxTestMoved.so")));
+}
+
 TEST(ModuleManagerTest, EachBinariesDirectoryIsAddedOnceInOrder)
 {
 	FModuleManager& Modules = FModuleManager::Get();
