@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "CoreApi.h"
+
 using int8 = std::int8_t;
 using int16 = std::int16_t;
 using int32 = std::int32_t;
@@ -25,7 +27,7 @@ using TCHAR = char16_t;
 
 // Invariant checks. A failed check is a programming error: it writes a fatal
 // log line naming the expression and ends the process.
-[[noreturn]] void KxCheckFailed(const char* Expression, const char* File, int Line);
+[[noreturn]] CORE_API void KxCheckFailed(const char* Expression, const char* File, int Line);
 
 #define check(expr)                                                                                \
 	do                                                                                             \

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "JsonApi.h"
 #include "Logging/Log.h"
 
 // The kind of a JSON value, numbered as stored: 0 none ... 6 object.
@@ -15,4 +16,6 @@ enum class EJson : uint8
 	Object = 6,
 };
 
+#pragma GCC visibility push(default)
 DECLARE_LOG_CATEGORY_EXTERN(LogJson, Log, All);
+#pragma GCC visibility pop

@@ -20,10 +20,10 @@ enum class EParallelForFlags : uint32
 	ForceSingleThread = 1,
 };
 
-void ParallelFor(const TCHAR* DebugName, int32 Num, int32 MinBatchSize, const std::function<void(int32 Index)>& Body,
+CORE_API void ParallelFor(const TCHAR* DebugName, int32 Num, int32 MinBatchSize, const std::function<void(int32 Index)>& Body,
 	EParallelForFlags Flags = EParallelForFlags::None);
 
-namespace ParallelForSettings
+namespace ParallelForSettings CORE_API
 {
 	// Most threads (the calling one included) one ParallelFor uses; 1 runs
 	// everything on the calling thread. Defaults to the hardware's thread

@@ -24,7 +24,7 @@ struct FChar
 	static constexpr bool IsLowSurrogate(TCHAR C) { return C >= 0xDC00 && C <= 0xDFFF; }
 };
 
-struct FCString
+struct CORE_API FCString
 {
 	static int32 Strlen(const TCHAR* S);
 	static int32 Strcmp(const TCHAR* A, const TCHAR* B);

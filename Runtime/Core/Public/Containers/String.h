@@ -138,7 +138,7 @@ struct FFormatArgument
 	explicit FFormatArgument(const void* Value) : Kind(EKind::Pointer), PointerValue(Value) {}
 };
 
-class FString
+class CORE_API FString
 {
 public:
 	// The units, in a standard string whose heap blocks come from the block cache.
@@ -305,11 +305,11 @@ private:
 inline FFormatArgument::FFormatArgument(const FString& Value) : Kind(EKind::WideString), WideValue(*Value) {}
 
 // Case-insensitive hash, matching operator==.
-uint32 HashIgnoreCase(const TCHAR* Text, int32 Count);
+CORE_API uint32 HashIgnoreCase(const TCHAR* Text, int32 Count);
 inline uint32 GetTypeHash(const FString& Text) { return HashIgnoreCase(*Text, Text.Len()); }
 
 // For test output.
-void PrintTo(const FString& Text, std::ostream* Stream);
+CORE_API void PrintTo(const FString& Text, std::ostream* Stream);
 
 // Text of a string literal or any TCHAR buffer, for calls that take a view.
 using FStringView = std::u16string_view;

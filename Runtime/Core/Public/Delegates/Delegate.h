@@ -13,17 +13,13 @@
 #include <utility>
 #include <vector>
 
-class FDelegateHandle
+class CORE_API FDelegateHandle
 {
 public:
 	FDelegateHandle() = default;
-	static FDelegateHandle MakeNew()
-	{
-		static std::atomic<uint64> NextId{1};
-		FDelegateHandle Handle;
-		Handle.Id = NextId.fetch_add(1);
-		return Handle;
-	}
+	// A handle no other delegate binding in the process has. The counter lives
+	// in libCore, so bindings added from different libraries never share one.
+	static FDelegateHandle MakeNew();
 	bool IsValid() const { return Id != 0; }
 	void Reset() { Id = 0; }
 	bool operator==(const FDelegateHandle& Other) const { return Id == Other.Id; }

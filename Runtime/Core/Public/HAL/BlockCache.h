@@ -25,7 +25,7 @@
 #include <cstddef>
 #include <new>
 
-struct FBlockCache
+struct CORE_API FBlockCache
 {
 	static constexpr size_t MaxCachedBytes = 4096;
 

@@ -13,7 +13,7 @@
 #include "CoreTypes.h"
 #include "HAL/PlatformFile.h"
 
-class IFileManager
+class CORE_API IFileManager
 {
 public:
 	virtual ~IFileManager() = default;

@@ -5,7 +5,7 @@
 
 #include "CoreTypes.h"
 
-struct FMemory
+struct CORE_API FMemory
 {
 	static constexpr uint32 DefaultAlignment = 16;
 

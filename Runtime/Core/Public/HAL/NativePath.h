@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-struct FNativePath
+struct CORE_API FNativePath
 {
 	// The name or path read from the operating system.
 	static FString Decode(std::string_view Bytes);

@@ -88,7 +88,7 @@ struct FDirectoryScan
 	FString Error;
 };
 
-class IPlatformFile
+class CORE_API IPlatformFile
 {
 public:
 	// Called for each entry; return false to stop the iteration.
@@ -180,7 +180,7 @@ public:
 	virtual FString GetDirectoryIdentity(const TCHAR* Directory);
 };
 
-class FPlatformFileManager
+class CORE_API FPlatformFileManager
 {
 public:
 	static FPlatformFileManager& Get();

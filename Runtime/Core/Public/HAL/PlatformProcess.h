@@ -6,7 +6,7 @@
 #include "Containers/String.h"
 #include "CoreTypes.h"
 
-struct FUnixPlatformProcess
+struct CORE_API FUnixPlatformProcess
 {
 	// The folder of the running executable, ending with '/'.
 	static const FString& BaseDir();

@@ -11,7 +11,7 @@
 
 #include <initializer_list>
 
-class FText
+class CORE_API FText
 {
 public:
 	FText() = default;
@@ -50,7 +50,7 @@ private:
 	FString Source;
 };
 
-struct FInternationalization
+struct CORE_API FInternationalization
 {
 	static FText ForUseOnlyByLocMacroAndGraphNodeTextLiterals_CreateText(const TCHAR* Text, const TCHAR* Namespace, const TCHAR* Key);
 };
@@ -61,4 +61,4 @@ struct FInternationalization
 // The same in the namespace named by the file's LOCTEXT_NAMESPACE.
 #define LOCTEXT(InKey, InText) NSLOCTEXT(LOCTEXT_NAMESPACE, InKey, InText)
 
-void PrintTo(const FText& Text, std::ostream* Stream);
+CORE_API void PrintTo(const FText& Text, std::ostream* Stream);

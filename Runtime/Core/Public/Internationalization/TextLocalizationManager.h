@@ -13,9 +13,11 @@
 
 #include <mutex>
 
+#pragma GCC visibility push(default)
 DECLARE_LOG_CATEGORY_EXTERN(LogTextLocalizationManager, Log, All);
+#pragma GCC visibility pop
 
-class FTextLocalizationManager
+class CORE_API FTextLocalizationManager
 {
 public:
 	static FTextLocalizationManager& Get();

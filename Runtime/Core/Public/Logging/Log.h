@@ -15,7 +15,7 @@
 
 #include <functional>
 
-namespace ELogVerbosity
+namespace ELogVerbosity CORE_API
 {
 	enum Type : uint8
 	{
@@ -33,7 +33,7 @@ namespace ELogVerbosity
 	const TCHAR* ToString(Type Verbosity);
 }
 
-class FLogCategory
+class CORE_API FLogCategory
 {
 public:
 	explicit FLogCategory(const TCHAR* InName, ELogVerbosity::Type InDefaultVerbosity, ELogVerbosity::Type InCompileTimeVerbosity);
@@ -78,7 +78,7 @@ struct FLogMessage
 	FString Text;
 };
 
-struct FLog
+struct CORE_API FLog
 {
 	// Writes one message to every sink (no filtering; KX_LOG filters by level).
 	static void Write(const FLogCategory& Category, ELogVerbosity::Type Verbosity, const FString& Text);
@@ -106,7 +106,7 @@ struct FLog
 };
 
 // Collects every message written while it exists (on any thread).
-class FLogCapture
+class CORE_API FLogCapture
 {
 public:
 	explicit FLogCapture(bool bSilenceConsole = true);
@@ -144,4 +144,6 @@ private:
 	} while (0)
 
 // The engine's own catch-all category.
+#pragma GCC visibility push(default)
 DECLARE_LOG_CATEGORY_EXTERN(LogCore, Log, All);
+#pragma GCC visibility pop

@@ -7,7 +7,7 @@
 #include "CoreTypes.h"
 #include "Misc/BuildTypes.h"
 
-class FApp
+class CORE_API FApp
 {
 public:
 	// The configuration this build was made in; Development unless set.

@@ -28,10 +28,10 @@ enum class EBuildConfiguration : uint8
 
 // The name of the value ("Game", "Development", ...); "Unknown" for Unknown and
 // for any value outside the enumeration.
-const TCHAR* LexToString(EBuildTargetType Type);
-const TCHAR* LexToString(EBuildConfiguration Configuration);
+CORE_API const TCHAR* LexToString(EBuildTargetType Type);
+CORE_API const TCHAR* LexToString(EBuildConfiguration Configuration);
 
 // Parses a name written by LexToString, ignoring case; the whole text must match.
 // False (with the output untouched) for any other text and for a null pointer.
-bool LexTryParseString(EBuildTargetType& OutType, const TCHAR* Text);
-bool LexTryParseString(EBuildConfiguration& OutConfiguration, const TCHAR* Text);
+CORE_API bool LexTryParseString(EBuildTargetType& OutType, const TCHAR* Text);
+CORE_API bool LexTryParseString(EBuildConfiguration& OutConfiguration, const TCHAR* Text);

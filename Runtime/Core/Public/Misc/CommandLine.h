@@ -9,7 +9,7 @@
 #include "Containers/String.h"
 #include "CoreTypes.h"
 
-struct FCommandLine
+struct CORE_API FCommandLine
 {
 	// The current command line ("" before any Set).
 	static const TCHAR* Get();

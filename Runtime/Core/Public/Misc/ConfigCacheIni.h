@@ -39,10 +39,12 @@
 #include <memory>
 #include <unordered_map>
 
+#pragma GCC visibility push(default)
 DECLARE_LOG_CATEGORY_EXTERN(LogConfig, Log, All);
+#pragma GCC visibility pop
 
 // One value as written in the file and as expanded.
-class FConfigValue
+class CORE_API FConfigValue
 {
 public:
 	FConfigValue() = default;
@@ -73,7 +75,7 @@ struct FConfigSectionPair
 };
 
 // A section: keys with one or more values each, in insertion order.
-class FConfigSection
+class CORE_API FConfigSection
 {
 public:
 	void Add(FName Key, const FConfigValue& Value);
@@ -123,7 +125,7 @@ private:
 // The sections of one file, possibly read from several files layered in turn.
 // Section pointers stay valid while the section exists (adding other
 // sections does not move them).
-class FConfigFile
+class CORE_API FConfigFile
 {
 public:
 	FConfigFile() = default;
@@ -189,7 +191,7 @@ private:
 
 // The configuration files of the process, by file name (compared ignoring
 // case). File references stay valid until that file is removed or replaced.
-class FConfigCacheIni
+class CORE_API FConfigCacheIni
 {
 public:
 	FConfigCacheIni();
@@ -241,9 +243,9 @@ private:
 };
 
 // The process's configuration cache; never null (it starts empty).
-extern FConfigCacheIni* GConfig;
+extern CORE_API FConfigCacheIni* GConfig;
 // The engine file's name in GConfig (set by InitializeConfigSystem).
-extern FString GEngineIni;
+extern CORE_API FString GEngineIni;
 
 // Reads a hierarchy of ini files into one FConfigFile, each file layered on
 // the ones before it.
@@ -254,7 +256,7 @@ extern FString GEngineIni;
 // <PluginRootDir>/Config/<Name>.ini, then <E>/Config/<Name>.ini for each E of
 // ExtensionBaseDirs. Without bIsHierarchicalConfig only the first file of the
 // hierarchy is read. Files that are not there are passed over.
-struct FConfigContext
+struct CORE_API FConfigContext
 {
 	static FConfigContext ReadIntoConfigFile(FConfigFile& DestConfigFile, const FString& PlatformName = FString());
 

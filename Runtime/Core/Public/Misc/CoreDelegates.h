@@ -6,7 +6,7 @@
 #include "Containers/String.h"
 #include "Delegates/Delegate.h"
 
-struct FCoreDelegates
+struct CORE_API FCoreDelegates
 {
 	// Gathers extra localization resource folders (each listener appends its own).
 	static TMulticastDelegate<void(TArray<FString>&)> GatherAdditionalLocResPathsCallback;

@@ -9,13 +9,13 @@ class FFeedbackContext;
 
 // True while the process runs a commandlet instead of the game loop. Read it
 // through IsRunningCommandlet().
-extern bool PRIVATE_GIsRunningCommandlet;
+extern CORE_API bool PRIVATE_GIsRunningCommandlet;
 
 // True once the engine has been asked to shut down.
-extern bool GIsRequestingExit;
+extern CORE_API bool GIsRequestingExit;
 
 // The feedback context that shows progress to the user (see Misc/FeedbackContext.h).
-extern FFeedbackContext* GWarn;
+extern CORE_API FFeedbackContext* GWarn;
 
 inline bool IsRunningCommandlet()
 {
@@ -28,4 +28,4 @@ inline bool IsEngineExitRequested()
 }
 
 // Asks the engine to shut down and logs the reason.
-void RequestEngineExit(const TCHAR* ReasonString);
+CORE_API void RequestEngineExit(const TCHAR* ReasonString);

@@ -32,7 +32,7 @@ namespace CrcPrivate
 	}
 }
 
-struct FCrc
+struct CORE_API FCrc
 {
 	static constexpr std::array<uint32, 256> CRCTable_DEPRECATED = CrcPrivate::MakeCrcTable();
 

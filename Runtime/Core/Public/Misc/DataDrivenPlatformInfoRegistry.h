@@ -16,7 +16,7 @@ struct FDataDrivenPlatformInfo
 	FName PlatformName;
 };
 
-struct FDataDrivenPlatformInfoRegistry
+struct CORE_API FDataDrivenPlatformInfoRegistry
 {
 	// Every known platform, keyed by its name, in a fixed order. The map is
 	// built on first use (thread-safe) and lives until the process ends.

@@ -22,7 +22,7 @@ enum class EVersionComparison : uint8
 	Second,
 };
 
-class FEngineVersionBase
+class CORE_API FEngineVersionBase
 {
 public:
 	FEngineVersionBase() = default;
@@ -51,7 +51,7 @@ protected:
 	uint32 Changelist = 0;
 };
 
-class FEngineVersion : public FEngineVersionBase
+class CORE_API FEngineVersion : public FEngineVersionBase
 {
 public:
 	FEngineVersion() = default;

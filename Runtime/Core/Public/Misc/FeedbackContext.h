@@ -15,7 +15,7 @@
 
 class FSlowTask;
 
-class FFeedbackContext
+class CORE_API FFeedbackContext
 {
 public:
 	constexpr FFeedbackContext() = default;
@@ -75,7 +75,7 @@ private:
 // Shows progress on standard output as one line redrawn in place, and only when
 // standard output is a terminal; otherwise it draws nothing. GWarn points at
 // one of these unless the host installs another context.
-class FConsoleFeedbackContext : public FFeedbackContext
+class CORE_API FConsoleFeedbackContext : public FFeedbackContext
 {
 public:
 	constexpr FConsoleFeedbackContext() = default;
@@ -95,4 +95,4 @@ private:
 };
 
 // The console context GWarn starts with.
-FFeedbackContext& GetConsoleFeedbackContext();
+CORE_API FFeedbackContext& GetConsoleFeedbackContext();

@@ -19,7 +19,7 @@
 #include "CoreTypes.h"
 #include "HAL/FileManager.h"
 
-struct FFileHelper
+struct CORE_API FFileHelper
 {
 	enum class EEncodingOptions
 	{

@@ -34,7 +34,7 @@ namespace EAppReturnType
 	};
 }
 
-struct FMessageDialog
+struct CORE_API FMessageDialog
 {
 	using FHandler = std::function<EAppReturnType::Type(EAppMsgType::Type, const FText& Message, const FText& Title)>;
 
@@ -50,7 +50,7 @@ struct FMessageDialog
 
 // Scripts the dialog for a test: answers questions from a queue (then the safe
 // answer) and records every message shown. Restores the previous behaviour when destroyed.
-class FScopedMessageDialogScript
+class CORE_API FScopedMessageDialogScript
 {
 public:
 	explicit FScopedMessageDialogScript(TArray<EAppReturnType::Type> Answers = {});

@@ -27,7 +27,7 @@
 #include "Containers/String.h"
 #include "CoreTypes.h"
 
-struct FParse
+struct CORE_API FParse
 {
 	static bool Param(const TCHAR* Stream, const TCHAR* Param);
 

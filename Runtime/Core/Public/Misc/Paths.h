@@ -22,7 +22,7 @@
 
 #include <string_view>
 
-class FPaths
+class CORE_API FPaths
 {
 public:
 	// --- Well-known directories --------------------------------------------------

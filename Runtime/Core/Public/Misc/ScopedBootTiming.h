@@ -12,7 +12,7 @@
 
 #include <chrono>
 
-class FScopedBootTiming
+class CORE_API FScopedBootTiming
 {
 public:
 	explicit FScopedBootTiming(const char* InName);

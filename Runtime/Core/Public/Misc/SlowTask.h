@@ -18,7 +18,7 @@
 
 class FFeedbackContext;
 
-class FSlowTask
+class CORE_API FSlowTask
 {
 public:
 	explicit FSlowTask(float InAmountOfWork, const FText& InDefaultMessage = FText(), bool bInEnabled = true,

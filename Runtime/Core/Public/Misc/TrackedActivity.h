@@ -7,7 +7,7 @@
 #include "Containers/String.h"
 #include "CoreTypes.h"
 
-class FEngineTrackedActivityScope
+class CORE_API FEngineTrackedActivityScope
 {
 public:
 	// printf-style, as FString::Printf.

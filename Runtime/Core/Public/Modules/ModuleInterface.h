@@ -3,7 +3,9 @@
 // The interface every engine module object implements. The module manager
 // owns the object a module's entry point returns and destroys it with delete.
 
-class IModuleInterface
+#include "CoreApi.h"
+
+class CORE_API IModuleInterface
 {
 public:
 	virtual ~IModuleInterface() = default;

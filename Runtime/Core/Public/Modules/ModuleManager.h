@@ -40,7 +40,9 @@
 #include <unordered_map>
 #include <vector>
 
+#pragma GCC visibility push(default)
 DECLARE_LOG_CATEGORY_EXTERN(LogModuleManager, Log, All);
+#pragma GCC visibility pop
 
 enum class EModuleLoadResult : int32
 {
@@ -51,7 +53,7 @@ enum class EModuleLoadResult : int32
 	FailedToInitialize = 4,
 };
 
-const TCHAR* LexToString(EModuleLoadResult Result);
+CORE_API const TCHAR* LexToString(EModuleLoadResult Result);
 
 enum class ELoadModuleFlags : int32
 {
@@ -72,7 +74,7 @@ struct FInProcessModule
 	bool bLoadable = true;
 };
 
-class FModuleManager
+class CORE_API FModuleManager
 {
 public:
 	static FModuleManager& Get();

@@ -7,7 +7,7 @@
 #include "Containers/String.h"
 #include "CoreTypes.h"
 
-class FName
+class CORE_API FName
 {
 public:
 	// The empty name ("none").
@@ -33,6 +33,6 @@ private:
 
 inline uint32 GetTypeHash(const FName& Name) { return Name.GetComparisonIndex() * 2654435761u; }
 
-extern const FName NAME_None;
+extern CORE_API const FName NAME_None;
 
-void PrintTo(const FName& Name, std::ostream* Stream);
+CORE_API void PrintTo(const FName& Name, std::ostream* Stream);

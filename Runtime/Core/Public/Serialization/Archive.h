@@ -10,7 +10,7 @@
 
 #include <type_traits>
 
-class FArchive
+class CORE_API FArchive
 {
 public:
 	virtual ~FArchive() = default;

@@ -6,7 +6,7 @@
 #include "CoreTypes.h"
 #include "Serialization/Archive.h"
 
-class FBufferReader : public FArchive
+class CORE_API FBufferReader : public FArchive
 {
 public:
 	explicit FBufferReader(void* Data, int64 Size, bool bFreeOnClose, bool bIsPersistent = false);

@@ -7,7 +7,7 @@
 #include "CoreTypes.h"
 #include "Serialization/Archive.h"
 
-class FMemoryWriter : public FArchive
+class CORE_API FMemoryWriter : public FArchive
 {
 public:
 	// With bSetOffset writing starts at the end of what the array holds.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,3 +163,30 @@ TEST(MulticastDelegateTest, CopiesAreIndependent)
 	Copy.Broadcast();
 	EXPECT_EQ(Log, (std::vector<std::string>{"x"}));
 }
+
+#ifdef KX_TEST_MODULE_DIR
+// Handles are unique across libraries: a binding added by a module library
+// built with hidden visibility gets another handle than one added here, so
+// removing the module's binding leaves ours in place.
+TEST(MulticastDelegateTest, HandlesFromAnotherLibraryNeverCollide)
+{
+	void* Library = dlopen(KX_TEST_MODULE_DIR "/libKxTestGood.so", RTLD_NOW | RTLD_LOCAL);
+	ASSERT_NE(Library, nullptr) << dlerror();
+	using FAddBinding = void (*)(TMulticastDelegate<void()>*, FDelegateHandle*);
+	const auto AddBinding = reinterpret_cast<FAddBinding>(dlsym(Library, "KxTestModuleAddBinding"));
+	ASSERT_NE(AddBinding, nullptr);
+
+	TMulticastDelegate<void()> Delegate;
+	int32 OurCalls = 0;
+	const FDelegateHandle Ours = Delegate.AddLambda([&OurCalls] { ++OurCalls; });
+	FDelegateHandle Theirs;
+	AddBinding(&Delegate, &Theirs);
+	ASSERT_TRUE(Theirs.IsValid());
+	EXPECT_NE(Ours, Theirs);
+
+	EXPECT_TRUE(Delegate.Remove(Theirs));
+	Delegate.Broadcast();
+	EXPECT_EQ(OurCalls, 1);
+	EXPECT_TRUE(Delegate.Remove(Ours));
+}
+#endif

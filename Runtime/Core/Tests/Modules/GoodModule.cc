@@ -1,7 +1,9 @@
 // A well-formed module. It counts its start-ups and shut-downs and prints its
 // shut-down and destruction, using a global of its own library, so tests can
-// check the order and that the library is still intact at that point.
+// check the order and that the library is still intact at that point. Like a
+// plugin's module it is built with hidden visibility.
 
+#include "Delegates/Delegate.h"
 #include "Modules/ModuleManager.h"
 
 #include <cstdio>
@@ -42,4 +44,11 @@ extern "C" __attribute__((visibility("default"))) int KxTestModuleStartupCount()
 extern "C" __attribute__((visibility("default"))) int KxTestModuleShutdownCount()
 {
 	return ShutdownCount;
+}
+
+// Binds to a delegate of the caller's from inside this library, as a plugin's
+// module binds to the engine's delegates.
+extern "C" __attribute__((visibility("default"))) void KxTestModuleAddBinding(TMulticastDelegate<void()>* Delegate, FDelegateHandle* OutHandle)
+{
+	*OutHandle = Delegate->AddLambda([] { ++StartupCount; });
 }

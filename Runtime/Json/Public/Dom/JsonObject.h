@@ -10,7 +10,7 @@
 #include "Containers/Map.h"
 #include "Dom/JsonValue.h"
 
-class FJsonObject
+class JSON_API FJsonObject
 {
 public:
 	TMap<FString, TSharedPtr<FJsonValue>> Values;

@@ -26,7 +26,7 @@
 class FJsonObject;
 struct FJsonValueTeardown;
 
-class FJsonValue
+class JSON_API FJsonValue
 {
 public:
 	virtual ~FJsonValue() = default;
@@ -69,7 +69,7 @@ protected:
 	FJsonValue() = default;
 };
 
-class FJsonValueString : public FJsonValue
+class JSON_API FJsonValueString : public FJsonValue
 {
 public:
 	explicit FJsonValueString(FString InValue) : Value(std::move(InValue)) { Type = EJson::String; }
@@ -93,7 +93,7 @@ protected:
 	FString Value;
 };
 
-class FJsonValueNumber : public FJsonValue
+class JSON_API FJsonValueNumber : public FJsonValue
 {
 public:
 	explicit FJsonValueNumber(double InValue) : Value(InValue) { Type = EJson::Number; }
@@ -110,7 +110,7 @@ protected:
 // A number kept as the text it was written with. It reads as a double when the
 // text is a decimal number (as strtod reads it, with nothing left over); a text
 // of plain decimal digits reads as a 64-bit integer exactly.
-class FJsonValueNumberString : public FJsonValue
+class JSON_API FJsonValueNumberString : public FJsonValue
 {
 public:
 	explicit FJsonValueNumberString(FString InValue) : Value(std::move(InValue)) { Type = EJson::Number; }
@@ -126,7 +126,7 @@ protected:
 	FString Value;
 };
 
-class FJsonValueBoolean : public FJsonValue
+class JSON_API FJsonValueBoolean : public FJsonValue
 {
 public:
 	explicit FJsonValueBoolean(bool InValue) : Value(InValue) { Type = EJson::Boolean; }
@@ -140,7 +140,7 @@ protected:
 	bool Value;
 };
 
-class FJsonValueArray : public FJsonValue
+class JSON_API FJsonValueArray : public FJsonValue
 {
 public:
 	explicit FJsonValueArray(TArray<TSharedPtr<FJsonValue>> InValue) : Value(std::move(InValue)) { Type = EJson::Array; }
@@ -153,7 +153,7 @@ protected:
 	TArray<TSharedPtr<FJsonValue>> Value;
 };
 
-class FJsonValueObject : public FJsonValue
+class JSON_API FJsonValueObject : public FJsonValue
 {
 public:
 	explicit FJsonValueObject(TSharedPtr<FJsonObject> InValue) : Value(std::move(InValue)) { Type = EJson::Object; }
@@ -175,7 +175,7 @@ protected:
 	TSharedPtr<FJsonObject> Value;
 };
 
-class FJsonValueNull : public FJsonValue
+class JSON_API FJsonValueNull : public FJsonValue
 {
 public:
 	FJsonValueNull() { Type = EJson::Null; }

@@ -16,7 +16,7 @@ template <typename CharType>
 class TJsonReader;
 
 template <>
-class TJsonReader<TCHAR>
+class JSON_API TJsonReader<TCHAR>
 {
 public:
 	virtual ~TJsonReader();
@@ -71,7 +71,7 @@ private:
 };
 
 // Reads JSON from its own copy of a text.
-class FJsonStringReader : public TJsonReader<TCHAR>
+class JSON_API FJsonStringReader : public TJsonReader<TCHAR>
 {
 public:
 	explicit FJsonStringReader(const FString& Text);

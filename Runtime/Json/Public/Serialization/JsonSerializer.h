@@ -7,7 +7,7 @@
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonWriter.h"
 
-class FJsonSerializer
+class JSON_API FJsonSerializer
 {
 public:
 	// One open container while a document is built.

@@ -20,7 +20,7 @@ template <typename CharType, typename PrintPolicy>
 class TJsonWriter;
 
 template <>
-class TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>
+class JSON_API TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>
 {
 public:
 	virtual ~TJsonWriter();
@@ -133,7 +133,7 @@ class TJsonStringWriter;
 // Writes into a caller's string; every FinishWriter replaces the string's
 // content with the whole text written so far.
 template <>
-class TJsonStringWriter<TPrettyJsonPrintPolicy<TCHAR>> : public FPrettyJsonWriter
+class JSON_API TJsonStringWriter<TPrettyJsonPrintPolicy<TCHAR>> : public FPrettyJsonWriter
 {
 public:
 	TJsonStringWriter(FString* InOutputText, int32 InitialIndentLevel);
@@ -145,4 +145,4 @@ private:
 
 using FPrettyJsonStringWriter = TJsonStringWriter<TPrettyJsonPrintPolicy<TCHAR>>;
 
-TSharedRef<FPrettyJsonStringWriter> CreateStringWriter(FString* OutputText, int32 InitialIndentLevel = 0);
+JSON_API TSharedRef<FPrettyJsonStringWriter> CreateStringWriter(FString* OutputText, int32 InitialIndentLevel = 0);
