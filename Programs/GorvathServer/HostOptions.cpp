@@ -2,12 +2,11 @@
 
 #include "HostExitStatus.h"
 
+#include "HAL/PlatformProcess.h"
 #include "Misc/CommandLine.h"
 #include "Misc/Parse.h"
 #include "Misc/Paths.h"
 
-#include <climits>
-#include <unistd.h>
 
 namespace
 {
@@ -19,17 +18,6 @@ namespace
 	const TCHAR* const Switches[] = {
 		TEXT("unattended"), TEXT("EnableAllPlugins"), TEXT("NoEnginePlugins"), TEXT("help"), TEXT("h"),
 	};
-
-	FString GetExecutableDirectory()
-	{
-		char Buffer[PATH_MAX];
-		const ssize_t Length = readlink("/proc/self/exe", Buffer, sizeof(Buffer) - 1);
-		if (Length <= 0)
-		{
-			return FPaths::ConvertRelativePathToFull(FString(TEXT(".")));
-		}
-		return FPaths::GetPath(FString::FromUtf8(Buffer, Length));
-	}
 
 	FString AsDirectory(FString Path)
 	{
@@ -104,7 +92,7 @@ FHostOptions ParseHostOptions()
 	}
 	else
 	{
-		Options.EngineDir = AsDirectory(GetExecutableDirectory() / TEXT("../Engine"));
+		Options.EngineDir = AsDirectory(FPlatformProcess::BaseDir() / TEXT("../Engine"));
 	}
 
 	const TCHAR* Stream = CommandLine;

@@ -1,25 +1,13 @@
 #include "BrowserOptions.h"
 
+#include "HAL/PlatformProcess.h"
 #include "Misc/CommandLine.h"
 #include "Misc/Parse.h"
 #include "Misc/Paths.h"
 
-#include <climits>
-#include <unistd.h>
 
 namespace
 {
-	FString GetExecutableDirectory()
-	{
-		char Buffer[PATH_MAX];
-		const ssize_t Length = readlink("/proc/self/exe", Buffer, sizeof(Buffer) - 1);
-		if (Length <= 0)
-		{
-			return FPaths::ConvertRelativePathToFull(FString(TEXT(".")));
-		}
-		return FPaths::GetPath(FString::FromUtf8(Buffer, Length));
-	}
-
 	FString AsDirectory(FString Path)
 	{
 		Path = FPaths::ConvertRelativePathToFull(Path);
@@ -71,7 +59,7 @@ FBrowserOptions ParseBrowserOptions()
 		Options.ProjectFile = FPaths::ConvertRelativePathToFull(ProjectFile);
 	}
 
-	const FString ExecutableDir = GetExecutableDirectory();
+	const FString ExecutableDir = FPlatformProcess::BaseDir();
 	FString EngineDir;
 	if (FParse::Value(CommandLine, TEXT("-enginedir="), EngineDir, false) && !EngineDir.IsEmpty())
 	{
