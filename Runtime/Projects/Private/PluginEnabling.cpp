@@ -482,11 +482,12 @@ bool FPluginEnabling::EnableRequest(const FPluginReferenceDescriptor& FirstRefer
 {
 	FScopedBootTiming BootTiming(TEXT("ConfigureEnabledPluginForCurrentTarget"));
 
-	const FPluginTargetSettings Settings = Environment.GetTargetSettings();
+	FPluginTargetSettings Settings = Environment.GetTargetSettings();
 	FPluginResolutionTarget Target;
 	Target.Project = Environment.GetCurrentProject();
-	Target.TargetName = Settings.TargetName;
-	Target.PlatformName = Settings.PlatformName;
+	// Only the flags of the settings are read below.
+	Target.TargetName = std::move(Settings.TargetName);
+	Target.PlatformName = std::move(Settings.PlatformName);
 	Target.Configuration = Settings.Configuration;
 	Target.TargetType = Settings.TargetType;
 

@@ -171,9 +171,15 @@ bool FString::Equals(const FString& Other, ESearchCase::Type SearchCase) const
 	{
 		return false;
 	}
+	// Names looked up in maps mostly match as spelled: the units are compared
+	// as they are first, case is folded only where they differ.
+	if (std::memcmp(Data.data(), Other.Data.data(), Data.size() * sizeof(TCHAR)) == 0)
+	{
+		return true;
+	}
 	if (SearchCase == ESearchCase::CaseSensitive)
 	{
-		return Data == Other.Data;
+		return false;
 	}
 	for (size_t Index = 0; Index < Data.size(); ++Index)
 	{

@@ -541,18 +541,21 @@ namespace
 			{
 				return false;
 			}
-			const int Fd = open(Native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-			if (Fd < 0)
+			// opendir opens the folder itself (for reading, closed on exec);
+			// fdopendir over our own descriptor would check and set its flags
+			// again, two more calls into the system for every folder.
+			DIR* Handle = opendir(Native.c_str());
+			if (!Handle)
 			{
 				Out.Error = TEXT("the folder cannot be read (") + DescribeError(errno) + TEXT(")");
 				return false;
 			}
+			const int Fd = dirfd(Handle);
 			struct stat Info;
-			DIR* Handle = fstat(Fd, &Info) == 0 ? fdopendir(Fd) : nullptr;
-			if (!Handle)
+			if (Fd < 0 || fstat(Fd, &Info) != 0)
 			{
 				Out.Error = TEXT("the folder cannot be read (") + DescribeError(errno) + TEXT(")");
-				close(Fd);
+				closedir(Handle);
 				return false;
 			}
 			const std::string Wanted = ToNative(Extension);

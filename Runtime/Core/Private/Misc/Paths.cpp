@@ -461,7 +461,11 @@ FString FPaths::ChangeExtension(const FString& InPath, const FString& InNewExten
 
 void FPaths::NormalizeFilename(FString& InPath)
 {
-	InPath.ReplaceInline(TEXT("\\"), TEXT("/"), ESearchCase::CaseSensitive);
+	// Most paths hold no backslash: they are looked at, not rebuilt.
+	if (InPath.View().find(u'\\') != std::u16string_view::npos)
+	{
+		InPath.ReplaceInline(TEXT("\\"), TEXT("/"), ESearchCase::CaseSensitive);
+	}
 }
 
 void FPaths::NormalizeDirectoryName(FString& InPath)
