@@ -25,6 +25,7 @@
 // runs on a busy machine.
 
 #include "AllocationCounter.h"
+#include "BenchTiming.h"
 #include "HAL/BlockCache.h"
 #include "DescriptorGenerator.h"
 #include "Utf8Workloads.h"
@@ -516,13 +517,6 @@ namespace
 		return {Option.substr(0, Colon), Colon == std::string::npos ? DefaultPasses : std::atoi(Option.c_str() + Colon + 1)};
 	}
 
-	double SecondsOf(const std::function<void()>& Pass)
-	{
-		const auto Start = std::chrono::steady_clock::now();
-		Pass();
-		return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-	}
-
 	// "--profile=WHAT[:PASSES]" runs only one workload for a number of passes
 	// over the corpus (default 200), for profilers.
 	int RunProfile(const std::string& Option)
@@ -537,7 +531,7 @@ namespace
 		double Seconds = 0.0;
 		for (int Index = 0; Index < Passes; ++Index)
 		{
-			Seconds += SecondsOf(Pass);
+			Seconds += BenchTiming::SecondsOf(Pass);
 		}
 		std::printf("%s: %d passes in %.3f s, %.1f MB/s\n", What.c_str(), Passes, Seconds, PassBytes(What) * double(Passes) / Seconds / 1e6);
 		return 0;
@@ -561,7 +555,7 @@ namespace
 		{
 			for (int Index = 0; Index < BlockPasses; ++Index)
 			{
-				const double Seconds = SecondsOf(Ours);
+				const double Seconds = BenchTiming::SecondsOf(Ours);
 				if (Index > 0)
 				{
 					OurTimes.push_back(Seconds);
@@ -569,20 +563,15 @@ namespace
 			}
 			for (int Index = 0; Index < BlockPasses; ++Index)
 			{
-				const double Seconds = SecondsOf(Theirs);
+				const double Seconds = BenchTiming::SecondsOf(Theirs);
 				if (Index > 0)
 				{
 					TheirTimes.push_back(Seconds);
 				}
 			}
 		}
-		const auto Median = [](std::vector<double> Values)
-		{
-			std::sort(Values.begin(), Values.end());
-			return Values[Values.size() / 2];
-		};
 		const double Bytes = PassBytes(What);
-		return FPairedRates{Bytes / Median(OurTimes), Bytes / Median(TheirTimes)};
+		return FPairedRates{Bytes / BenchTiming::Median(OurTimes), Bytes / BenchTiming::Median(TheirTimes)};
 	}
 
 	int RunCompare(const std::string& Option)

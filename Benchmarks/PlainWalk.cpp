@@ -1,5 +1,7 @@
 #include "PlainWalk.h"
 
+#include "BenchTiming.h"
+
 #include <rapidjson/document.h>
 
 #include <atomic>
@@ -12,11 +14,6 @@
 
 namespace
 {
-	double Since(std::chrono::steady_clock::time_point Start)
-	{
-		return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-	}
-
 	bool EndsWithDescriptor(const char* Name)
 	{
 		const size_t Length = std::strlen(Name);
@@ -193,7 +190,7 @@ void PlainWalk(FPlainThreads& Threads, const std::vector<std::string>& Roots, FP
 		}
 		Level = std::move(Next);
 	}
-	Out.WalkSeconds = Since(Start);
+	Out.WalkSeconds = BenchTiming::SecondsSince(Start);
 }
 
 void PlainReadAndParse(FPlainThreads& Threads, FPlainResult& InOut)
@@ -208,5 +205,5 @@ void PlainReadAndParse(FPlainThreads& Threads, FPlainResult& InOut)
 		}
 	});
 	InOut.Parsed = Parsed.load();
-	InOut.ParseSeconds = Since(Start);
+	InOut.ParseSeconds = BenchTiming::SecondsSince(Start);
 }

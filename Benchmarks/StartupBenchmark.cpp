@@ -15,6 +15,7 @@
 //       (relative to DIR) that must be found.
 // Options not known are ignored; a subcommand not known exits with status 2.
 
+#include "BenchTiming.h"
 #include "PlainWalk.h"
 #include "StartupTree.h"
 
@@ -46,12 +47,9 @@
 
 namespace
 {
-	using FClock = std::chrono::steady_clock;
-
-	double Since(FClock::time_point Start)
-	{
-		return std::chrono::duration<double>(FClock::now() - Start).count();
-	}
+	using BenchTiming::FClock;
+	using BenchTiming::Median;
+	using BenchTiming::SecondsSince;
 
 	int AllThreads()
 	{
@@ -221,18 +219,18 @@ namespace
 		{
 			return Run;
 		}
-		Run.Project = Since(Start);
+		Run.Project = SecondsSince(Start);
 
 		Start = FClock::now();
 		IPluginManager& Plugins = IPluginManager::Get();
-		Run.Discovery = Since(Start);
+		Run.Discovery = SecondsSince(Start);
 		Run.Walk = Total("PluginDiscovery.Walk");
 		Run.Load = Total("PluginDiscovery.Load");
 		Run.File = Total("PluginDiscovery.File");
 
 		Start = FClock::now();
 		Plugins.ConfigureEnabledPlugins();
-		const double Configure = Since(Start);
+		const double Configure = SecondsSince(Start);
 		Run.Enabling = Total("ParseCmdLineForPlugins") + Total("EnginePlugins") + Total("MarkEnabledPlugins");
 		Run.Mounting = std::max(0.0, Configure - Run.Enabling);
 		if (std::getenv("KX_BENCH_STAGES"))
@@ -312,13 +310,6 @@ namespace
 		return bRead;
 	}
 
-	template <typename T>
-	T Median(std::vector<T> Values)
-	{
-		std::sort(Values.begin(), Values.end());
-		return Values[Values.size() / 2];
-	}
-
 	struct FRow
 	{
 		int N = 0;
@@ -347,7 +338,7 @@ namespace
 			{
 				return 1;
 			}
-			std::fprintf(stderr, "tree of %d plugins ready (%.1f s)\n", N, Since(Start));
+			std::fprintf(stderr, "tree of %d plugins ready (%.1f s)\n", N, SecondsSince(Start));
 			{
 				// Warm caches for every run: the tree is read once, untimed.
 				FPlainThreads Pool(AllThreads());
@@ -498,7 +489,7 @@ namespace
 				{
 					Plugins.FindPluginsInDirectory(FString(Root.c_str()), Found);
 				}
-				const double Walk = Since(Start);
+				const double Walk = SecondsSince(Start);
 
 				const auto LoadStart = FClock::now();
 				std::vector<FPluginDescriptor> Descriptors(static_cast<size_t>(Found.Num()));
@@ -510,9 +501,9 @@ namespace
 						Loaded.fetch_add(1, std::memory_order_relaxed);
 					}
 				});
-				const double Parse = Since(LoadStart);
+				const double Parse = SecondsSince(LoadStart);
 				Descriptors.clear();
-				const double TotalSeconds = Since(Start);
+				const double TotalSeconds = SecondsSince(Start);
 
 				const auto Line = [&](const char* Phase, double Seconds, int Count) {
 					std::printf("RESULT\tgroup=discover\timpl=product\tn=%d\tthreads=%d\tphase=%s\trep=%d\tseconds=%.6f\tfound=%d\n", N, Threads, Phase,

@@ -121,13 +121,20 @@ void FModuleManager::AddBinariesDirectory(const TCHAR* Directory, bool bIsGameDi
 	FString Normalized(Directory);
 	FPaths::NormalizeDirectoryName(Normalized);
 	std::lock_guard Lock(Mutex);
-	if (KnownBinariesDirectories.Add(Normalized))
+	const bool bNew = KnownBinariesDirectories.Add(Normalized);
+	const bool bNewGame = bIsGameDirectory && KnownGameBinariesDirectories.Add(Normalized);
+	// The path moves into the last list that takes it.
+	if (bNewGame)
 	{
-		BinariesDirectories.Add(Normalized);
+		if (bNew)
+		{
+			BinariesDirectories.Add(Normalized);
+		}
+		GameBinariesDirectories.Add(std::move(Normalized));
 	}
-	if (bIsGameDirectory && KnownGameBinariesDirectories.Add(Normalized))
+	else if (bNew)
 	{
-		GameBinariesDirectories.Add(Normalized);
+		BinariesDirectories.Add(std::move(Normalized));
 	}
 }
 
