@@ -149,7 +149,9 @@ namespace DescriptorJson PROJECTS_API
 		for (int32 Index = 0; Index < static_cast<int32>(Max); ++Index)
 		{
 			const EnumType Value = static_cast<EnumType>(Index);
-			if (FGenericPlatformStricmp::Stricmp(Text, ToString(Value)) == 0)
+			const TCHAR* Name = ToString(Value);
+			// Most names differ in their first letter; the whole compare is for the others.
+			if (FChar::ToLower(Name[0]) == FChar::ToLower(Text[0]) && FGenericPlatformStricmp::Stricmp(Text, Name) == 0)
 			{
 				return Value;
 			}
