@@ -6,10 +6,12 @@
 
 #include "Async/ParallelFor.h"
 #include "HAL/PlatformFile.h"
+#include "Interfaces/ProjectsLog.h"
 #include "Logging/Log.h"
 #include "Misc/App.h"
 #include "Misc/CommandLine.h"
 #include "Misc/MessageDialog.h"
+#include "PluginDiscovery.h"
 
 #include <gtest/gtest.h>
 
@@ -509,4 +511,300 @@ TEST(PluginDiscovery, ManyPluginsReadInParallelLandInFolderOrder)
 		EXPECT_EQ(All[Index]->GetDescriptor().Version, Index);
 		ASSERT_EQ(All[Index]->GetDescriptor().Modules.Num(), 1);
 	}
+}
+
+// Every "PLUGIN=" option adds the folder of the descriptor it names, as
+// written; the option counts at the start of the command line or after
+// anything but a letter or digit.
+TEST(PluginDiscovery, CommandLinePluginOptionsAreFoundWhereverAWordStarts)
+{
+	struct FCase
+	{
+		const char16_t* CommandLine;
+		FStrings Folders;
+	};
+	const FCase Cases[] = {
+		{u"-PLUGIN=Rel/Foo/Foo.kplugin", {"Rel/Foo"}},
+		{u"PLUGIN=/a/A.kplugin", {"/a"}},
+		{u"-plugin=/a/A.kplugin -PLUGIN=/b/B.kplugin", {"/a", "/b"}},
+		{u"-my_PLUGIN=/a/A.kplugin", {"/a"}},
+		{u"-XPLUGIN=/a/A.kplugin", {}},
+		{u"-2PLUGIN=/a/A.kplugin", {}},
+		{u"-PLUGIN=\"/with space/A.kplugin\"", {"/with space"}},
+		// The value stops at a comma.
+		{u"-PLUGIN=/a/A.kplugin,/b/B.kplugin", {"/a"}},
+		{u"-nosplash", {}},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(FString(Case.CommandLine).ToUtf8());
+		TSet<FString> Folders;
+		FPluginDiscovery::AddCommandLinePluginFolders(FString(Case.CommandLine), Folders);
+		FStrings Found;
+		for (const FString& Folder : Folders)
+		{
+			Found.push_back(Folder.ToUtf8());
+		}
+		std::sort(Found.begin(), Found.end());
+		EXPECT_EQ(Found, Case.Folders);
+	}
+}
+
+// Filing one descriptor against the versions already found under its name:
+// which one becomes current, where the other goes, and what is said.
+TEST(PluginDiscovery, RivalVersionRulesTable)
+{
+	struct FVersion
+	{
+		const char16_t* Path;
+		EPluginType Type;
+		int32 Version;
+		bool bEnabled;
+	};
+	struct FCase
+	{
+		const char* Rule;
+		std::vector<FVersion> Existing;
+		FVersion New;
+		// Paths of the versions, oldest first, after filing.
+		FStrings Order;
+		ELogVerbosity::Type Verbosity;
+		// The one display or warning line expected; empty for none.
+		const char16_t* Line;
+	};
+	const FCase Cases[] = {
+		{"first of its name", {}, {u"/g/X/X.kplugin", EPluginType::Project, 1, false}, {"/g/X/X.kplugin"}, ELogVerbosity::Display, u""},
+		{"project over engine", {{u"/e/X/X.kplugin", EPluginType::Engine, 5, false}}, {u"/g/X/X.kplugin", EPluginType::Project, 1, false},
+			{"/e/X/X.kplugin", "/g/X/X.kplugin"}, ELogVerbosity::Display,
+			u"By default, prioritizing project plugin (/g/X/X.kplugin) over the corresponding engine version (/e/X/X.kplugin)."},
+		{"enabled engine copy stays", {{u"/e/X/X.kplugin", EPluginType::Engine, 1, true}}, {u"/g/X/X.kplugin", EPluginType::Project, 1, false},
+			{"/g/X/X.kplugin", "/e/X/X.kplugin"}, ELogVerbosity::Display,
+			u"A version of the 'X' plugin has already been enabled (/e/X/X.kplugin); prioritizing that over the newly discovered version (/g/X/X.kplugin)."},
+		{"same file again", {{u"/g/X/X.kplugin", EPluginType::Project, 1, false}}, {u"/G/x/X.KPLUGIN", EPluginType::Project, 2, false},
+			{"/g/X/X.kplugin"}, ELogVerbosity::Display, u""},
+		{"enabled project copy stays", {{u"/g/X/X.kplugin", EPluginType::Project, 1, true}}, {u"/e/X/X.kplugin", EPluginType::Engine, 9, false},
+			{"/e/X/X.kplugin", "/g/X/X.kplugin"}, ELogVerbosity::Display,
+			u"A version of the 'X' plugin has already been enabled (/g/X/X.kplugin); prioritizing that over the newly discovered version (/e/X/X.kplugin)."},
+		{"engine after project", {{u"/g/X/X.kplugin", EPluginType::Project, 1, false}}, {u"/e/X/X.kplugin", EPluginType::Engine, 9, false},
+			{"/e/X/X.kplugin", "/g/X/X.kplugin"}, ELogVerbosity::Display,
+			u"By default, prioritizing project plugin (/g/X/X.kplugin) over the corresponding engine version (/e/X/X.kplugin)."},
+		{"same version", {{u"/a/X/X.kplugin", EPluginType::External, 2, false}}, {u"/b/X/X.kplugin", EPluginType::External, 2, false},
+			{"/a/X/X.kplugin"}, ELogVerbosity::Warning,
+			u"The same version (v2) of plugin 'X' exists at '/a/X/X.kplugin' and '/b/X/X.kplugin' - second location will be ignored."},
+		{"newer found later", {{u"/a/X/X.kplugin", EPluginType::External, 2, false}}, {u"/b/X/X.kplugin", EPluginType::External, 3, false},
+			{"/a/X/X.kplugin", "/b/X/X.kplugin"}, ELogVerbosity::Display,
+			u"By default, prioritizing newer version (v3) of 'X' plugin, over older version (v2)."},
+		{"older found later", {{u"/a/X/X.kplugin", EPluginType::External, 3, false}}, {u"/b/X/X.kplugin", EPluginType::External, 2, false},
+			{"/b/X/X.kplugin", "/a/X/X.kplugin"}, ELogVerbosity::Display,
+			u"By default, prioritizing newer version (v3) of 'X' plugin, over older version (v2)."},
+		{"older goes just before the current one",
+			{{u"/a/X/X.kplugin", EPluginType::External, 1, false}, {u"/c/X/X.kplugin", EPluginType::External, 3, false}},
+			{u"/b/X/X.kplugin", EPluginType::External, 2, false}, {"/a/X/X.kplugin", "/b/X/X.kplugin", "/c/X/X.kplugin"}, ELogVerbosity::Display,
+			u"By default, prioritizing newer version (v3) of 'X' plugin, over older version (v2)."},
+		// Only an engine copy gives way to a project copy by its type.
+		{"mod and project", {{u"/m/X/X.kplugin", EPluginType::Mod, 1, false}}, {u"/g/X/X.kplugin", EPluginType::Project, 1, false},
+			{"/m/X/X.kplugin"}, ELogVerbosity::Warning,
+			u"The same version (v1) of plugin 'X' exists at '/m/X/X.kplugin' and '/g/X/X.kplugin' - second location will be ignored."},
+		{"enterprise and project", {{u"/ent/X/X.kplugin", EPluginType::Enterprise, 1, false}}, {u"/g/X/X.kplugin", EPluginType::Project, 2, false},
+			{"/ent/X/X.kplugin", "/g/X/X.kplugin"}, ELogVerbosity::Display,
+			u"By default, prioritizing newer version (v2) of 'X' plugin, over older version (v1)."},
+	};
+	const auto Make = [](const FVersion& Version)
+	{
+		FPluginDescriptor Parsed;
+		Parsed.Version = Version.Version;
+		const TSharedRef<FPlugin> Plugin = MakeShared<FPlugin>(FString(Version.Path), Parsed, Version.Type);
+		Plugin->bEnabled = Version.bEnabled;
+		return Plugin;
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Rule);
+		FPluginManager::FPluginMap Plugins;
+		for (const FVersion& Version : Case.Existing)
+		{
+			Plugins.FindOrAdd(FString(TEXT("X"))).Add(Make(Version));
+		}
+		TArray<TSharedRef<FPlugin>> Children;
+		FLogCapture Log;
+		FPluginDescriptor Parsed;
+		Parsed.Version = Case.New.Version;
+		FPluginDiscovery::RegisterDiscoveredPlugin(FString(Case.New.Path), Parsed, Case.New.Type, Plugins, Children);
+
+		FStrings Order;
+		for (const TSharedRef<FPlugin>& Version : Plugins.FindChecked(FString(TEXT("X"))))
+		{
+			Order.push_back(Version->DescriptorPath.ToUtf8());
+		}
+		EXPECT_EQ(Order, Case.Order);
+		EXPECT_TRUE(Children.IsEmpty());
+		TArray<FString> Said = Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Display);
+		Said.Append(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Warning));
+		const FString Line(Case.Line);
+		if (Line.IsEmpty())
+		{
+			EXPECT_TRUE(Said.IsEmpty());
+		}
+		else
+		{
+			EXPECT_EQ(Log.GetTexts(TEXT("LogPluginManager"), Case.Verbosity), (TArray<FString>{Line}));
+			EXPECT_EQ(Said.Num(), 1);
+		}
+	}
+}
+
+// The verbose record of a descriptor names its absolute path; a platform
+// extension is held apart and never filed under a name.
+TEST(PluginDiscovery, RegisteringSaysWhereADescriptorIsAndHoldsExtensionsApart)
+{
+	LogPluginManager.SetVerbosity(ELogVerbosity::Verbose);
+	FLogCapture Log;
+	FPluginManager::FPluginMap Plugins;
+	TArray<TSharedRef<FPlugin>> Children;
+	FPluginDiscovery::RegisterDiscoveredPlugin(FString(TEXT("Rel/Foo/Foo.kplugin")), FPluginDescriptor(), EPluginType::External, Plugins, Children);
+	EXPECT_EQ(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Verbose),
+		(TArray<FString>{TEXT("Read plugin descriptor for Foo, from ") + FPaths::ConvertRelativePathToFull(TEXT("Rel/Foo/Foo.kplugin"))}));
+	ASSERT_TRUE(Plugins.Contains(FString(TEXT("Foo"))));
+	// Kept as it was handed in.
+	EXPECT_EQ(Plugins.FindChecked(FString(TEXT("Foo")))[0]->DescriptorPath.ToUtf8(), "Rel/Foo/Foo.kplugin");
+
+	Log.Clear();
+	FPluginDescriptor Extension;
+	Extension.bIsPluginExtension = true;
+	FPluginDiscovery::RegisterDiscoveredPlugin(FString(TEXT("Rel/Foo/Foo_Linux.kplugin")), Extension, EPluginType::External, Plugins, Children);
+	ASSERT_EQ(Children.Num(), 1);
+	EXPECT_EQ(Children[0]->Name.ToUtf8(), "Foo_Linux");
+	EXPECT_EQ(Plugins.Num(), 1);
+	EXPECT_TRUE(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Verbose).IsEmpty());
+}
+
+// With a manifest, its entries take their type from the folder they lie in
+// (anything outside the engine, enterprise and mods folders is a project
+// plugin); the enterprise folder, the project's extra folders and the search
+// paths are still walked.
+TEST(PluginDiscovery, ManifestEntriesTakeTheirTypeFromTheirFolderAndTheOtherWalksStay)
+{
+	FInstall Install(true, R"({ "FileVersion": 3, "AdditionalPluginDirectories": [ "/anywhere" ] })");
+	const auto MakeEntry = [](const FString& File) { return "{ \"File\": \"" + File.ToUtf8() + "\", \"Descriptor\": { \"FileVersion\": 3 } }"; };
+	const FString Manifest = Install.Write("Game/Plugins/Game.kpluginmanifest", "{ \"Contents\": [ " +
+		MakeEntry(Install.Path("Enterprise/Listed/BigListed/BigListed.kplugin")) + ", " + MakeEntry(Install.Path("Outside/Loose/Loose.kplugin")) +
+		", " + MakeEntry(Install.Path("Game/Mods/ModListed/ModListed.kplugin")) + " ] }");
+	Install.Write("Enterprise/Plugins/BigCo/BigCo.kplugin", Descriptor());
+	Install.Write("RemappedPlugins/ExtraOne/ExtraOne.kplugin", Descriptor());
+	const FString Searched = Install.Write("Searched/Found/Found.kplugin", Descriptor());
+	FCommandLine::Set(*(TEXT("-PLUGIN=") + Searched));
+	LogPluginManager.SetVerbosity(ELogVerbosity::Verbose);
+	FLogCapture Log;
+	const auto Manager = Install.Discover();
+
+	const struct
+	{
+		const char* Name;
+		EPluginType Type;
+	} Expected[] = {
+		{"BigListed", EPluginType::Enterprise},
+		{"Loose", EPluginType::Project},
+		{"ModListed", EPluginType::Mod},
+		{"ExtraOne", EPluginType::External},
+		{"BigCo", EPluginType::Enterprise},
+		{"Found", EPluginType::External},
+	};
+	for (const auto& Case : Expected)
+	{
+		const TSharedPtr<IDiscoveredPlugin> Plugin = Manager->FindPluginByName(Case.Name);
+		ASSERT_TRUE(Plugin) << Case.Name;
+		EXPECT_EQ(Plugin->GetType(), Case.Type) << Case.Name;
+	}
+	EXPECT_EQ(Manager->ListAllPlugins().Num(), 6);
+	EXPECT_TRUE(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Verbose).Contains(TEXT("Reading plugin manifest: ") + Manifest));
+	EXPECT_FALSE(Log.Contains(TEXT("No *.kpluginmanifest files found")));
+}
+
+TEST(PluginDiscovery, WithoutAManifestTheWalkIsAnnounced)
+{
+	FInstall Install;
+	LogPluginManager.SetVerbosity(ELogVerbosity::Verbose);
+	FLogCapture Log;
+	const auto Manager = Install.Discover();
+	EXPECT_TRUE(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Verbose)
+			.Contains(FString(TEXT("No *.kpluginmanifest files found, looking for *.kplugin files instead."))));
+	EXPECT_FALSE(Log.Contains(TEXT("Reading plugin manifest: ")));
+}
+
+// A manifest that does not read ends the run with its reason.
+TEST(PluginDiscoveryDeathTest, AManifestThatDoesNotReadEndsTheRun)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_DEATH(
+		{
+			FInstall Install;
+			Install.Write("Game/Plugins/Broken.kpluginmanifest", "{ \"FileVersion\": 3 }");
+			Install.Discover();
+		},
+		"The manifest has no 'Contents' array\\.");
+}
+
+// The file a version was read from is matched exactly (after normalizing), so
+// a path in other letter case is another file; a single file's type comes
+// from its folder, tested engine, enterprise, mods, then the project.
+TEST(PluginDiscovery, SingleFilesAreMatchedExactlyAndTypedByTheirFolder)
+{
+	FInstall Install;
+	const FString Known = Install.Write("Game/Plugins/Known/Known.kplugin", Descriptor(1));
+	const auto Manager = Install.Discover();
+	FString OtherCase = Known;
+	OtherCase.ReplaceInline(TEXT("/Known/Known.kplugin"), TEXT("/KNOWN/Known.kplugin"));
+
+	// Not the known file: read as a new one, which is not there.
+	FLogCapture Log;
+	FText Reason;
+	EXPECT_FALSE(Manager->AddToPluginsList(OtherCase, &Reason));
+	EXPECT_EQ(Reason.GetKey().ToUtf8(), "AddToPluginsListFailed");
+	EXPECT_TRUE(Reason.ToString().StartsWith(TEXT("Failed to load plugin '") + OtherCase + TEXT("'\n")));
+	EXPECT_EQ(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Error), (TArray<FString>{Reason.ToString()}));
+	// Nor is it removed by that name.
+	EXPECT_TRUE(Manager->RemoveFromPluginsList(OtherCase, nullptr));
+	EXPECT_EQ(Probe::VersionsOf(*Manager, Install, "Known"), (FStrings{"1:Project:Game/Plugins/Known/Known.kplugin"}));
+
+	const struct
+	{
+		const char* Relative;
+		const char* Name;
+		EPluginType Type;
+	} Cases[] = {
+		{"Enterprise/Plugins/Big/Big.kplugin", "Big", EPluginType::Enterprise},
+		{"Game/Mods/Moddy/Moddy.kplugin", "Moddy", EPluginType::Mod},
+		{"Game/Elsewhere/InGame/InGame.kplugin", "InGame", EPluginType::Project},
+		{"Outside/Loose/Loose.kplugin", "Loose", EPluginType::External},
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Relative);
+		ASSERT_TRUE(Manager->AddToPluginsList(Install.Write(Case.Relative, Descriptor(1)), nullptr));
+		ASSERT_TRUE(Manager->FindPluginByName(Case.Name));
+		EXPECT_EQ(Manager->FindPluginByName(Case.Name)->GetType(), Case.Type);
+		EXPECT_FALSE(Manager->FindPluginByName(Case.Name)->IsEnabled());
+	}
+}
+
+// A rescan keeps an enabled plugin, except one that is loaded only on
+// request and is not mounted.
+TEST(PluginDiscovery, RescanDropsAnExplicitlyLoadedPluginThatIsNotMounted)
+{
+	FInstall Install;
+	Install.Write("Game/Plugins/Waiting/Waiting.kplugin", Descriptor(1, "\t\"ExplicitlyLoaded\": true"));
+	Install.Write("Game/Plugins/Mounted/Mounted.kplugin", Descriptor(1, "\t\"ExplicitlyLoaded\": true"));
+	const auto Manager = Install.Discover();
+	const TSharedPtr<IDiscoveredPlugin> Waiting = Manager->FindPluginByName("Waiting");
+	const TSharedPtr<IDiscoveredPlugin> Mounted = Manager->FindPluginByName("Mounted");
+	AsPlugin(Waiting).bEnabled = true;
+	AsPlugin(Mounted).bEnabled = true;
+	AsPlugin(Mounted).bMounted = true;
+
+	Manager->RescanPlugins();
+	EXPECT_EQ(Manager->FindPluginByName("Mounted"), Mounted);
+	ASSERT_TRUE(Manager->FindPluginByName("Waiting"));
+	EXPECT_NE(Manager->FindPluginByName("Waiting"), Waiting);
+	EXPECT_FALSE(Manager->FindPluginByName("Waiting")->IsEnabled());
+	EXPECT_TRUE(Probe::Unconfigured(*Manager).Contains(FString(TEXT("Waiting"))));
 }
