@@ -29,6 +29,9 @@ namespace
 		TArray<FText> Asked;
 		TArray<FString> SwitchedOff;
 		bool bUnattended = false;
+		TArray<EAppMsgType::Type> Types;
+		// The project edit fails with this reason when it is not empty.
+		FString EditFailure;
 
 		FString GetCommandLine() const override { return CommandLine; }
 		FPluginTargetSettings GetTargetSettings() const override
@@ -37,14 +40,20 @@ namespace
 			Settings.bUnattended = bUnattended;
 			return Settings;
 		}
-		EAppReturnType::Type OpenMessageDialog(EAppMsgType::Type, const FText& Message, const FText* Title) override
+		EAppReturnType::Type OpenMessageDialog(EAppMsgType::Type Type, const FText& Message, const FText* Title) override
 		{
+			Types.Add(Type);
 			Asked.Add(Message);
 			Asked.Add(Title ? *Title : FText());
 			return Asked.Num() / 2 <= Answers.Num() ? Answers[Asked.Num() / 2 - 1] : EAppReturnType::No;
 		}
-		bool SetPluginEnabledInCurrentProject(const FString& PluginName, bool bEnabled, FText&) override
+		bool SetPluginEnabledInCurrentProject(const FString& PluginName, bool bEnabled, FText& OutFailReason) override
 		{
+			if (!EditFailure.IsEmpty())
+			{
+				OutFailReason = FText::FromString(EditFailure);
+				return false;
+			}
 			if (!bEnabled)
 			{
 				SwitchedOff.Add(PluginName);
@@ -129,14 +138,28 @@ TEST(PluginComponents, OneDisableQuestionForEveryKindOfFailure)
 		const char* MessageKey;
 		const char* Caption;
 		const char* Line;
+		const char* Message;
+		const char* CaptionKey;
 	};
 	const FCase Cases[] = {
-		{"Lost", "DisablePluginMessage_NotFound", "Missing Plugin", "Disabled plugin 'Lost' due to missing plugin 'Lost', continuing."},
-		{"Needy", "DisablePluginMessage_MissingDependency", "Missing Plugin", "Disabled plugin 'Needy' due to missing plugin 'Lost', continuing."},
+		{"Lost", "DisablePluginMessage_NotFound", "Missing Plugin", "Disabled plugin 'Lost' due to missing plugin 'Lost', continuing.",
+			"This project requires the 'Lost' plugin, which could not be found. Would you like to disable it and continue?\n\n"
+			"If you do, you will no longer be able to open any assets created with it. If not, the application will close.",
+			"DisablePluginCaption"},
+		{"Needy", "DisablePluginMessage_MissingDependency", "Missing Plugin", "Disabled plugin 'Needy' due to missing plugin 'Lost', continuing.",
+			"This project requires the 'Needy' plugin, which has a missing dependency on the 'Lost' plugin.\n\nWould you like to disable it?\n\n"
+			"If you do, you will no longer be able to open any assets created with it. If not, the application will close.",
+			"DisablePluginCaption"},
 		{"UsesSealed", "DisablePluginMessage_IllegalDependency", "Illegal Dependency",
-			"Disabled plugin 'UsesSealed' due to sealed dependency on plugin 'Sealed', continuing."},
+			"Disabled plugin 'UsesSealed' due to sealed dependency on plugin 'Sealed', continuing.",
+			"This project requires the 'UsesSealed' plugin, which has an illegal dependency on the sealed 'Sealed' plugin.\n\nWould you like to disable it?\n\n"
+			"If you do, you will no longer be able to open any assets created with it. If not, the application will close.",
+			"DisablePluginCaption_IllegalDependency"},
 		{"UsesBanned", "DisablePluginMessage_DisallowedDependency", "Illegal Dependency",
-			"Disabled plugin 'UsesBanned' due to disallowed dependency on plugin 'Banned', continuing."},
+			"Disabled plugin 'UsesBanned' due to disallowed dependency on plugin 'Banned', continuing.",
+			"This project requires the 'UsesBanned' plugin, which has a disallowed dependency on the 'Banned' plugin.\n\nWould you like to disable it?\n\n"
+			"If you do, you will no longer be able to open any assets created with it. If not, the application will close.",
+			"DisablePluginCaption_IllegalDependency"},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -149,8 +172,49 @@ TEST(PluginComponents, OneDisableQuestionForEveryKindOfFailure)
 		ASSERT_EQ(Environment.Asked.Num(), 2);
 		EXPECT_EQ(Environment.Asked[0].GetKey().ToUtf8(), Case.MessageKey);
 		EXPECT_EQ(Environment.Asked[1].ToString().ToUtf8(), Case.Caption);
+		FilesTests::ExpectText(Environment.Asked[0], "PluginManager", Case.MessageKey, Case.Message);
+		FilesTests::ExpectText(Environment.Asked[1], "PluginManager", Case.CaptionKey, Case.Caption);
+		EXPECT_EQ(Environment.Types, (TArray<EAppMsgType::Type>{EAppMsgType::YesNo}));
 		EXPECT_EQ(Environment.SwitchedOff, (TArray<FString>{FString(Case.Request)}));
 		EXPECT_TRUE(Log.Contains(FString(Case.Line)));
+		EXPECT_TRUE(Selected.IsEmpty());
+	}
+}
+
+// Switching the requesting plugin off needs a project and a project edit
+// that works: without a project nobody is asked; an edit that fails shows
+// its reason. Either way the request fails, naming the missing plugin.
+TEST(PluginComponents, ADisableNeedsAProjectAndAnEditThatWorks)
+{
+	for (const bool bProject : {false, true})
+	{
+		SCOPED_TRACE(bProject);
+		FInstall Install(bProject);
+		Install.Write("Game/Plugins/Needy/Needy.kplugin", Descriptor(1, "\t\"Plugins\": [ { \"Name\": \"Lost\", \"Enabled\": true } ]"));
+		Install.Write("Elsewhere/Needy/Needy.kplugin", Descriptor(1, "\t\"Plugins\": [ { \"Name\": \"Lost\", \"Enabled\": true } ]"));
+		const auto Manager = Install.Discover();
+		if (!bProject)
+		{
+			ASSERT_TRUE(Manager->AddToPluginsList(Install.Path("Elsewhere/Needy/Needy.kplugin"), nullptr));
+		}
+		FTestEnvironment Environment;
+		Environment.Answers = {EAppReturnType::Yes};
+		Environment.EditFailure = TEXT("The project file is read-only.");
+		FSelectedPlugins Selected;
+		FLogCapture Log;
+		EXPECT_FALSE(FPluginEnabling(Environment, Manager->GetPluginVersionsByName()).EnableRequest(FPluginReferenceDescriptor(TEXT("Needy"), true), Selected));
+		if (bProject)
+		{
+			// Asked, answered yes, and the failed edit's reason shown in a plain message box.
+			ASSERT_EQ(Environment.Types, (TArray<EAppMsgType::Type>{EAppMsgType::YesNo, EAppMsgType::Ok}));
+			EXPECT_EQ(Environment.Asked[2].ToString().ToUtf8(), "The project file is read-only.");
+		}
+		else
+		{
+			EXPECT_TRUE(Environment.Types.IsEmpty());
+		}
+		EXPECT_EQ(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Error), (TArray<FString>{TEXT("Unable to load plugin 'Lost'. Aborting.")}));
+		EXPECT_FALSE(Log.Contains(TEXT("Disabled plugin")));
 		EXPECT_TRUE(Selected.IsEmpty());
 	}
 }

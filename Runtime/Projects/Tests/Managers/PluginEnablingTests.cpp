@@ -367,3 +367,85 @@ TEST(PluginEnabling, AnAcceptedDownloadOpensTheMarketplaceAndFailsTheRequest)
 		}
 	}
 }
+
+// Each rule that leaves a plugin out of this target says so in one verbose
+// line; a skipped plugin is no failure and is not selected.
+TEST(PluginEnabling, EachSkipRuleSaysWhyAtVerbose)
+{
+	FInstall Install;
+	Install.Write("Game/Plugins/Plain/Plain.kplugin", Descriptor(1));
+	Install.Write("Game/Plugins/WindowsOnly/WindowsOnly.kplugin", Descriptor(1, "\t\"SupportedTargetPlatforms\": [ \"Win64\" ]"));
+	Install.Write("Game/Plugins/ForTools/ForTools.kplugin", Descriptor(1, "\t\"SupportedPrograms\": [ \"Packer\" ]"));
+	Install.Write("Enterprise/Plugins/BigCo/BigCo.kplugin", Descriptor(1));
+	const auto Manager = Install.Discover();
+	FProjectDescriptor NotEnterprise;
+
+	struct FCase
+	{
+		const char* Rule;
+		FPluginReferenceDescriptor Reference;
+		FPluginResolutionTarget Target;
+		const char16_t* Line;
+	};
+	const auto Reference = [](const char16_t* Name, bool bEnabled = true) { return FPluginReferenceDescriptor(FString(Name), bEnabled); };
+	FPluginReferenceDescriptor PlatformDenied = Reference(u"Plain");
+	PlatformDenied.PlatformDenyList.Add(TEXT("LinuxServer"));
+	FPluginReferenceDescriptor ConfigurationDenied = Reference(u"Plain");
+	ConfigurationDenied.TargetConfigurationDenyList.Add(EBuildConfiguration::Development);
+	FPluginReferenceDescriptor TargetDenied = Reference(u"Plain");
+	TargetDenied.TargetDenyList.Add(EBuildTargetType::Server);
+	FPluginReferenceDescriptor Unsupported = Reference(u"Plain");
+	Unsupported.SupportedTargetPlatforms.Add(TEXT("Win64"));
+	FPluginResolutionTarget Program = ServerTarget();
+	Program.TargetType = EBuildTargetType::Program;
+	const FCase Cases[] = {
+		{"switched off", Reference(u"Plain", false), ServerTarget(), u"Ignoring plugin 'Plain' for platform/configuration"},
+		{"platform denied", PlatformDenied, ServerTarget(), u"Ignoring plugin 'Plain' for platform/configuration"},
+		{"configuration denied", ConfigurationDenied, ServerTarget(), u"Ignoring plugin 'Plain' for platform/configuration"},
+		{"target denied", TargetDenied, ServerTarget(), u"Ignoring plugin 'Plain' for platform/configuration"},
+		{"reference lists other platforms", Unsupported, ServerTarget(), u"Ignoring plugin 'Plain' due to unsupported platform"},
+		{"descriptor lists other platforms", Reference(u"WindowsOnly"), ServerTarget(),
+			u"Ignoring plugin 'WindowsOnly' due to unsupported platform in plugin descriptor"},
+		{"not for this program", Reference(u"ForTools"), Program, u"Ignoring plugin 'ForTools' due to absence from the supported programs list"},
+		{"enterprise plugin, plain project", Reference(u"BigCo"), ServerTarget(&NotEnterprise),
+			u"Ignoring plugin 'BigCo' due to not being an Enterpise project"},
+	};
+	LogPluginManager.SetVerbosity(ELogVerbosity::Verbose);
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Rule);
+		FLogCapture Log;
+		const FResolution Result = Resolve(*Manager, Case.Reference, Case.Target);
+		EXPECT_TRUE(Result.bResolved);
+		EXPECT_TRUE(Result.Selected.IsEmpty());
+		EXPECT_EQ(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Verbose), (TArray<FString>{FString(Case.Line)}));
+	}
+	// Without the platform checks the two platform rules let the plugin through.
+	FPluginResolutionTarget Lenient = ServerTarget();
+	Lenient.bSkipPlatformSupportChecks = true;
+	EXPECT_EQ(SelectedNames(Resolve(*Manager, Unsupported, Lenient).Selected), "Plain");
+	EXPECT_EQ(SelectedNames(Resolve(*Manager, PlatformDenied, Lenient).Selected), "");
+}
+
+// A dependency that an earlier request selected is not walked again, so
+// the version its new reference asks for is not checked.
+TEST(PluginEnabling, DependenciesSelectedByAnEarlierRequestAreNotWalkedAgain)
+{
+	FInstall Install;
+	Install.Write("Game/Plugins/Base/Base.kplugin", Descriptor(1));
+	Install.Write("Game/Plugins/User/User.kplugin", Descriptor(1, Dependencies(R"({ "Name": "Base", "Enabled": true, "Version": 7 })")));
+	const auto Manager = Install.Discover();
+
+	FSelectedPlugins Selected;
+	FPluginResolutionFailure Failure;
+	ASSERT_TRUE(ResolvePluginForTarget(FPluginReferenceDescriptor(TEXT("Base"), true), ServerTarget(), Probe::MutableMap(*Manager), Selected, Failure));
+	FLogCapture Log;
+	EXPECT_TRUE(ResolvePluginForTarget(FPluginReferenceDescriptor(TEXT("User"), true), ServerTarget(), Probe::MutableMap(*Manager), Selected, Failure));
+	EXPECT_EQ(SelectedNames(Selected), "Base User");
+	EXPECT_TRUE(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Warning).IsEmpty());
+	// Walked on its own, the same reference asks for a version nobody has.
+	FResolution Alone = Resolve(*Manager, FPluginReferenceDescriptor(TEXT("User"), true));
+	EXPECT_FALSE(Alone.bResolved);
+	EXPECT_EQ(Alone.Failure.Code, EConfigurePluginResultCode::PluginNotFound);
+	EXPECT_EQ(Alone.Failure.Reference->Name.ToUtf8(), "Base");
+}
