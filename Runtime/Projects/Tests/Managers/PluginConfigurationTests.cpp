@@ -92,6 +92,12 @@ TEST(PluginConfiguration, CommandLineRequestsComeFirst)
 		// Project references and defaults are left out; the command line still counts.
 		{u"-NoEnginePlugins -EnablePlugins=Extra", "Extra"},
 		{u"-NoEnginePlugins", ""},
+		// Every plugin still to configure, less the excepted one.
+		{u"-EnableAllPlugins -ExceptPlugins=Other", "Extra Bar Foo"},
+		// Enable requests are decided before disable requests.
+		{u"-EnablePlugins=Foo -DisablePlugins=Foo", "Bar Foo"},
+		// A command-line decision also keeps a plugin's default from counting.
+		{u"-DisablePlugins=Bar", "Foo"},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -187,6 +193,9 @@ TEST(PluginConfiguration, EngineVersionMismatchAsksAndRefusalSkipsThePlugin)
 		*Install.Path("Game/Plugins/Unparsable/Unparsable.kplugin"))));
 	// The refused plugin's binaries folder was registered all the same; its text is not announced.
 	EXPECT_FALSE(static_cast<FPlugin&>(*Manager->FindPluginByName("Future")).bMounted);
+	EXPECT_TRUE(FModuleManager::Get().GetBinariesDirectories().ContainsByPredicate(
+		[&Install](const FString& Path) { return Path.StartsWith(Install.Path("Game/Plugins/Future/Binaries/Linux")); }));
+	EXPECT_FALSE(Log.Contains(TEXT("Mounting Project plugin Future")));
 	for (const FString& Path : FTextLocalizationManager::Get().GetMountedLocalizationTargetPaths())
 	{
 		EXPECT_FALSE(Path.Contains(TEXT("FutureText")));
@@ -207,7 +216,14 @@ TEST(PluginConfiguration, ExplicitlyLoadedPluginsAreEnabledButNotMounted)
 	int32 MountedEvents = 0;
 	Manager->PluginMountedEvent().AddLambda([&MountedEvents](IDiscoveredPlugin&) { ++MountedEvents; });
 
+	PluginTests::PrepareEngineConfig();
+	FLogCapture Log;
 	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	// Left out of the mount list: no configuration, content path or packages at start-up.
+	EXPECT_TRUE(Log.Contains(TEXT("Mounting Project plugin Normal")));
+	EXPECT_FALSE(Log.Contains(TEXT("Mounting Project plugin OnDemand")));
+	EXPECT_TRUE(PluginTests::ContentPaths().Contains(Install.Path("Game/Plugins/Normal/Content")));
+	EXPECT_FALSE(PluginTests::ContentPaths().Contains(Install.Path("Game/Plugins/OnDemand/Content")));
 	const FPlugin& OnDemand = AsPlugin(Manager->FindPluginByName("OnDemand"));
 	EXPECT_TRUE(OnDemand.bEnabled);
 	EXPECT_FALSE(OnDemand.bMounted);

@@ -4,6 +4,7 @@
 
 #include "PluginTestHelpers.h"
 
+#include "Interfaces/ProjectsLog.h"
 #include "Logging/Log.h"
 #include "Misc/App.h"
 #include "Misc/CommandLine.h"
@@ -52,8 +53,19 @@ TEST(PluginMounting, PluginConfigIsReadAndLayeredUnlessBanned)
 	const auto Manager = Install.Discover();
 
 	FScopedMessageDialogScript Dialog;
+	LogPluginManager.SetVerbosity(ELogVerbosity::Verbose);
 	FLogCapture Log;
 	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+
+	// The plugin's own file is read, not layered; a file the cache does not
+	// hold is passed over without a word; a banned file is found first.
+	const TArray<FString> Found = Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Log);
+	EXPECT_TRUE(Found.Contains(TEXT("Found config from plugin[Tuner] ") + GConfig->GetConfigFilename(TEXT("Game"))));
+	EXPECT_TRUE(Found.Contains(TEXT("Found config from plugin[Tuner] ") + GConfig->GetConfigFilename(TEXT("engine"))));
+	EXPECT_FALSE(Log.Contains(TEXT("Found config from plugin[Tuner] ") + GConfig->GetConfigFilename(TEXT("Tuner"))));
+	EXPECT_FALSE(Log.Contains(TEXT("Found config from plugin[Tuner] ") + GConfig->GetConfigFilename(TEXT("Input"))));
+	EXPECT_TRUE(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Verbose)
+			.Contains(TEXT("Plugin path: ") + Install.Path("Game/Plugins/Tuner/Tuner.kplugin")));
 
 	FString Level;
 	EXPECT_TRUE(GConfig->GetString(TEXT("Tuner"), TEXT("Level"), Level, GConfig->GetConfigFilename(TEXT("Tuner"))));
@@ -230,4 +242,89 @@ TEST(PluginMounting, MergeStagedPluginConfigLayersAndRecordsThePlugins)
 	ASSERT_TRUE(Manager->MergeStagedPluginConfig(Staged, *EngineIni, TEXT("LinuxServer"), *Empty));
 	EXPECT_FALSE(Staged.GetArray(TEXT("BinaryConfig"), TEXT("BinaryConfigPlugins"), Recorded, EngineIni));
 	EXPECT_FALSE(Manager->MergeStagedPluginConfig(Staged, *EngineIni, TEXT("LinuxServer"), *Install.Path("Missing.txt")));
+}
+
+// The command line's configuration overrides still win over a plugin's layer.
+TEST(PluginMounting, CommandLineOverridesApplyOverAPluginsLayer)
+{
+	FInstall Install;
+	PrepareEngineConfig();
+	GConfig->Add(GConfig->GetConfigFilename(TEXT("Game"))).CombineFromBuffer(FString(TEXT("[Game]\nSpeed=1\nSize=1\n")), TEXT("test"));
+	Install.Write("Game/Plugins/Tuner/Tuner.kplugin", Descriptor(1));
+	Install.Write("Game/Plugins/Tuner/Config/Game.ini", "[Game]\nSpeed=2\nSize=2\n");
+	FCommandLine::Set(TEXT("-ini:Game:[Game]:Speed=9"));
+	const auto Manager = Install.Discover();
+	FLogCapture Log;
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	FString Speed;
+	FString Size;
+	EXPECT_TRUE(GConfig->GetString(TEXT("Game"), TEXT("Speed"), Speed, GConfig->GetConfigFilename(TEXT("Game"))));
+	EXPECT_TRUE(GConfig->GetString(TEXT("Game"), TEXT("Size"), Size, GConfig->GetConfigFilename(TEXT("Game"))));
+	EXPECT_EQ(Speed.ToUtf8(), "9");
+	EXPECT_EQ(Size.ToUtf8(), "2");
+}
+
+// A content folder already listed in the engine's content paths is not listed twice.
+TEST(PluginMounting, AContentPathIsListedOnce)
+{
+	FInstall Install;
+	const std::string Content = Install.Path("Game/Plugins/Art/Content").ToUtf8();
+	PrepareEngineConfig(("[Core.System]\nPaths=" + Content + "\n").c_str());
+	Install.Write("Game/Plugins/Art/Art.kplugin", Descriptor(1, "\t\"CanContainContent\": true"));
+	const auto Manager = Install.Discover();
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	EXPECT_EQ(ContentPaths(), (TArray<FString>{Install.Path("Game/Plugins/Art/Content")}));
+}
+
+// The staged package list names plugins ignoring case; a plugin with several
+// packages is listed once.
+TEST(PluginMounting, StagedPackageListListsAPluginOnce)
+{
+	FInstall Install;
+	FConfigFile& Engine = PrepareEngineConfig();
+	Engine.SetArray(TEXT("BinaryConfig"), TEXT("BinaryConfigPlugins"), {TEXT("Staged")});
+	Engine.SetArray(TEXT("Core.System"), TEXT("PluginPaks"), {TEXT("Staged|/paks/a.pak"), TEXT("STAGED|/paks/b|c.pak")});
+	Install.Write("Game/Plugins/Staged/Staged.kplugin", Descriptor(1));
+	const auto Manager = Install.Discover();
+	{
+		FPakRecorder Paks;
+		ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+		// Split at the first bar.
+		EXPECT_EQ(Paks.Mounted, (TArray<FString>{TEXT("/paks/a.pak"), TEXT("/paks/b|c.pak")}));
+	}
+	EXPECT_EQ(PluginTests::Names(Manager->ListPluginsWithMountedPaks()), "Staged");
+}
+
+// Pre-merging layers every configuration file of a plugin onto the file of
+// its name, the plugin's own and banned ones included, and creates the
+// engine's content section.
+TEST(PluginMounting, MergeStagedPluginConfigHasNoBanAndSkipsNothing)
+{
+	FInstall Install;
+	PrepareEngineConfig("[Plugins]\nConfigFilesPluginsCannotOverride=Engine\n");
+	FConfigCacheIni Staged;
+	const FString EngineIni = Staged.GetConfigFilename(TEXT("Engine"));
+	Staged.Add(EngineIni).CombineFromBuffer(FString(TEXT("[Other]\nKey=1\n")), TEXT("test"));
+	Staged.Add(Staged.GetConfigFilename(TEXT("First"))).CombineFromBuffer(FString(TEXT("[First]\nLevel=1\n")), TEXT("test"));
+	const FString First = Install.Write("Game/Plugins/First/First.kplugin", Descriptor(1, "\t\"CanContainContent\": true"));
+	Install.Write("Game/Plugins/First/Config/First.ini", "[First]\nLevel=4\n");
+	Install.Write("Game/Plugins/First/Config/Engine.ini", "[Other]\nKey=2\n");
+	const FString List = Install.Write("Staged.txt", First.ToUtf8() + "\n");
+	const auto Manager = Install.Discover();
+
+	FScopedMessageDialogScript Dialog;
+	FLogCapture Log;
+	ASSERT_TRUE(Manager->MergeStagedPluginConfig(Staged, *EngineIni, TEXT("LinuxServer"), *List));
+	FString Level;
+	FString Key;
+	EXPECT_TRUE(Staged.GetString(TEXT("First"), TEXT("Level"), Level, Staged.GetConfigFilename(TEXT("First"))));
+	EXPECT_TRUE(Staged.GetString(TEXT("Other"), TEXT("Key"), Key, EngineIni));
+	EXPECT_EQ(Level.ToUtf8(), "4");
+	EXPECT_EQ(Key.ToUtf8(), "2");
+	EXPECT_TRUE(Dialog.GetShown().IsEmpty());
+	EXPECT_TRUE(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Error).IsEmpty());
+	EXPECT_TRUE(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Log).Contains(TEXT("Found config from plugin[First] ") + EngineIni));
+	TArray<FString> Paths;
+	ASSERT_TRUE(Staged.GetArray(TEXT("Core.System"), TEXT("Paths"), Paths, EngineIni));
+	EXPECT_EQ(Paths, (TArray<FString>{Install.Path("Game/Plugins/First/Content")}));
 }
