@@ -144,3 +144,12 @@ TEST(PluginObject, FailedRewriteKeepsTheDescriptorAndTellsNobody)
 	EXPECT_EQ(Broadcasts, 0);
 	EXPECT_EQ(FilesTests::ReadBytes(Path.ToUtf8()), "{ \"Version\": ");
 }
+
+// A value outside the enumeration is a programming error, not a name.
+TEST(PluginObjectDeathTest, AnUnknownPluginTypeEndsTheRun)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_DEATH(LexToString(static_cast<EPluginType>(5)), "Unknown plugin type, has EPluginType been changed\\?");
+	// The names are the same objects on every call.
+	EXPECT_EQ(&LexToString(EPluginType::Mod), &LexToString(EPluginType::Mod));
+}
