@@ -392,12 +392,16 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 		{
 			continue;
 		}
-		TArray<FString> Needers = Entry.NeededBy;
-		if (Needers.IsEmpty() && Entry.Origin.Chain.Num() >= 2)
+		// Without needers of its own, the plugin above it in its chain.
+		FString NeededBy;
+		if (!Entry.NeededBy.IsEmpty())
 		{
-			Needers.Add(Entry.Origin.Chain[Entry.Origin.Chain.Num() - 2]);
+			NeededBy = TEXT("needed by ") + JoinNames(Entry.NeededBy, TEXT(", "));
 		}
-		const FString NeededBy = Needers.IsEmpty() ? FString() : TEXT("needed by ") + JoinNames(Needers, TEXT(", "));
+		else if (Entry.Origin.Chain.Num() >= 2)
+		{
+			NeededBy = TEXT("needed by ") + Entry.Origin.Chain[Entry.Origin.Chain.Num() - 2];
+		}
 		if (Entry.State == EPluginDecisionState::EnabledAsDependency)
 		{
 			Entry.Reason = NeededBy;

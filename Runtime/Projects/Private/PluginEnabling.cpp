@@ -16,7 +16,6 @@
 #include "Interfaces/ProjectsLog.h"
 #include "Misc/ScopedBootTiming.h"
 
-#include <algorithm>
 #include <deque>
 
 #define LOCTEXT_NAMESPACE "PluginManager"
@@ -231,13 +230,18 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 	std::deque<int32> Parents{INDEX_NONE};
 	const auto ChainOf = [&Queue, &Parents](size_t Index)
 	{
-		// Gathered from the end up, then turned round: no shifting of names.
-		TArray<FString> Chain;
+		// Sized first, then filled from the end up: no growing, no shifting of names.
+		int32 Length = 0;
 		for (int32 At = static_cast<int32>(Index); At != INDEX_NONE; At = Parents[static_cast<size_t>(At)])
 		{
-			Chain.Add(Queue[static_cast<size_t>(At)]->Name);
+			++Length;
 		}
-		std::reverse(Chain.GetData(), Chain.GetData() + Chain.Num());
+		TArray<FString> Chain;
+		Chain.SetNum(Length);
+		for (int32 At = static_cast<int32>(Index); At != INDEX_NONE; At = Parents[static_cast<size_t>(At)])
+		{
+			Chain[--Length] = Queue[static_cast<size_t>(At)]->Name;
+		}
 		return Chain;
 	};
 	// How a reason names the reference at Index.

@@ -4,17 +4,26 @@
 
 #include <atomic>
 #include <mutex>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace
 {
 	std::atomic<bool> bRecordingTotals{false};
 
+	// Looks names up by view, so a scope that ends makes no key unless its name is new.
+	struct FNameHash
+	{
+		using is_transparent = void;
+		size_t operator()(std::u16string_view Name) const { return std::hash<std::u16string_view>()(Name); }
+	};
+
 	struct FTotals
 	{
 		std::mutex Mutex;
-		std::unordered_map<std::u16string, double> SecondsByName;
+		std::unordered_map<std::u16string, double, FNameHash, std::equal_to<>> SecondsByName;
 	};
 
 	// Never destroyed: scopes may end during exit.
@@ -41,7 +50,7 @@ double FScopedBootTiming::GetTotalSeconds(const FString& Name)
 {
 	FTotals& Totals = GetTotals();
 	const std::lock_guard Lock(Totals.Mutex);
-	const auto Found = Totals.SecondsByName.find(std::u16string(Name.View()));
+	const auto Found = Totals.SecondsByName.find(Name.View());
 	return Found == Totals.SecondsByName.end() ? 0.0 : Found->second;
 }
 
@@ -69,7 +78,15 @@ FScopedBootTiming::~FScopedBootTiming()
 	{
 		FTotals& Totals = GetTotals();
 		const std::lock_guard Lock(Totals.Mutex);
-		Totals.SecondsByName[std::u16string(Name.View())] += Milliseconds / 1000.0;
+		const auto Found = Totals.SecondsByName.find(Name.View());
+		if (Found != Totals.SecondsByName.end())
+		{
+			Found->second += Milliseconds / 1000.0;
+		}
+		else
+		{
+			Totals.SecondsByName.emplace(std::u16string(Name.View()), Milliseconds / 1000.0);
+		}
 	}
 	KX_LOG(LogCore, Verbose, TEXT("BootTiming: %s took %.3f ms"), *Name, Milliseconds);
 }
