@@ -461,6 +461,11 @@ TEST(PluginDiscovery, ExtraPluginDirectoriesAreAddedOnceAndScannedOnRefresh)
 	ASSERT_TRUE(Manager->FindPluginByName("Outside"));
 	EXPECT_EQ(Manager->FindPluginByName("Outside")->GetType(), EPluginType::External);
 	EXPECT_EQ(Manager->GetExtraPluginDirectories().Num(), 1);
+
+	// A relative folder is kept as a full path.
+	EXPECT_TRUE(Manager->AddExtraPluginDirectory(TEXT("Relative/Plugins"), false));
+	EXPECT_TRUE(Manager->GetExtraPluginDirectories().Contains(FPaths::ConvertRelativePathToFull(TEXT("Relative/Plugins"))));
+	EXPECT_FALSE(Manager->AddExtraPluginDirectory(FPaths::ConvertRelativePathToFull(TEXT("Relative/Plugins")), false));
 }
 
 TEST(PluginDiscovery, PromotingAVersionSwapsItWithTheCurrentOne)
@@ -723,9 +728,14 @@ TEST(PluginDiscovery, ManifestEntriesTakeTheirTypeFromTheirFolderAndTheOtherWalk
 TEST(PluginDiscovery, WithoutAManifestTheWalkIsAnnounced)
 {
 	FInstall Install;
+	// A folder under a manifest's name is no manifest.
+	std::filesystem::create_directories(Install.Path("Game/Plugins/Folder.kpluginmanifest").ToUtf8());
+	Install.Write("Game/Plugins/Walked/Walked.kplugin", Descriptor());
 	LogPluginManager.SetVerbosity(ELogVerbosity::Verbose);
 	FLogCapture Log;
 	const auto Manager = Install.Discover();
+	EXPECT_TRUE(Manager->FindPluginByName("Walked"));
+	EXPECT_TRUE(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Warning).IsEmpty());
 	EXPECT_TRUE(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Verbose)
 			.Contains(FString(TEXT("No *.kpluginmanifest files found, looking for *.kplugin files instead."))));
 	EXPECT_FALSE(Log.Contains(TEXT("Reading plugin manifest: ")));

@@ -328,3 +328,32 @@ TEST(PluginMounting, MergeStagedPluginConfigHasNoBanAndSkipsNothing)
 	ASSERT_TRUE(Staged.GetArray(TEXT("Core.System"), TEXT("Paths"), Paths, EngineIni));
 	EXPECT_EQ(Paths, (TArray<FString>{Install.Path("Game/Plugins/First/Content")}));
 }
+
+// A plugin's own configuration is read as a hierarchy: its Config folder,
+// then the Config folder of each platform extension merged into it.
+TEST(PluginMounting, PluginConfigIncludesItsPlatformExtensions)
+{
+	FInstall Install;
+	PrepareEngineConfig();
+	Install.Write("Engine/Plugins/Net/Net.kplugin", Descriptor(1, "\t\"EnabledByDefault\": true"));
+	Install.Write("Engine/Plugins/Net/Config/Net.ini", "[Net]\nPort=1\nHost=a\n");
+	Install.Write("Engine/Platforms/Linux/Plugins/Net/Net_Linux.kplugin", Descriptor(1, "\t\"bIsPluginExtension\": true"));
+	Install.Write("Engine/Platforms/Linux/Plugins/Net/Config/Net.ini", "[Net]\nPort=2\n");
+	// Only the extension has configuration: the plugin still gets its file.
+	Install.Write("Engine/Plugins/Bare/Bare.kplugin", Descriptor(1, "\t\"EnabledByDefault\": true"));
+	Install.Write("Engine/Platforms/Linux/Plugins/Bare/Bare_Linux.kplugin", Descriptor(1, "\t\"bIsPluginExtension\": true"));
+	Install.Write("Engine/Platforms/Linux/Plugins/Bare/Config/Bare.ini", "[Bare]\nOn=1\n");
+	const auto Manager = Install.Discover();
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+
+	const FString NetIni = GConfig->GetConfigFilename(TEXT("Net"));
+	FString Port;
+	FString Host;
+	EXPECT_TRUE(GConfig->GetString(TEXT("Net"), TEXT("Port"), Port, NetIni));
+	EXPECT_TRUE(GConfig->GetString(TEXT("Net"), TEXT("Host"), Host, NetIni));
+	EXPECT_EQ(Port.ToUtf8(), "2");
+	EXPECT_EQ(Host.ToUtf8(), "a");
+	FString On;
+	EXPECT_TRUE(GConfig->GetString(TEXT("Bare"), TEXT("On"), On, GConfig->GetConfigFilename(TEXT("Bare"))));
+	EXPECT_EQ(On.ToUtf8(), "1");
+}
