@@ -364,3 +364,24 @@ TEST(PluginConfiguration, AFailedPassIsRunAgainByEveryPhaseUntilItSucceeds)
 	EXPECT_TRUE(Manager->LoadModulesForEnabledPlugins(ELoadingPhase::Default));
 	EXPECT_EQ(Names(Manager->ListEnabledPlugins()), "Needy Lost");
 }
+
+// A call with nothing to configure reads nothing: the "EnableAllPlugins"
+// switch of the pass that did the work still holds for module loading, which
+// then only logs a module that fails.
+TEST(PluginConfiguration, NothingToConfigureKeepsTheEnableAllSwitch)
+{
+	FInstall Install;
+	Install.Write("Game/Plugins/Broken/Broken.kplugin",
+		Descriptor(1, "\t\"Modules\": [ { \"Name\": \"KxMissing\", \"Type\": \"Runtime\", \"LoadingPhase\": \"Default\" } ]"));
+	FCommandLine::Set(TEXT("-EnableAllPlugins"));
+	const auto Manager = Install.Discover();
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	ASSERT_TRUE(Probe::Unconfigured(*Manager).IsEmpty());
+
+	FCommandLine::Set(TEXT(""));
+	FScopedMessageDialogScript Dialog;
+	FLogCapture Log;
+	EXPECT_TRUE(Manager->LoadModulesForEnabledPlugins(ELoadingPhase::Default));
+	EXPECT_TRUE(Dialog.GetShown().IsEmpty());
+	EXPECT_EQ(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Error).Num(), 1);
+}
