@@ -245,7 +245,7 @@ void FPluginDecisionLog::NoteWalk(const FPluginRequestOrigin& Origin, FPluginWal
 		}
 		if (!Step.bAlreadySelected)
 		{
-			Pending.Add(Step.Name, {OriginOfStep(Origin, std::move(Step.Chain)), bOwnRequest});
+			Pending.Add(std::move(Step.Name), FPending{OriginOfStep(Origin, std::move(Step.Chain)), bOwnRequest});
 		}
 	}
 	if (bResolved)
@@ -358,10 +358,10 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 	constexpr int32 NeededByScanLimit = 8;
 	// By the entry's index: adding an entry may move the others.
 	std::unordered_map<int64, TSet<FString>> NeededBySets;
-	for (const TPair<FString, FString>& Need : Needs)
+	for (const TPair<const FString*, const FString*>& Need : Needs)
 	{
-		const FPlugin* Needer = FindCurrentPlugin(Plugins, Need.Key);
-		const FPlugin* Needed = Needer && Needer->bEnabled ? FindCurrentPlugin(Plugins, Need.Value) : nullptr;
+		const FPlugin* Needer = FindCurrentPlugin(Plugins, *Need.Key);
+		const FPlugin* Needed = Needer && Needer->bEnabled ? FindCurrentPlugin(Plugins, *Need.Value) : nullptr;
 		if (!Needed || !Needed->bEnabled)
 		{
 			continue;
@@ -385,6 +385,8 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 			Entry.NeededBy.Add(Needer->Name);
 		}
 	}
+	// The names point into the plugins' records: none is kept past the pass.
+	Needs.Empty();
 	for (const FString& Name : Marked)
 	{
 		FPluginDecision& Entry = Decision(Name);

@@ -33,8 +33,10 @@ struct FPluginWalkNotes
 	FString RequestPhrase;
 
 	TArray<FPluginWalkStep> Steps;
-	// (plugin, a plugin its descriptor references), for the plugins the walk selected.
-	TArray<TPair<FString, FString>> Needs;
+	// (plugin, a plugin its descriptor references), for the plugins the walk
+	// selected: the names in the plugins' own records, which stay put while
+	// the configuration pass runs (it adds, removes and rewrites no plugin).
+	TArray<TPair<const FString*, const FString*>> Needs;
 	// Explicitly requested versions made current: (the version, the one it replaced, why).
 	struct FPromotion
 	{
@@ -107,7 +109,8 @@ private:
 		bool bOwnRequest = false;
 	};
 	TMap<FString, FPending> Pending;
-	TArray<TPair<FString, FString>> Needs;
+	// Settled, and let go, by EndPass.
+	TArray<TPair<const FString*, const FString*>> Needs;
 	struct FDisableRequest
 	{
 		FString Request;

@@ -402,7 +402,7 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 			}
 			if (OutNotes && Dependency.Enabled)
 			{
-				OutNotes->Needs.Add({Plugin->Name, Dependency.Name});
+				OutNotes->Needs.Add({&Plugin->Name, &Dependency.Name});
 			}
 			if (!SelectedPlugins.Contains(Dependency.Name) && !VisitedNames.Contains(Dependency.Name))
 			{
