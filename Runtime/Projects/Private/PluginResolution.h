@@ -63,3 +63,18 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 // failure stay in it.
 bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, const FPluginResolutionTarget& Target,
 	FPluginMap& Plugins, FSelectedPlugins& SelectedPlugins, FPluginResolutionFailure& OutFailure);
+
+// The same with the target spelled out, one argument each.
+inline bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, const FProjectDescriptor* ProjectDescriptor,
+	const FString& TargetName, const FString& PlatformName, EBuildConfiguration Configuration, EBuildTargetType TargetType,
+	bool bSkipPlatformSupportChecks, FPluginMap& PluginVersionsByName, FSelectedPlugins& SelectedPlugins, FPluginResolutionFailure& OutFailure)
+{
+	FPluginResolutionTarget Target;
+	Target.Project = ProjectDescriptor;
+	Target.TargetName = TargetName;
+	Target.PlatformName = PlatformName;
+	Target.Configuration = Configuration;
+	Target.TargetType = TargetType;
+	Target.bSkipPlatformSupportChecks = bSkipPlatformSupportChecks;
+	return ResolvePluginForTarget(FirstReference, Target, PluginVersionsByName, SelectedPlugins, OutFailure);
+}

@@ -449,3 +449,28 @@ TEST(PluginEnabling, DependenciesSelectedByAnEarlierRequestAreNotWalkedAgain)
 	EXPECT_EQ(Alone.Failure.Code, EConfigurePluginResultCode::PluginNotFound);
 	EXPECT_EQ(Alone.Failure.Reference->Name.ToUtf8(), "Base");
 }
+
+// The target spelled out argument by argument resolves as the bundled one.
+TEST(PluginEnabling, TheTargetCanBeSpelledOutArgumentByArgument)
+{
+	FInstall Install;
+	Install.Write("Game/Plugins/ForTools/ForTools.kplugin", Descriptor(1, "\t\"SupportedPrograms\": [ \"Packer\" ]"));
+	Install.Write("Game/Plugins/WindowsOnly/WindowsOnly.kplugin", Descriptor(1, "\t\"SupportedTargetPlatforms\": [ \"Win64\" ]"));
+	Install.Write("Enterprise/Plugins/BigCo/BigCo.kplugin", Descriptor(1));
+	const auto Manager = Install.Discover();
+	FProjectDescriptor Plain;
+	const auto Resolve = [&Manager](const char16_t* Name, const FProjectDescriptor* Project, const char16_t* Target, EBuildTargetType Type, bool bSkip)
+	{
+		FSelectedPlugins Selected;
+		FPluginResolutionFailure Failure;
+		EXPECT_TRUE(ResolvePluginForTarget(FPluginReferenceDescriptor(FString(Name), true), Project, FString(Target), TEXT("LinuxServer"),
+			EBuildConfiguration::Development, Type, bSkip, Probe::MutableMap(*Manager), Selected, Failure));
+		return SelectedNames(Selected);
+	};
+	EXPECT_EQ(Resolve(u"ForTools", nullptr, u"Gorvath", EBuildTargetType::Program, false), "");
+	EXPECT_EQ(Resolve(u"ForTools", nullptr, u"packer", EBuildTargetType::Program, false), "ForTools");
+	EXPECT_EQ(Resolve(u"WindowsOnly", nullptr, u"Gorvath", EBuildTargetType::Server, false), "");
+	EXPECT_EQ(Resolve(u"WindowsOnly", nullptr, u"Gorvath", EBuildTargetType::Server, true), "WindowsOnly");
+	EXPECT_EQ(Resolve(u"BigCo", &Plain, u"Gorvath", EBuildTargetType::Server, false), "");
+	EXPECT_EQ(Resolve(u"BigCo", nullptr, u"Gorvath", EBuildTargetType::Server, false), "BigCo");
+}
