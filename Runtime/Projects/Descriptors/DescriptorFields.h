@@ -85,14 +85,19 @@ namespace DescriptorJson PROJECTS_API
 		// At most half full, so a probe ends soon at an empty slot.
 		static constexpr uint32 NumSlots = NumFields < 8 ? 16 : NumFields < 16 ? 32 : NumFields < 32 ? 64 : NumFields < 64 ? 128 : 256;
 
+		// The length and four letters (first, second, middle, last) tell a
+		// record's names apart well enough: a name that shares a slot is told
+		// apart by the compare, and every member's name is hashed.
 		static constexpr uint32 Hash(const TCHAR* Text, int32 Length)
 		{
-			uint32 Value = 2166136261u;
-			for (int32 Index = 0; Index < Length; ++Index)
+			if (Length <= 0)
 			{
-				Value = (Value ^ FChar::ToLower(Text[Index])) * 16777619u;
+				return 0;
 			}
-			return Value ^ (Value >> 15);
+			const uint64 Letters = static_cast<uint64>(FChar::ToLower(Text[0])) | static_cast<uint64>(FChar::ToLower(Text[Length > 1 ? 1 : 0])) << 16
+				| static_cast<uint64>(FChar::ToLower(Text[Length / 2])) << 32 | static_cast<uint64>(FChar::ToLower(Text[Length - 1])) << 48;
+			const uint64 Value = (Letters ^ static_cast<uint64>(Length)) * 0x9E3779B97F4A7C15ull;
+			return static_cast<uint32>(Value >> 32);
 		}
 
 		static constexpr bool EqualsIgnoreCase(const TCHAR* A, const TCHAR* B, int32 Length)
