@@ -385,3 +385,25 @@ TEST(PluginConfiguration, NothingToConfigureKeepsTheEnableAllSwitch)
 	EXPECT_TRUE(Dialog.GetShown().IsEmpty());
 	EXPECT_EQ(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Error).Num(), 1);
 }
+
+// A project reference that asks for an older copy makes that copy current,
+// and it is the one enabled and mounted.
+TEST(PluginConfiguration, AnExplicitVersionInTheProjectEnablesThatCopy)
+{
+	FInstall Install(true, References(R"({ "Name": "Multi", "Enabled": true, "Version": 1 })"));
+	Install.Write("Game/Plugins/A/Multi/Multi.kplugin", Descriptor(1, "\t\"CanContainContent\": true"));
+	Install.Write("Game/Plugins/B/Multi/Multi.kplugin", Descriptor(2, "\t\"CanContainContent\": true"));
+	const auto Manager = Install.Discover();
+	ASSERT_EQ(Manager->FindPluginByName("Multi")->GetDescriptor().Version, 2);
+	TArray<FString> Contents;
+	Manager->SetMountPointAddedCallback(
+		IPluginManager::FMountPointCallback::CreateLambda([&Contents](const FString&, const FString& Content) { Contents.Add(Content); }));
+
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	const TSharedPtr<IDiscoveredPlugin> Current = Manager->FindPluginByName("Multi");
+	EXPECT_EQ(Current->GetDescriptor().Version, 1);
+	EXPECT_TRUE(Current->IsEnabled());
+	EXPECT_EQ(Contents, (TArray<FString>{Install.Path("Game/Plugins/A/Multi/Content")}));
+	EXPECT_EQ(Probe::VersionsOf(*Manager, Install, "Multi"),
+		(std::vector<std::string>{"2:Project:Game/Plugins/B/Multi/Multi.kplugin", "1:Project:Game/Plugins/A/Multi/Multi.kplugin"}));
+}
