@@ -367,3 +367,37 @@ TEST(PluginDecisions, AnEngineVersionRefusedKeepsTheAnswer)
 	EXPECT_EQ(Future.Reason.ToUtf8(), "made for engine version 99.0.0; the answer to loading it anyway was No");
 	EXPECT_EQ(Future.Origin.Source, EPluginRequestSource::EnabledByDefault);
 }
+
+// A plugin that many others need lists each of them once, in the order they
+// were selected, also past the length where the list is searched through a set.
+TEST(PluginDecisions, APluginManyNeedListsEachNeederOnceInOrder)
+{
+	constexpr int NumUsers = 12;
+	std::string Project = "{ \"FileVersion\": 3, \"Plugins\": [";
+	for (int Index = 0; Index < NumUsers; ++Index)
+	{
+		Project += std::string(Index ? ", " : " ") + "{ \"Name\": \"User" + std::to_string(Index) + "\", \"Enabled\": true }";
+	}
+	FInstall Install(true, Project + " ] }");
+	Install.Write("Engine/Plugins/Hub/Hub.kplugin", Descriptor(1));
+	for (int Index = 0; Index < NumUsers; ++Index)
+	{
+		const std::string Name = "User" + std::to_string(Index);
+		// The last one names the hub twice, in two spellings.
+		const std::string Extra = Index == NumUsers - 1 ? ", { \"Name\": \"hub\", \"Enabled\": true }" : "";
+		Install.Write("Game/Plugins/" + Name + "/" + Name + ".kplugin",
+			Descriptor(1, "\t\"Plugins\": [ { \"Name\": \"Hub\", \"Enabled\": true }" + Extra + " ]"));
+	}
+	const auto Manager = Install.Discover();
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+
+	TArray<FString> Expected;
+	for (int Index = 0; Index < NumUsers; ++Index)
+	{
+		Expected.Add(FString(("User" + std::to_string(Index)).c_str()));
+	}
+	const FPluginDecision& Hub = Find(Manager->GetDecisionRecord(), "Hub");
+	EXPECT_EQ(Hub.NeededBy, Expected);
+	EXPECT_EQ(Hub.State, EPluginDecisionState::EnabledAsDependency);
+	EXPECT_EQ(Hub.Reason.ToUtf8().rfind("needed by User0, User1, ", 0), 0u) << Hub.Reason.ToUtf8();
+}
