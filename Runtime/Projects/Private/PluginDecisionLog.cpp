@@ -123,28 +123,18 @@ void FPluginDecisionLog::ForgetVersionsNotIn(const FPluginMap& Plugins)
 	}
 }
 
-void FPluginDecisionLog::Sync(const FPluginMap& Plugins)
+namespace
 {
-	TArray<FPluginDecision> Ordered;
-	Ordered.Reserve(Plugins.Num());
-	TMap<FString, int32> NewIndex;
-	for (const auto& Entry : Plugins)
+	// Brings a name's entry up to its filed versions: the chosen flags follow
+	// the current version, whose modules the entry lists.
+	void UpdateEntry(FPluginDecision& Decision, const TArray<TSharedRef<FPlugin>>& Versions)
 	{
-		if (Entry.Value.IsEmpty())
-		{
-			continue;
-		}
-		const FPlugin& Current = *Entry.Value.Last();
-		FPluginDecision Decision;
-		if (FPluginDecision* Existing = FindDecision(Entry.Key))
-		{
-			Decision = std::move(*Existing);
-		}
+		const FPlugin& Current = *Versions.Last();
 		Decision.Name = Current.Name;
 		FPluginVersionDecision& Chosen = FindOrAddVersion(Decision, Current);
 		if (Chosen.Reason.IsEmpty())
 		{
-			Chosen.Reason = Entry.Value.Num() == 1 ? FString(TEXT("the only version found")) : FString(TEXT("the current version"));
+			Chosen.Reason = Versions.Num() == 1 ? FString(TEXT("the only version found")) : FString(TEXT("the current version"));
 		}
 		for (FPluginVersionDecision& Version : Decision.Versions)
 		{
@@ -153,6 +143,7 @@ void FPluginDecisionLog::Sync(const FPluginMap& Plugins)
 
 		// The current version's modules, keeping what loading them came to.
 		TArray<FModuleDecision> Modules;
+		Modules.Reserve(Current.Descriptor.Modules.Num());
 		for (const FModuleDescriptor& Module : Current.Descriptor.Modules)
 		{
 			FModuleDecision Item;
@@ -171,7 +162,63 @@ void FPluginDecisionLog::Sync(const FPluginMap& Plugins)
 			Modules.Add(std::move(Item));
 		}
 		Decision.Modules = std::move(Modules);
+	}
+}
 
+bool FPluginDecisionLog::IsInMapOrder(const FPluginMap& Plugins) const
+{
+	if (IndexByName.Num() != Record.Plugins.Num())
+	{
+		return false;
+	}
+	int32 Index = 0;
+	for (const auto& Entry : Plugins)
+	{
+		if (Entry.Value.IsEmpty())
+		{
+			continue;
+		}
+		if (Index >= Record.Plugins.Num() || !(Record.Plugins[Index].Name == Entry.Key))
+		{
+			return false;
+		}
+		++Index;
+	}
+	return Index == Record.Plugins.Num();
+}
+
+void FPluginDecisionLog::Sync(const FPluginMap& Plugins)
+{
+	// Discovery files each name's entry as it files the name, so the record
+	// is mostly in the map's order already: then every entry is brought up
+	// to date where it stands, and the index stays as it is.
+	if (IsInMapOrder(Plugins))
+	{
+		int32 Index = 0;
+		for (const auto& Entry : Plugins)
+		{
+			if (!Entry.Value.IsEmpty())
+			{
+				UpdateEntry(Record.Plugins[Index++], Entry.Value);
+			}
+		}
+		return;
+	}
+	TArray<FPluginDecision> Ordered;
+	Ordered.Reserve(Plugins.Num());
+	TMap<FString, int32> NewIndex;
+	for (const auto& Entry : Plugins)
+	{
+		if (Entry.Value.IsEmpty())
+		{
+			continue;
+		}
+		FPluginDecision Decision;
+		if (FPluginDecision* Existing = FindDecision(Entry.Key))
+		{
+			Decision = std::move(*Existing);
+		}
+		UpdateEntry(Decision, Entry.Value);
 		NewIndex.Add(Entry.Key, Ordered.Num());
 		Ordered.Add(std::move(Decision));
 	}

@@ -98,6 +98,8 @@ public:
 
 private:
 	FPluginDecision* FindDecision(const FString& Name);
+	// Whether the record holds exactly one entry per filed name, in the map's order.
+	bool IsInMapOrder(const FPluginMap& Plugins) const;
 
 	FPluginDecisionRecord& Record;
 	// Name (ignoring case) to its entry in the record.
