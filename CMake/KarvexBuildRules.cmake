@@ -3,10 +3,11 @@
 #
 #   - warnings: -Wall -Wextra, errors unless KX_WARNINGS_AS_ERRORS is off; with
 #     clang also -Wshadow -Wswitch-enum -Wextra-semi -Wglobal-constructors
-#     (the last one reported but not yet an error: the log categories and a
-#     few engine globals still have static constructors or destructors),
-#     except for targets marked KX_RELAXED_WARNINGS (tests, benchmarks,
-#     fuzzers, whose frameworks register cases from static constructors);
+#     (globals are constant-initialised and need no code at exit; the one
+#     static constructor a library may have registers its log categories,
+#     see KX_REGISTER_LOG_CATEGORIES), except for targets marked
+#     KX_RELAXED_WARNINGS (tests, benchmarks, fuzzers, whose frameworks
+#     register cases from static constructors);
 #   - the sanitizers named in KX_SANITIZE;
 #   - every C++ source file under the built folders belongs to some target, so
 #     a file missing from an explicit source list stops the configuration
@@ -26,7 +27,7 @@ function(_kx_apply_target_rules target)
   set(warnings -Wall -Wextra -Wno-unused-parameter)
   get_target_property(relaxed ${target} KX_RELAXED_WARNINGS)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT relaxed)
-    list(APPEND warnings -Wshadow -Wswitch-enum -Wextra-semi -Wglobal-constructors -Wno-error=global-constructors)
+    list(APPEND warnings -Wshadow -Wswitch-enum -Wextra-semi -Wglobal-constructors)
   endif()
   if(KX_WARNINGS_AS_ERRORS)
     list(APPEND warnings -Werror)

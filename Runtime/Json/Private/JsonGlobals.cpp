@@ -3,3 +3,4 @@
 #include "JsonGlobals.h"
 
 DEFINE_LOG_CATEGORY(LogJson);
+KX_REGISTER_LOG_CATEGORIES(LogJson);

@@ -9,6 +9,8 @@
 DEFINE_LOG_CATEGORY(LogLatentCommands);
 DEFINE_LOG_CATEGORY(LogPluginManager);
 DEFINE_LOG_CATEGORY(LogProjectManager);
+// The library's one static constructor: it makes the categories known by name.
+KX_REGISTER_LOG_CATEGORIES(LogLatentCommands, LogPluginManager, LogProjectManager);
 
 KX_IMPLEMENT_MODULE_BUILD_ID()
 

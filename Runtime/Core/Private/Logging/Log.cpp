@@ -1,5 +1,9 @@
 #include "Logging/Log.h"
 
+#include "Internationalization/TextLocalizationManager.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Modules/ModuleManager.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +12,9 @@
 #include <vector>
 
 DEFINE_LOG_CATEGORY(LogCore);
+
+// Core's categories, those of the other source files included.
+KX_REGISTER_LOG_CATEGORIES(LogCore, LogConfig, LogModuleManager, LogTextLocalizationManager);
 
 namespace
 {
@@ -48,20 +55,22 @@ const TCHAR* ELogVerbosity::ToString(Type Verbosity)
 	return TEXT("Unknown");
 }
 
-FLogCategory::FLogCategory(const TCHAR* InName, ELogVerbosity::Type InDefaultVerbosity, ELogVerbosity::Type InCompileTimeVerbosity)
-	: Name(InName), DefaultVerbosity(InDefaultVerbosity), CompileTimeVerbosity(InCompileTimeVerbosity), Verbosity(InDefaultVerbosity)
+FLogCategoryRegistration::FLogCategoryRegistration(std::initializer_list<FLogCategory*> InCategories, int)
 {
-	SetVerbosity(InDefaultVerbosity);
+	for (FLogCategory* Category : InCategories)
+	{
+		Categories.Add(Category);
+	}
 	FLogState& State = GetLogState();
 	std::lock_guard Lock(State.Mutex);
-	State.Categories.push_back(this);
+	State.Categories.insert(State.Categories.end(), Categories.begin(), Categories.end());
 }
 
-FLogCategory::~FLogCategory()
+FLogCategoryRegistration::~FLogCategoryRegistration()
 {
 	FLogState& State = GetLogState();
 	std::lock_guard Lock(State.Mutex);
-	std::erase(State.Categories, this);
+	std::erase_if(State.Categories, [this](const FLogCategory* Category) { return Categories.Contains(const_cast<FLogCategory*>(Category)); });
 }
 
 void FLogCategory::SetVerbosity(ELogVerbosity::Type NewVerbosity)
@@ -75,7 +84,7 @@ FLogCategory* FLogCategory::Find(const FString& CategoryName)
 	std::lock_guard Lock(State.Mutex);
 	for (FLogCategory* Category : State.Categories)
 	{
-		if (Category->GetCategoryName() == CategoryName)
+		if (FCString::Stricmp(Category->GetName(), *CategoryName) == 0)
 		{
 			return Category;
 		}

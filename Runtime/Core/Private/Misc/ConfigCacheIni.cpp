@@ -68,8 +68,27 @@ namespace
 	}
 }
 
-FConfigCacheIni* GConfig = &GetStartupConfigCache();
-FString GEngineIni;
+namespace
+{
+	FString& GetEngineIniName()
+	{
+		static FString* const Name = new FString();
+		return *Name;
+	}
+}
+
+constinit const FGlobalConfigCache GConfig{};
+constinit const FGlobalEngineIni GEngineIni{};
+
+FConfigCacheIni* FGlobalConfigCache::Get() const
+{
+	return &GetStartupConfigCache();
+}
+
+const FString& FGlobalEngineIni::Get() const
+{
+	return GetEngineIniName();
+}
 
 // --- FConfigValue ------------------------------------------------------------
 
@@ -629,11 +648,7 @@ void FConfigCacheIni::SetArray(const TCHAR* Section, const TCHAR* Key, const TAr
 
 void FConfigCacheIni::InitializeConfigSystem()
 {
-	if (!GConfig)
-	{
-		GConfig = &GetStartupConfigCache();
-	}
-	GEngineIni = GConfig->GetConfigFilename(TEXT("Engine"));
+	GetEngineIniName() = GConfig->GetConfigFilename(TEXT("Engine"));
 	FConfigFile EngineFile;
 	FConfigContext Context = FConfigContext::ReadIntoConfigFile(EngineFile);
 	if (!Context.Load(TEXT("Engine")))
@@ -646,12 +661,8 @@ void FConfigCacheIni::InitializeConfigSystem()
 
 void FConfigCacheIni::ResetForTests()
 {
-	if (!GConfig)
-	{
-		GConfig = &GetStartupConfigCache();
-	}
 	GConfig->Empty();
-	GEngineIni = GConfig->GetConfigFilename(TEXT("Engine"));
+	GetEngineIniName() = GConfig->GetConfigFilename(TEXT("Engine"));
 	GConfig->Add(GEngineIni);
 }
 

@@ -1,25 +1,13 @@
 #include "Misc/DataDrivenPlatformInfoRegistry.h"
 
+#include "KnownPlatformNames.h"
+
 namespace
 {
-	const TCHAR* const KnownPlatformNames[] = {
-		TEXT("Linux"),
-		TEXT("LinuxArm64"),
-		TEXT("LinuxServer"),
-		TEXT("LinuxClient"),
-		TEXT("Windows"),
-		TEXT("WindowsServer"),
-		TEXT("WindowsClient"),
-		TEXT("Mac"),
-		TEXT("Android"),
-		TEXT("IOS"),
-		TEXT("TVOS"),
-	};
-
 	TMap<FName, FDataDrivenPlatformInfo> MakePlatformInfos()
 	{
 		TMap<FName, FDataDrivenPlatformInfo> Infos;
-		for (const TCHAR* Name : KnownPlatformNames)
+		for (const TCHAR* Name : KnownPlatforms::Names)
 		{
 			const FName PlatformName(Name);
 			Infos.Add(PlatformName, FDataDrivenPlatformInfo{PlatformName});
@@ -37,12 +25,4 @@ const TMap<FName, FDataDrivenPlatformInfo>& FDataDrivenPlatformInfoRegistry::Get
 const FDataDrivenPlatformInfo* FDataDrivenPlatformInfoRegistry::FindPlatformInfo(const FName& PlatformName)
 {
 	return GetAllPlatformInfos().Find(PlatformName);
-}
-
-namespace
-{
-	// Building the list when Core loads enters the platform names into the
-	// name table before any caller can, so a platform name always prints with
-	// the engine's spelling, however a file or a caller wrote it first.
-	[[maybe_unused]] const bool GPlatformNamesRegistered = (FDataDrivenPlatformInfoRegistry::GetAllPlatformInfos(), true);
 }

@@ -11,7 +11,11 @@
 namespace
 {
 	// Constant-initialised (constexpr constructor), so GWarn is valid before any
-	// static constructor runs and stays valid until the process ends.
+	// static constructor runs, and never destroyed where the compiler can say
+	// so, so it stays valid until the process ends.
+#if defined(__clang__)
+	[[clang::no_destroy]]
+#endif
 	constinit FConsoleFeedbackContext ConsoleFeedbackContext;
 }
 

@@ -1,5 +1,7 @@
 #include "Names/Name.h"
 
+#include "../Misc/KnownPlatformNames.h"
+
 #include <deque>
 #include <mutex>
 #include <ostream>
@@ -60,6 +62,10 @@ namespace
 		FNameTable()
 		{
 			Shards[0].Entries.emplace_back();
+			for (const TCHAR* Platform : KnownPlatforms::Names)
+			{
+				FindOrAdd(Platform, FCString::Strlen(Platform));
+			}
 		}
 
 		uint32 FindOrAdd(const TCHAR* Text, int32 Length)

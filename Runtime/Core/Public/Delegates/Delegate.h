@@ -223,3 +223,53 @@ private:
 
 	std::vector<std::shared_ptr<FEntry>> Invocations;
 };
+
+// An engine-wide delegate with static storage that needs no code when its
+// library loads or when the process exits: the delegate itself is made on
+// first use and never destroyed, so any library's start-up and shut-down code
+// may bind to it or broadcast it. It offers the delegate's operations under
+// their names (FCoreDelegates::MountPak.IsBound()).
+template <typename DelegateType>
+class TStaticDelegate
+{
+public:
+	using FGetter = DelegateType& (*)();
+	// Getter gives the one delegate, made on its first call.
+	constexpr explicit TStaticDelegate(FGetter InGetter) : Getter(InGetter) {}
+
+	DelegateType& Get() const { return Getter(); }
+
+	template <typename... ArgTypes>
+	decltype(auto) Add(ArgTypes&&... Args) const { return Get().Add(std::forward<ArgTypes>(Args)...); }
+	template <typename... ArgTypes>
+	decltype(auto) AddStatic(ArgTypes&&... Args) const { return Get().AddStatic(std::forward<ArgTypes>(Args)...); }
+	template <typename... ArgTypes>
+	decltype(auto) AddLambda(ArgTypes&&... Args) const { return Get().AddLambda(std::forward<ArgTypes>(Args)...); }
+	template <typename... ArgTypes>
+	decltype(auto) AddRaw(ArgTypes&&... Args) const { return Get().AddRaw(std::forward<ArgTypes>(Args)...); }
+	template <typename... ArgTypes>
+	decltype(auto) Remove(ArgTypes&&... Args) const { return Get().Remove(std::forward<ArgTypes>(Args)...); }
+	template <typename... ArgTypes>
+	decltype(auto) RemoveAll(ArgTypes&&... Args) const { return Get().RemoveAll(std::forward<ArgTypes>(Args)...); }
+	void Clear() const { Get().Clear(); }
+	template <typename... ArgTypes>
+	void Broadcast(ArgTypes&&... Args) const { Get().Broadcast(std::forward<ArgTypes>(Args)...); }
+
+	template <typename... ArgTypes>
+	void BindStatic(ArgTypes&&... Args) const { Get().BindStatic(std::forward<ArgTypes>(Args)...); }
+	template <typename... ArgTypes>
+	void BindLambda(ArgTypes&&... Args) const { Get().BindLambda(std::forward<ArgTypes>(Args)...); }
+	template <typename... ArgTypes>
+	void BindRaw(ArgTypes&&... Args) const { Get().BindRaw(std::forward<ArgTypes>(Args)...); }
+	void Unbind() const { Get().Unbind(); }
+	template <typename... ArgTypes>
+	decltype(auto) Execute(ArgTypes&&... Args) const { return Get().Execute(std::forward<ArgTypes>(Args)...); }
+	template <typename... ArgTypes>
+	decltype(auto) ExecuteIfBound(ArgTypes&&... Args) const { return Get().ExecuteIfBound(std::forward<ArgTypes>(Args)...); }
+
+	bool IsBound() const { return Get().IsBound(); }
+	bool IsBoundToObject(const void* Object) const { return Get().IsBoundToObject(Object); }
+
+private:
+	FGetter Getter;
+};

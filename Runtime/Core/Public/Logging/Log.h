@@ -6,6 +6,11 @@
 //   DEFINE_LOG_CATEGORY(LogThing);                     // in one source file
 //   KX_LOG(LogThing, Warning, TEXT("Cannot open %s"), *Path);
 //
+// A category is a constant: it is complete when its library is loaded, before
+// any static constructor runs, and nothing of it runs at exit. A library whose
+// categories hosts look up by name (FLogCategory::Find) lists them once in
+// KX_REGISTER_LOG_CATEGORIES.
+//
 // Each message is one line. Fatal flushes every sink and ends the process
 // (by abort, unless the host installed a fatal handler that ends it its own
 // way). FLogCapture collects messages for tests.
@@ -14,6 +19,7 @@
 #include "CoreTypes.h"
 
 #include <functional>
+#include <initializer_list>
 
 namespace ELogVerbosity CORE_API
 {
@@ -36,12 +42,19 @@ namespace ELogVerbosity CORE_API
 class CORE_API FLogCategory
 {
 public:
-	explicit FLogCategory(const TCHAR* InName, ELogVerbosity::Type InDefaultVerbosity, ELogVerbosity::Type InCompileTimeVerbosity);
-	~FLogCategory();
+	// InName is a string literal: the category keeps the pointer.
+	constexpr explicit FLogCategory(const TCHAR* InName, ELogVerbosity::Type InDefaultVerbosity, ELogVerbosity::Type InCompileTimeVerbosity)
+		: Name(InName)
+		, DefaultVerbosity(InDefaultVerbosity)
+		, CompileTimeVerbosity(InCompileTimeVerbosity)
+		, Verbosity(InDefaultVerbosity > InCompileTimeVerbosity ? InCompileTimeVerbosity : InDefaultVerbosity)
+	{
+	}
 	FLogCategory(const FLogCategory&) = delete;
 	FLogCategory& operator=(const FLogCategory&) = delete;
 
-	const FString& GetCategoryName() const { return Name; }
+	FString GetCategoryName() const { return FString(Name); }
+	const TCHAR* GetName() const { return Name; }
 	ELogVerbosity::Type GetVerbosity() const { return Verbosity; }
 	ELogVerbosity::Type GetDefaultVerbosity() const { return DefaultVerbosity; }
 	ELogVerbosity::Type GetCompileTimeVerbosity() const { return CompileTimeVerbosity; }
@@ -49,11 +62,12 @@ public:
 	void SetVerbosity(ELogVerbosity::Type NewVerbosity);
 	bool IsSuppressed(ELogVerbosity::Type Level) const { return Level > Verbosity; }
 
-	// Finds a live category by name (ignoring case); null when none has that name.
+	// Finds a registered category of a loaded library by name (ignoring case);
+	// null when none has that name.
 	static FLogCategory* Find(const FString& CategoryName);
 
 private:
-	FString Name;
+	const TCHAR* Name;
 	ELogVerbosity::Type DefaultVerbosity;
 	ELogVerbosity::Type CompileTimeVerbosity;
 	ELogVerbosity::Type Verbosity;
@@ -62,14 +76,53 @@ private:
 #define DECLARE_LOG_CATEGORY_EXTERN(CategoryName, DefaultVerbosity, CompileTimeVerbosity)                         \
 	struct FLogCategory##CategoryName : public FLogCategory                                                       \
 	{                                                                                                             \
-		FLogCategory##CategoryName()                                                                              \
+		constexpr FLogCategory##CategoryName()                                                                    \
 			: FLogCategory(TEXT(#CategoryName), ELogVerbosity::DefaultVerbosity, ELogVerbosity::CompileTimeVerbosity) \
 		{                                                                                                         \
 		}                                                                                                         \
 	};                                                                                                            \
 	extern FLogCategory##CategoryName CategoryName
 
-#define DEFINE_LOG_CATEGORY(CategoryName) FLogCategory##CategoryName CategoryName
+#define DEFINE_LOG_CATEGORY(CategoryName) constinit FLogCategory##CategoryName CategoryName
+
+// Makes a library's categories known to FLogCategory::Find from the moment the
+// library is loaded until it is unloaded. Made by KX_REGISTER_LOG_CATEGORIES,
+// once per library: this is the one static constructor (and destructor) a
+// library that registers its categories has.
+class CORE_API FLogCategoryRegistration
+{
+public:
+	template <typename... CategoryTypes>
+	explicit FLogCategoryRegistration(CategoryTypes&... InCategories) : FLogCategoryRegistration({&InCategories...}, 0)
+	{
+	}
+	~FLogCategoryRegistration();
+	FLogCategoryRegistration(const FLogCategoryRegistration&) = delete;
+	FLogCategoryRegistration& operator=(const FLogCategoryRegistration&) = delete;
+
+private:
+	FLogCategoryRegistration(std::initializer_list<FLogCategory*> InCategories, int);
+
+	TArray<FLogCategory*> Categories;
+};
+
+#if defined(__clang__)
+#define KX_LOG_REGISTRATION_BEGIN _Pragma("clang diagnostic push") _Pragma("clang diagnostic ignored \"-Wglobal-constructors\"")
+#define KX_LOG_REGISTRATION_END _Pragma("clang diagnostic pop")
+#else
+#define KX_LOG_REGISTRATION_BEGIN
+#define KX_LOG_REGISTRATION_END
+#endif
+
+// In one source file of the library: KX_REGISTER_LOG_CATEGORIES(LogThing, LogOther);
+#define KX_REGISTER_LOG_CATEGORIES(...)                                                                          \
+	KX_LOG_REGISTRATION_BEGIN                                                                                     \
+	namespace                                                                                                     \
+	{                                                                                                             \
+		const FLogCategoryRegistration KxLogCategoryRegistration(__VA_ARGS__);                                    \
+	}                                                                                                             \
+	KX_LOG_REGISTRATION_END                                                                                       \
+	static_assert(true, "KX_REGISTER_LOG_CATEGORIES ends with a semicolon")
 
 struct FLogMessage
 {

@@ -219,7 +219,7 @@ public:
 	// Makes the file and section when needed.
 	void SetArray(const TCHAR* Section, const TCHAR* Key, const TArray<FString>& Values, const FString& Filename);
 
-	// Start-up: makes GConfig if it is missing, sets GEngineIni to the engine
+	// Start-up: sets GEngineIni to the engine
 	// file's name and reads the engine hierarchy into it (see FConfigContext),
 	// then applies the command line's overrides for it. Calling it again reads
 	// the engine file afresh.
@@ -242,10 +242,27 @@ private:
 	TMap<FString, FConfigFile*> FilesByName;
 };
 
-// The process's configuration cache; never null (it starts empty).
-extern CORE_API FConfigCacheIni* GConfig;
-// The engine file's name in GConfig (set by InitializeConfigSystem).
-extern CORE_API FString GEngineIni;
+// The process's configuration cache, used as a pointer (GConfig->GetArray(...));
+// never null (it starts empty). The cache is made on first use and never
+// destroyed, so code in any library's start-up or shut-down may use it.
+struct CORE_API FGlobalConfigCache
+{
+	FConfigCacheIni* Get() const;
+	FConfigCacheIni* operator->() const { return Get(); }
+	FConfigCacheIni& operator*() const { return *Get(); }
+	operator FConfigCacheIni*() const { return Get(); }
+};
+extern CORE_API const FGlobalConfigCache GConfig;
+
+// The engine file's name in GConfig (set by InitializeConfigSystem), used as
+// an FString; made and kept like the cache.
+struct CORE_API FGlobalEngineIni
+{
+	const FString& Get() const;
+	operator const FString&() const { return Get(); }
+	const TCHAR* operator*() const { return *Get(); }
+};
+extern CORE_API const FGlobalEngineIni GEngineIni;
 
 // Reads a hierarchy of ini files into one FConfigFile, each file layered on
 // the ones before it.

@@ -1,6 +1,7 @@
 #pragma once
 
-// Engine-wide delegates that modules bind to or broadcast.
+// Engine-wide delegates that modules bind to or broadcast. Each is made on
+// first use and lives until the process ends (see TStaticDelegate).
 
 #include "Containers/Array.h"
 #include "Containers/String.h"
@@ -9,9 +10,9 @@
 struct CORE_API FCoreDelegates
 {
 	// Gathers extra localization resource folders (each listener appends its own).
-	static TMulticastDelegate<void(TArray<FString>&)> GatherAdditionalLocResPathsCallback;
+	static const TStaticDelegate<TMulticastDelegate<void(TArray<FString>&)>> GatherAdditionalLocResPathsCallback;
 	// Mounts one package file (path, read order); true when it was mounted.
-	static TDelegate<bool(const FString&, int32)> MountPak;
+	static const TStaticDelegate<TDelegate<bool(const FString&, int32)>> MountPak;
 	// A plugin of the project's mods folder was enabled.
-	static TMulticastDelegate<void()> Dorn_OnModPluginLoaded;
+	static const TStaticDelegate<TMulticastDelegate<void()>> Dorn_OnModPluginLoaded;
 };
