@@ -3,7 +3,8 @@
 #   Binaries/                          libCore.so, libJson.so, libProjects.so and the programs
 #                                      (the module manager finds libProjects.so beside the host)
 #   Engine/, Samples/SampleGame/       the sample engine plugins and project, with their modules
-#   include/Karvex/{Core,Json,Projects}/  the public headers
+#   include/Karvex/{Core,Json,Projects}/  the public headers (for Projects the
+#                                      interfaces and the descriptor records)
 #   lib/cmake/KarvexProjects/          the package: find_package(KarvexProjects CONFIG REQUIRED)
 #                                      gives Karvex::Core, Karvex::Json, Karvex::Projects and
 #                                      karvex_add_plugin_module
@@ -21,9 +22,11 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/Runtime/Core/Public/ DESTINATION ${KX_INST
   FILES_MATCHING PATTERN "*.h")
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/Runtime/Json/Public/ DESTINATION ${KX_INSTALL_INCLUDE_DIR}/Json
   FILES_MATCHING PATTERN "*.h")
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/Runtime/Projects/Interfaces ${CMAKE_SOURCE_DIR}/Runtime/Projects/Descriptors
-  DESTINATION ${KX_INSTALL_INCLUDE_DIR}/Projects
-  FILES_MATCHING PATTERN "*.h")
+# Projects: the interfaces and the descriptor records only (Runtime/Projects/CMakeLists.txt).
+foreach(header ${KX_PROJECTS_PUBLIC_HEADERS})
+  get_filename_component(folder ${header} DIRECTORY)
+  install(FILES ${CMAKE_SOURCE_DIR}/Runtime/Projects/${header} DESTINATION ${KX_INSTALL_INCLUDE_DIR}/Projects/${folder})
+endforeach()
 
 if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/Programs/DescriptorTool/Schemas)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/Programs/DescriptorTool/Schemas/ DESTINATION share/Karvex/Schemas)

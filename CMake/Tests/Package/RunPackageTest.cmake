@@ -49,9 +49,18 @@ foreach(file
     message(FATAL_ERROR "The install has no ${file}")
   endif()
 endforeach()
-file(GLOB_RECURSE private_headers RELATIVE ${prefix}/include ${prefix}/include/*/Private/*)
+file(GLOB_RECURSE private_headers RELATIVE ${prefix}/include ${prefix}/include/*/Private/*
+  ${prefix}/include/Karvex/Projects/Descriptors/DescriptorJson.h ${prefix}/include/Karvex/Projects/Descriptors/DescriptorUpdate.h)
 if(private_headers)
   message(FATAL_ERROR "The install has private headers: ${private_headers}")
+endif()
+# The build tree's public folder holds the same headers, and no more.
+file(GLOB_RECURSE build_tree_headers RELATIVE ${BUILD_DIR}/Include/Projects ${BUILD_DIR}/Include/Projects/*)
+file(GLOB_RECURSE installed_headers RELATIVE ${prefix}/include/Karvex/Projects ${prefix}/include/Karvex/Projects/*)
+list(SORT build_tree_headers)
+list(SORT installed_headers)
+if(NOT build_tree_headers STREQUAL installed_headers)
+  message(FATAL_ERROR "The build tree's public folder (${build_tree_headers}) differs from the install (${installed_headers})")
 endif()
 
 # Built from copies, so that nothing of the engine's tree is within reach.
