@@ -5,12 +5,13 @@
 // The same bytes are also taken as raw UTF-16 units, which reaches units the
 // loader's decoding never makes (lone surrogates, U+FFFE, any control unit).
 //
-// Every text is read twice: by FJsonStringReader, whose document the
-// serializer reads in one direct pass, and by a reader of a derived class,
-// which it reads event by event. Both must give the same tree or error.
+// Every text is read twice: by the document builder, and into a tree built
+// from the event reader's events. Both must give the same tree or error.
 
 #include "Misc/FileHelper.h"
 #include "Serialization/JsonSerializer.h"
+
+#include "../Tests/JsonEventTree.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -90,27 +91,20 @@ namespace
 		return Text;
 	}
 
-	// Never read in the serializer's direct pass, so always event by event.
-	class FEventRoadReader : public FJsonStringReader
-	{
-	public:
-		using FJsonStringReader::FJsonStringReader;
-	};
-
-	// The event-by-event read of Text, which must agree with the direct one;
-	// gives its tree in EventObject.
+	// The tree a caller builds from the event reader's events, which must
+	// agree with the document builder's; gives it in EventObject.
 	void CheckBothRoads(
 		const FString& Text, bool bRead, const TSharedPtr<FJsonObject>& Object, const FString& Error, TSharedPtr<FJsonObject>& EventObject)
 	{
-		const TSharedRef<FEventRoadReader> Reader = MakeShared<FEventRoadReader>(Text);
-		const bool bEventRead = FJsonSerializer::ReadObject(Reader, EventObject);
+		const TSharedRef<FJsonStringReader> Reader = MakeShared<FJsonStringReader>(Text);
+		const bool bEventRead = JsonTest::ReadObjectFromEvents(*Reader, EventObject);
 		if (bEventRead != bRead || !Reader->GetErrorText().Equals(Error, ESearchCase::CaseSensitive))
 		{
-			Fail("direct and event-by-event reads disagree:", Error + TEXT(" / ") + Reader->GetErrorText());
+			Fail("builder and event reads disagree:", Error + TEXT(" / ") + Reader->GetErrorText());
 		}
 		if (bRead && !FJsonValue::CompareEqual(FJsonValueObject(Object), FJsonValueObject(EventObject)))
 		{
-			Fail("direct and event-by-event reads give different trees");
+			Fail("builder and event reads give different trees");
 		}
 	}
 
@@ -143,7 +137,7 @@ namespace
 		// The writer follows slot order: equal texts mean the same member order too.
 		if (!WriteTree(EventObject).Equals(Written, ESearchCase::CaseSensitive))
 		{
-			Fail("direct and event-by-event reads order members differently:", Written);
+			Fail("builder and event reads order members differently:", Written);
 		}
 		const TSharedRef<FJsonStringReader> Again = MakeShared<FJsonStringReader>(Written);
 		TSharedPtr<FJsonObject> Reread;

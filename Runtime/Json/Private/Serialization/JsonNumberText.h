@@ -1,7 +1,6 @@
 #pragma once
 
-// The number and escape rules of JSON text, shared by the tokenizing reader
-// and the direct document read.
+// The number and escape rules of JSON text, used by the tokenizer.
 
 #include "CoreTypes.h"
 

@@ -1,166 +1,263 @@
-// Document trees from reader events, and trees onto the pretty writer, both
-// with explicit stacks so nesting depth is limited only by memory.
+// Document trees from the tokenizer's events, and trees onto the pretty
+// writer, both with explicit stacks so nesting depth is limited only by memory.
 
 #include "Serialization/JsonSerializer.h"
 
-#include "JsonDirectRead.h"
+#include "HAL/ThreadLocalCache.h"
 #include "JsonMemory.h"
+#include "JsonTokenizerSteps.h"
 
-#include <typeinfo>
 #include <utility>
+#include <vector>
 
 namespace
 {
-	// One open container while a document is built. The entries of the scope
-	// stack are kept when their container closes and reused by the next one at
-	// the same depth, so their buffers are allocated once per depth, and each
-	// finished container is stored with exactly the room it needs.
-	struct FBuildScope
+	struct FPendingMember
 	{
-		EJson Kind = EJson::None;
-		FString MemberName;
-		TArray<TSharedPtr<FJsonValue>> Items;
-		TArray<std::pair<FString, TSharedPtr<FJsonValue>>> Members;
+		FString Name;
+		TSharedPtr<FJsonValue> Value;
+
+		explicit FPendingMember(FStringView InName) : Name(InName) {}
+		FPendingMember(FStringView InName, TSharedPtr<FJsonValue>&& InValue) : Name(InName), Value(std::move(InValue)) {}
 	};
 
-	TSharedPtr<FJsonObject> MakeObject(FBuildScope& Scope)
+	// One open container, with the position of its first child in the pending
+	// lists and, for a member of an object, the position of that member (which
+	// waits there, name already set, for the container as its value).
+	struct FOpenContainer
 	{
-		TSharedPtr<FJsonObject> Object = JsonMemory::MakeNode<FJsonObject>();
-		Object->Values.Reserve(Scope.Members.Num());
-		// In text order, as SetField would: a name seen twice replaces the
-		// earlier value in its slot.
-		for (std::pair<FString, TSharedPtr<FJsonValue>>& Member : Scope.Members)
-		{
-			Object->Values.Add(std::move(Member.first), std::move(Member.second));
-		}
-		Scope.Members.Reset();
-		return Object;
-	}
+		static constexpr size_t NoMember = ~size_t(0);
 
-	TArray<TSharedPtr<FJsonValue>> TakeItems(FBuildScope& Scope)
+		EJson Kind = EJson::None;
+		size_t FirstChild = 0;
+		size_t Member = NoMember;
+	};
+
+	// The working lists of one document build: the open containers, outermost
+	// first, and the children of every open container, the innermost
+	// container's last. Each thread keeps one set for its next build, so the
+	// lists are allocated once rather than once per document.
+	struct FScratchLists
 	{
-		TArray<TSharedPtr<FJsonValue>> Items;
-		Items.Reserve(Scope.Items.Num());
-		for (TSharedPtr<FJsonValue>& Item : Scope.Items)
+		// From the block cache like the tree, so the blocks a read costs
+		// count them too.
+		std::vector<FOpenContainer, TBlockAllocator<FOpenContainer>> Containers;
+		std::vector<FPendingMember, TBlockAllocator<FPendingMember>> PendingMembers;
+		std::vector<TSharedPtr<FJsonValue>, TBlockAllocator<TSharedPtr<FJsonValue>>> PendingItems;
+		bool bInUse = false;
+
+		// Empty again, and not holding on to the room of a huge document.
+		void Clear()
 		{
-			Items.Add(std::move(Item));
+			constexpr size_t MaxKept = 1024;
+			Containers.clear();
+			PendingMembers.clear();
+			PendingItems.clear();
+			if (Containers.capacity() > MaxKept || PendingMembers.capacity() > MaxKept || PendingItems.capacity() > MaxKept)
+			{
+				*this = FScratchLists();
+			}
 		}
-		Scope.Items.Reset();
-		return Items;
-	}
+	};
+
+	// The thread's lists while one build uses them (a build inside another
+	// one on the same thread gets lists of its own).
+	class FScratchLease
+	{
+	public:
+		FScratchLease()
+		{
+			FScratchLists* Lists = TThreadLocalCache<FScratchLists>::Get();
+			if (Lists && !Lists->bInUse)
+			{
+				Shared = Lists;
+				Shared->bInUse = true;
+			}
+		}
+		~FScratchLease()
+		{
+			if (Shared)
+			{
+				Shared->Clear();
+				Shared->bInUse = false;
+			}
+		}
+		FScratchLease(const FScratchLease&) = delete;
+		FScratchLease& operator=(const FScratchLease&) = delete;
+
+		FScratchLists& Get() { return Shared ? *Shared : Own; }
+
+	private:
+		FScratchLists* Shared = nullptr;
+		FScratchLists Own;
+	};
+
+	// The tree under construction. A container takes its children when it
+	// closes, so its member map and item array are sized once instead of
+	// growing child by child.
+	class FTreeAssembler
+	{
+	public:
+		explicit FTreeAssembler(FScratchLists& Lists)
+			: Containers(Lists.Containers), PendingMembers(Lists.PendingMembers), PendingItems(Lists.PendingItems)
+		{
+		}
+
+		// A container, as the root, an array item or a member named Name of
+		// the current object; it becomes its parent's child when it closes.
+		void Open(EJson Kind, FStringView Name)
+		{
+			size_t Member = FOpenContainer::NoMember;
+			if (TopKind == EJson::Object)
+			{
+				Member = PendingMembers.size();
+				PendingMembers.emplace_back(Name);
+				StringConv::InlineCombineSurrogates(PendingMembers.back().Name);
+			}
+			TopKind = Kind;
+			FOpenContainer& Container = Containers.emplace_back();
+			Container.Kind = Kind;
+			Container.FirstChild = Kind == EJson::Object ? PendingMembers.size() : PendingItems.size();
+			Container.Member = Member;
+		}
+
+		// A scalar value, as an array item or a member named Name of the
+		// current object. Outside every container it has nowhere to go.
+		void Add(FStringView Name, TSharedPtr<FJsonValue>&& Value)
+		{
+			if (TopKind == EJson::Object) [[likely]]
+			{
+				StringConv::InlineCombineSurrogates(PendingMembers.emplace_back(Name, std::move(Value)).Name);
+			}
+			else if (TopKind == EJson::Array)
+			{
+				PendingItems.push_back(std::move(Value));
+			}
+		}
+
+		// Closes the current container of kind Kind and hands it to its
+		// parent; the root goes to OutRoot instead, and bOutRootClosed is set.
+		// False when no container of that kind is open.
+		bool Close(EJson Kind, FJsonSerializer::StackState& OutRoot, bool& bOutRootClosed)
+		{
+			if (TopKind != Kind)
+			{
+				return false;
+			}
+			FOpenContainer& Container = Containers.back();
+			TSharedPtr<FJsonObject> Object;
+			TArray<TSharedPtr<FJsonValue>> Items;
+			if (Kind == EJson::Object)
+			{
+				Object = JsonMemory::MakeNode<FJsonObject>();
+				const auto First = PendingMembers.begin() + static_cast<std::ptrdiff_t>(Container.FirstChild);
+				Object->Values.Reserve(static_cast<int32>(PendingMembers.end() - First));
+				// In text order, as SetField would: a name seen twice replaces
+				// the earlier value in its slot.
+				for (auto Member = First; Member != PendingMembers.end(); ++Member)
+				{
+					Object->Values.Add(std::move(Member->Name), std::move(Member->Value));
+				}
+				PendingMembers.erase(First, PendingMembers.end());
+			}
+			else
+			{
+				const auto First = PendingItems.begin() + static_cast<std::ptrdiff_t>(Container.FirstChild);
+				Items.Reserve(static_cast<int32>(PendingItems.end() - First));
+				for (auto Item = First; Item != PendingItems.end(); ++Item)
+				{
+					Items.Add(std::move(*Item));
+				}
+				PendingItems.erase(First, PendingItems.end());
+			}
+
+			const size_t Member = Container.Member;
+			Containers.pop_back();
+			TopKind = Containers.empty() ? EJson::None : Containers.back().Kind;
+			if (Containers.empty())
+			{
+				OutRoot.Kind = Kind;
+				OutRoot.MemberName.Reset();
+				OutRoot.Object = std::move(Object);
+				OutRoot.Items = std::move(Items);
+				bOutRootClosed = true;
+				return true;
+			}
+			TSharedPtr<FJsonValue> Value = Kind == EJson::Object ? JsonMemory::MakeValue<FJsonValueObject>(std::move(Object))
+																 : JsonMemory::MakeValue<FJsonValueArray>(std::move(Items));
+			if (Member != FOpenContainer::NoMember)
+			{
+				PendingMembers[Member].Value = std::move(Value);
+			}
+			else
+			{
+				PendingItems.push_back(std::move(Value));
+			}
+			return true;
+		}
+
+	private:
+		// The kind of the innermost open container, None when none is open.
+		EJson TopKind = EJson::None;
+
+		decltype(FScratchLists::Containers)& Containers;
+		decltype(FScratchLists::PendingMembers)& PendingMembers;
+		decltype(FScratchLists::PendingItems)& PendingItems;
+	};
 }
 
 bool FJsonSerializer::ReadDocument(const TSharedRef<TJsonReader<TCHAR>>& Reader, StackState& OutState)
 {
-	// A fresh string reader's text is first read in one pass; that gives up on
-	// anything unusual, and then the events below read it from the start.
-	if (FJsonDirectRead::TryRead(*Reader, OutState))
-	{
-		return true;
-	}
-
-	TArray<FBuildScope> Scopes;
-	// Scopes[0, Depth) are open, innermost last.
-	int32 Depth = 0;
-	bool bRootClosed = false;
+	// The tokenizer's views go straight into the tree: each name and string
+	// is copied once, into the value that keeps it.
+	FJsonTokenizer& Tokens = Reader->GetTokenizer();
 	StackState Root;
-
-	EJsonReadEvent Event;
-	while (Reader->ReadNextEvent(Event))
+	bool bRootClosed = false;
 	{
-		TSharedPtr<FJsonValue> NewValue;
-		FString ClosedName;
-		bool bHasClosedName = false;
-		switch (Event)
+		FScratchLease Scratch;
+		FTreeAssembler Tree(Scratch.Get());
+		EJsonReadEvent Event;
+		while (Tokens.Next(Event))
 		{
-		case EJsonReadEvent::ObjectStart:
-		case EJsonReadEvent::ArrayStart:
-		{
-			if (Depth == Scopes.Num())
+			switch (Event)
 			{
-				Scopes.AddDefaulted();
+			case EJsonReadEvent::ObjectStart:
+				Tree.Open(EJson::Object, Tokens.GetMemberName());
+				break;
+			case EJsonReadEvent::ArrayStart:
+				Tree.Open(EJson::Array, Tokens.GetMemberName());
+				break;
+			case EJsonReadEvent::ObjectEnd:
+			case EJsonReadEvent::ArrayEnd:
+				// The tokenizer rejects a bracket of the other kind; an end with
+				// nothing open comes only to a build started in mid-document.
+				if (!Tree.Close(Event == EJsonReadEvent::ObjectEnd ? EJson::Object : EJson::Array, Root, bRootClosed))
+				{
+					return false;
+				}
+				break;
+			case EJsonReadEvent::String:
+			{
+				FString Text(Tokens.GetString());
+				StringConv::InlineCombineSurrogates(Text);
+				Tree.Add(Tokens.GetMemberName(), JsonMemory::MakeValue<FJsonValueString>(std::move(Text)));
+				break;
 			}
-			FBuildScope& Scope = Scopes[Depth++];
-			Scope.Kind = Event == EJsonReadEvent::ObjectStart ? EJson::Object : EJson::Array;
-			Scope.MemberName = Reader->GetMemberName();
-			break;
-		}
-
-		case EJsonReadEvent::ObjectEnd:
-		case EJsonReadEvent::ArrayEnd:
-		{
-			const EJson Closed = Event == EJsonReadEvent::ObjectEnd ? EJson::Object : EJson::Array;
-			// The reader rejects a bracket of the other kind; should another
-			// reader report one, fail rather than store an object value that
-			// has no object.
-			if (Depth == 0 || Scopes[Depth - 1].Kind != Closed)
-			{
+			case EJsonReadEvent::Number:
+				Tree.Add(Tokens.GetMemberName(), JsonMemory::MakeValue<FJsonValueNumber>(Tokens.GetNumber()));
+				break;
+			case EJsonReadEvent::Boolean:
+				Tree.Add(Tokens.GetMemberName(), JsonMemory::MakeValue<FJsonValueBoolean>(Tokens.GetBool()));
+				break;
+			case EJsonReadEvent::Null:
+				Tree.Add(Tokens.GetMemberName(), JsonMemory::MakeValue<FJsonValueNull>());
+				break;
+			case EJsonReadEvent::Error:
 				return false;
 			}
-			FBuildScope& Scope = Scopes[Depth - 1];
-			if (Depth == 1)
-			{
-				// The root stays the result once it closes.
-				Root.Kind = Closed;
-				Root.MemberName = Scope.MemberName;
-				if (Closed == EJson::Object)
-				{
-					Root.Object = MakeObject(Scope);
-				}
-				else
-				{
-					Root.Items = TakeItems(Scope);
-				}
-				bRootClosed = true;
-			}
-			else
-			{
-				ClosedName = std::move(Scope.MemberName);
-				bHasClosedName = true;
-				if (Closed == EJson::Object)
-				{
-					NewValue = JsonMemory::MakeValue<FJsonValueObject>(MakeObject(Scope));
-				}
-				else
-				{
-					NewValue = JsonMemory::MakeValue<FJsonValueArray>(TakeItems(Scope));
-				}
-			}
-			--Depth;
-			break;
-		}
-
-		case EJsonReadEvent::Boolean:
-			NewValue = JsonMemory::MakeValue<FJsonValueBoolean>(Reader->GetBoolValue());
-			break;
-		case EJsonReadEvent::String:
-			NewValue = JsonMemory::MakeValue<FJsonValueString>(Reader->GetStringValue());
-			break;
-		case EJsonReadEvent::Number:
-			NewValue = JsonMemory::MakeValue<FJsonValueNumber>(Reader->GetNumberValue());
-			break;
-		case EJsonReadEvent::Null:
-			NewValue = JsonMemory::MakeValue<FJsonValueNull>();
-			break;
-		case EJsonReadEvent::Error:
-			return false;
-		}
-
-		if (NewValue && Depth > 0)
-		{
-			FBuildScope& Parent = Scopes[Depth - 1];
-			if (Parent.Kind == EJson::Object)
-			{
-				Parent.Members.Emplace(bHasClosedName ? std::move(ClosedName) : FString(Reader->GetMemberName()), std::move(NewValue));
-			}
-			else
-			{
-				Parent.Items.Add(std::move(NewValue));
-			}
 		}
 	}
-
-	if (!bRootClosed || !Reader->GetErrorText().IsEmpty())
+	if (!bRootClosed || !Tokens.GetErrorText().IsEmpty())
 	{
 		return false;
 	}

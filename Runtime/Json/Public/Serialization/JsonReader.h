@@ -1,15 +1,12 @@
 #pragma once
 
-// Tokenizing JSON reader: one event per ReadNextEvent call. Errors are
-// recorded once, as a message followed by " Line: L Ch: C", where L counts
-// line feeds from 1 and C the characters consumed on that line. A closing
-// bracket of the other kind than the open container ("[}" or "{]") is the
-// error "Mismatched closing bracket.". Nesting depth is limited only by memory.
+// Tokenizing JSON reader: one event per ReadNextEvent call. The grammar, and
+// the error texts with their line and column, are those of FJsonTokenizer
+// (Serialization/JsonTokenizer.h), which this reader hands its work to.
 
-#include "Containers/Array.h"
 #include "Containers/String.h"
 #include "JsonGlobals.h"
-#include "Serialization/JsonCharSource.h"
+#include "Serialization/JsonTokenizer.h"
 #include "Serialization/JsonTypes.h"
 
 template <typename CharType>
@@ -31,43 +28,23 @@ public:
 	virtual const FString& GetStringValue() const;
 	double GetNumberValue() const;
 	bool GetBoolValue() const;
-	const FString& GetErrorText() const { return ErrorText; }
+	const FString& GetErrorText() const { return Tokenizer.GetErrorText(); }
+
+	// The tokenizer behind the events. The document builder reads its views
+	// directly instead of the copies the getters above make.
+	FJsonTokenizer& GetTokenizer() { return Tokenizer; }
 
 protected:
-	// The serializer's one-pass read of a fresh string reader's whole text.
-	friend struct FJsonDirectRead;
-
 	TJsonReader();
-	void SetSource(FJsonCharSource* InStream) { Stream = InStream; }
+
+	// The text to read; it must stay in place while the reader reads.
+	void SetText(const TCHAR* Begin, const TCHAR* End) { Tokenizer.SetText(Begin, End); }
 
 private:
-	bool ReadRootStart();
-	bool ReadArrayStep();
-	bool ReadObjectStep();
-	bool SkipWhitespace();
-	void ConsumeWhitespace();
-	bool ReadToken();
-	bool ReadLiteralToken(TCHAR FirstChar);
-	bool ReadNumberToken(TCHAR FirstChar);
-	bool ReadStringToken();
-	bool ReadChar(TCHAR& OutChar);
-	bool ReadCharKeepColumn(TCHAR& OutChar);
-	void StepBack();
-	bool AtEnd() const;
-	void RecordError(const TCHAR* Message);
-	void ResetTokenText();
-
-	TArray<EJson> ContainerStack;
-	EJsonToken CurrentToken = EJsonToken::None;
-	FJsonCharSource* Stream = nullptr;
-	FString MemberName;
-	FString ErrorText;
-	FString TokenText;
-	double TokenNumber = 0.0;
-	uint32 CurrentLine = 1;
-	uint32 CurrentColumn = 0;
-	bool TokenBool = false;
-	bool bRootFinished = false;
+	FJsonTokenizer Tokenizer;
+	// The getters' copies of the tokenizer's current texts.
+	mutable FString MemberNameText;
+	mutable FString StringText;
 };
 
 // Reads JSON from its own copy of a text.
@@ -81,5 +58,4 @@ public:
 
 private:
 	FString SourceText;
-	FJsonCharSource SourceReader;
 };

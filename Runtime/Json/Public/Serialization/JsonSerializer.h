@@ -19,10 +19,9 @@ public:
 		TSharedPtr<FJsonObject> Object;
 	};
 
-	// Reads a whole document; on success Out is the root container. A fresh
-	// FJsonStringReader's text is read in one direct pass; anything that pass
-	// does not take (malformed text among it) is read event by event from the
-	// start, so results and error texts are always those of the events.
+	// Reads a whole document; on success Out is the root container. The tree is
+	// built from the reader's tokenizer (its views, not the event getters), so
+	// it holds each name and string copied once.
 	static bool ReadDocument(const TSharedRef<TJsonReader<TCHAR>>& Reader, StackState& OutState);
 	// True only when the document is well formed and its root is an object; only then is Out set.
 	// A well-formed root array gives false with an empty error text.

@@ -1,11 +1,14 @@
-// A fresh FJsonStringReader's document is read in one direct pass, which hands
-// anything unusual to the event-by-event reading. These tests read each text
-// both ways (a reader of a derived class never takes the direct pass) and
-// expect the same outcome: the same tree in the same member order, or the
-// same error text.
+// A document is read by two consumers of the one tokenizer: the document
+// builder, which takes its views, and the event reader, whose events and
+// getters a caller can build the same tree from. These tests read each text
+// both ways and expect the same outcome: the same tree in the same member
+// order, or the same error text. They also hold the builder to its cost:
+// no copies or lists of its own per token or container.
 
 #include "Serialization/JsonSerializer.h"
 
+#include "HAL/BlockCache.h"
+#include "../JsonEventTree.h"
 #include "../JsonTestHelpers.h"
 
 #include <filesystem>
@@ -18,11 +21,10 @@
 
 namespace
 {
-	// The same reader under another class: the serializer reads it event by event.
-	class FEventRoadReader : public FJsonStringReader
+	enum class ERoad
 	{
-	public:
-		using FJsonStringReader::FJsonStringReader;
+		Builder,
+		Events,
 	};
 
 	struct FOutcome
@@ -35,12 +37,12 @@ namespace
 		std::string MemberNameAfter;
 	};
 
-	template <typename ReaderType>
-	FOutcome ReadWith(const FString& Text)
+	FOutcome ReadWith(ERoad Road, const FString& Text)
 	{
 		FOutcome Outcome;
-		const TSharedRef<ReaderType> Reader = MakeShared<ReaderType>(Text);
-		Outcome.bOk = FJsonSerializer::ReadObject(Reader, Outcome.Object);
+		const TSharedRef<FJsonStringReader> Reader = MakeShared<FJsonStringReader>(Text);
+		Outcome.bOk = Road == ERoad::Builder ? FJsonSerializer::ReadObject(Reader, Outcome.Object)
+											 : JsonTest::ReadObjectFromEvents(*Reader, Outcome.Object);
 		Outcome.Error = Reader->GetErrorText().ToUtf8();
 		EJsonReadEvent Event = EJsonReadEvent::Null;
 		Outcome.bMoreEvents = Reader->ReadNextEvent(Event);
@@ -51,8 +53,8 @@ namespace
 	// Both roads agree on Text; Label names the case in failure messages.
 	void ExpectSameOutcome(const FString& Text, const std::string& Label)
 	{
-		const FOutcome Direct = ReadWith<FJsonStringReader>(Text);
-		const FOutcome Events = ReadWith<FEventRoadReader>(Text);
+		const FOutcome Direct = ReadWith(ERoad::Builder, Text);
+		const FOutcome Events = ReadWith(ERoad::Events, Text);
 		ASSERT_EQ(Direct.bOk, Events.bOk) << Label << "\nevent road error: " << Events.Error;
 		EXPECT_EQ(Direct.Error, Events.Error) << Label;
 		EXPECT_EQ(Direct.bMoreEvents, Events.bMoreEvents) << Label;
@@ -189,10 +191,65 @@ TEST(JsonReadRoadsTest, DeepDocumentsReadWithoutRecursionBothWays)
 		constexpr int32 Depth = 20000;
 		const FString Nested = FString(TEXT("{\"a\": ")) + JsonTest::Repeat(TEXT("[{\"k\":"), Depth) + TEXT("1") +
 			JsonTest::Repeat(TEXT("}]"), Depth) + TEXT("}");
-		const FOutcome Direct = ReadWith<FJsonStringReader>(Nested);
-		const FOutcome Events = ReadWith<FEventRoadReader>(Nested);
+		const FOutcome Direct = ReadWith(ERoad::Builder, Nested);
+		const FOutcome Events = ReadWith(ERoad::Events, Nested);
 		ASSERT_TRUE(Direct.bOk) << Direct.Error;
 		ASSERT_TRUE(Events.bOk) << Events.Error;
 		EXPECT_TRUE(FJsonValue::CompareEqual(FJsonValueObject(Direct.Object), FJsonValueObject(Events.Object)));
 	});
+}
+
+namespace
+{
+	// Blocks asked of the block cache by reading Text (after one read to warm
+	// the thread's lists and the reader's recycled text).
+	uint64 BlocksToRead(const FString& Text)
+	{
+		EXPECT_TRUE(JsonTest::Read(Text).bOk);
+		const uint64 Before = FBlockCache::NumAllocationsOnThisThread();
+		const JsonTest::FReadResult Result = JsonTest::Read(Text);
+		const uint64 Blocks = FBlockCache::NumAllocationsOnThisThread() - Before;
+		EXPECT_TRUE(Result.bOk) << Result.Error;
+		return Blocks;
+	}
+}
+
+// The builder's fast path: values straight from the tokenizer's views into
+// the tree, texts copied once, its working lists kept by the thread, each
+// container sized once. Leaving it (reading through the event getters,
+// working lists or text copies of its own per document, container or token,
+// nodes from the general allocator) changes these counts.
+TEST(JsonReadRoadsTest, TheBuilderAllocatesOnlyTheBlocksOfItsTree)
+{
+	// Many small arrays, each member name and string longer than a string's
+	// in-object room, and a few escaped strings.
+	constexpr int32 NumArrays = 64;
+	constexpr int32 NumItems = 3;
+	constexpr int32 NumStrings = 32;
+	const auto MakeText = [](const TCHAR* Space)
+	{
+		FString Text = FString::Printf(TEXT("{%s\"Arrays\":%s["), Space, Space);
+		for (int32 Index = 0; Index < NumArrays; ++Index)
+		{
+			Text += FString::Printf(TEXT("%s%s[1,%s2,%s3]"), Index > 0 ? TEXT(",") : TEXT(""), Space, Space, Space);
+		}
+		Text += TEXT("]");
+		for (int32 Index = 0; Index < NumStrings; ++Index)
+		{
+			Text += FString::Printf(TEXT(",%s\"member number %d of the object\":%s\"a value that does not fit \\\"in place\\\" %d\""), Space,
+				Index, Space, Index);
+		}
+		return Text + Space + TEXT("}");
+	};
+	const FString Compact = MakeText(TEXT(""));
+	const uint64 Blocks = BlocksToRead(Compact);
+	// The tree: per array its value and its item list, per number its value;
+	// per string member its name, its value and the value's text. On top come
+	// only the object with its member table and the outer array with its list.
+	const uint64 TreeBlocks = NumArrays * (2 + NumItems) + NumStrings * 3;
+	EXPECT_GE(Blocks, TreeBlocks);
+	EXPECT_LE(Blocks, TreeBlocks + 6);
+	// Whitespace and line feeds between the tokens cost nothing: no block per
+	// unit, line or token.
+	EXPECT_EQ(BlocksToRead(MakeText(TEXT("\n\t\t  \r\n"))), Blocks);
 }
