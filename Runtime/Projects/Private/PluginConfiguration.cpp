@@ -216,6 +216,12 @@ void FPluginConfigurationPass::MarkEnabledPlugins()
 		TArray<FString> RootDescriptors;
 		for (const FString& Root : State.PluginRootDirectories)
 		{
+			// An empty root names no folder; searched, it would be the working
+			// folder's "Plugins", and plugins' code would be loaded from there.
+			if (Root.IsEmpty())
+			{
+				continue;
+			}
 			for (const FString& Directory : FPaths::GetExtensionDirs(Root, TEXT("Plugins")))
 			{
 				FPluginDiscovery::FindPluginsInDirectory(Directory, RootDescriptors, Environment.GetPhysicalPlatformFile());

@@ -407,3 +407,33 @@ TEST(PluginConfiguration, AnExplicitVersionInTheProjectEnablesThatCopy)
 	EXPECT_EQ(Probe::VersionsOf(*Manager, Install, "Multi"),
 		(std::vector<std::string>{"2:Project:Game/Plugins/B/Multi/Multi.kplugin", "1:Project:Game/Plugins/A/Multi/Multi.kplugin"}));
 }
+
+// An empty second root names no folder: it is not the working folder's
+// "Plugins", from which a plugin's code would otherwise be loaded.
+TEST(PluginConfiguration, AnEmptyPluginRootIsNotTheWorkingFolder)
+{
+	FInstall Install;
+	const std::string Coded = Descriptor(1, "\t\"Modules\": [ { \"Name\": \"CodedModule\", \"Type\": \"Runtime\" } ]");
+	Install.Write("Game/Plugins/Coded/Coded.kplugin", Coded);
+	Install.Write("Staged/Plugins/Coded/Coded.kplugin", Coded);
+	Install.Write("Work/Plugins/Coded/Coded.kplugin", Coded);
+	std::filesystem::current_path(Install.Path("Work").ToUtf8());
+	const auto Manager = Install.Discover();
+	Manager->SetPluginRootDirectories(Install.Path("Staged"), FString());
+
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	const TArray<FString>& Binaries = FModuleManager::Get().GetBinariesDirectories();
+	TArray<FString> CodedBinaries;
+	for (const FString& Path : Binaries)
+	{
+		if (Path.Contains(TEXT("Coded/Binaries")))
+		{
+			CodedBinaries.Add(Path);
+		}
+	}
+	EXPECT_EQ(CodedBinaries.Num(), 1);
+	for (const FString& Path : CodedBinaries)
+	{
+		EXPECT_TRUE(Path.StartsWith(Install.Path("Staged/Plugins/Coded/Binaries/Linux"))) << Path.ToUtf8();
+	}
+}
