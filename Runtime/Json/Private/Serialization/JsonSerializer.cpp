@@ -105,7 +105,7 @@ namespace
 
 		// A container, as the root, an array item or a member named Name of
 		// the current object; it becomes its parent's child when it closes.
-		void Open(EJson Kind, FStringView Name)
+		[[gnu::always_inline]] void Open(EJson Kind, FStringView Name)
 		{
 			size_t Member = FOpenContainer::NoMember;
 			if (TopKind == EJson::Object)
@@ -123,7 +123,7 @@ namespace
 
 		// A scalar value, as an array item or a member named Name of the
 		// current object. Outside every container it has nowhere to go.
-		void Add(FStringView Name, TSharedPtr<FJsonValue>&& Value)
+		[[gnu::always_inline]] void Add(FStringView Name, TSharedPtr<FJsonValue>&& Value)
 		{
 			if (TopKind == EJson::Object) [[likely]]
 			{

@@ -41,26 +41,29 @@ namespace JsonTokenizerEvents
 
 KX_JSON_STEP bool FJsonTokenizer::Next(EJsonReadEvent& OutEvent)
 {
-	if (bFailed) [[unlikely]]
+	// One test for the usual case: no error yet, units left, the root open
+	// (no text at all is the end of an empty range).
+	if (bFailed | (Cursor >= End) | bRootFinished) [[unlikely]]
 	{
-		OutEvent = EJsonReadEvent::Error;
-		return false;
-	}
-	if (!Begin) [[unlikely]]
-	{
-		OutEvent = EJsonReadEvent::Error;
-		Fail(TEXT("Null Stream"));
-		return true;
-	}
-	const bool bAtEnd = Cursor >= End;
-	if (bAtEnd != bRootFinished) [[unlikely]]
-	{
-		OutEvent = EJsonReadEvent::Error;
-		Fail(bAtEnd ? TEXT("Improperly formatted.") : TEXT("Unexpected additional input found."));
-		return true;
-	}
-	if (bAtEnd) [[unlikely]]
-	{
+		if (bFailed)
+		{
+			OutEvent = EJsonReadEvent::Error;
+			return false;
+		}
+		if (!Begin)
+		{
+			OutEvent = EJsonReadEvent::Error;
+			Fail(TEXT("Null Stream"));
+			return true;
+		}
+		const bool bAtEnd = Cursor >= End;
+		if (bAtEnd != bRootFinished)
+		{
+			OutEvent = EJsonReadEvent::Error;
+			Fail(bAtEnd ? TEXT("Improperly formatted.") : TEXT("Unexpected additional input found."));
+			return true;
+		}
+		// At the end with the root closed: no further event, Out as it was.
 		return false;
 	}
 
