@@ -37,9 +37,12 @@ class FString;
 
 // The allocator of FString's units: block-cache blocks, each rounded up to a
 // whole number of 16-byte blocks, so that the units behind a string can be
-// read sixteen bytes at a time without leaving its block.
+// read sixteen bytes at a time without leaving its block. It has default
+// visibility so that every library shares one instance of the string type's
+// static members (the older copy-on-write string keeps its shared empty string
+// there; a copy per library would let one library free another's empty string).
 template <typename T>
-struct TStringBlockAllocator : TBlockAllocator<T>
+struct CORE_API TStringBlockAllocator : TBlockAllocator<T>
 {
 	static_assert(16 % sizeof(T) == 0);
 	static constexpr size_t RoundedCount(size_t Count) { return (Count * sizeof(T) + 15) / 16 * 16 / sizeof(T); }

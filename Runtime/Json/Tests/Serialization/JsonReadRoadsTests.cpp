@@ -245,10 +245,12 @@ TEST(JsonReadRoadsTest, TheBuilderAllocatesOnlyTheBlocksOfItsTree)
 	const uint64 Blocks = BlocksToRead(Compact);
 	// The tree: per array its value and its item list, per number its value;
 	// per string member its name, its value and the value's text. On top come
-	// only the object with its member table and the outer array with its list.
+	// only the object with its member table and the outer array with its list
+	// (and, with the older copy-on-write string, one more). Leaving the fast
+	// path costs a block or more per container, string or token.
 	const uint64 TreeBlocks = NumArrays * (2 + NumItems) + NumStrings * 3;
 	EXPECT_GE(Blocks, TreeBlocks);
-	EXPECT_LE(Blocks, TreeBlocks + 6);
+	EXPECT_LE(Blocks, TreeBlocks + 8);
 	// Whitespace and line feeds between the tokens cost nothing: no block per
 	// unit, line or token.
 	EXPECT_EQ(BlocksToRead(MakeText(TEXT("\n\t\t  \r\n"))), Blocks);
