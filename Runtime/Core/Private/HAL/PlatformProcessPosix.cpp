@@ -1,5 +1,7 @@
 #include "HAL/PlatformProcess.h"
 
+#include "HAL/NativePath.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -25,7 +27,9 @@ namespace
 			}
 			if (static_cast<size_t>(Length) < Buffer.size())
 			{
-				return FString::FromUtf8(Buffer.data(), Length);
+				// A folder name that is not UTF-8 stays reachable: the path
+				// encodes back to the same bytes.
+				return FNativePath::Decode(std::string_view(Buffer.data(), static_cast<size_t>(Length)));
 			}
 			// The path filled the buffer and may have been cut: try a larger one.
 			Buffer.resize(Buffer.size() * 2);
