@@ -60,24 +60,7 @@ bool DescriptorJson::IsPlainName(const FString& Name)
 
 bool DescriptorJson::TryGetStringArray(const FJsonValue* Value, TArray<FString>& OutArray)
 {
-	const TArray<TSharedPtr<FJsonValue>>* Items = nullptr;
-	if (!Value || !Value->TryGetArray(Items))
-	{
-		return false;
-	}
-	TArray<FString> Strings;
-	Strings.Reserve(Items->Num());
-	for (const TSharedPtr<FJsonValue>& Item : *Items)
-	{
-		FString Text;
-		if (!Item || !Item->TryGetString(Text))
-		{
-			return false;
-		}
-		Strings.Add(std::move(Text));
-	}
-	OutArray = std::move(Strings);
-	return true;
+	return Value && Value->TryGetStringArray(OutArray);
 }
 
 const FJsonValue* DescriptorJson::FindField(const FJsonObject& Object, const TCHAR* Key)

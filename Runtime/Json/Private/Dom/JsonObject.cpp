@@ -112,24 +112,7 @@ bool FJsonObject::TryGetArrayField(const FString& FieldName, const TArray<TShare
 bool FJsonObject::TryGetStringArrayField(const FString& FieldName, TArray<FString>& OutArray) const
 {
 	const FJsonValue* Value = FindValue(*this, FieldName);
-	const TArray<TSharedPtr<FJsonValue>>* Items = nullptr;
-	if (!Value || !Value->TryGetArray(Items))
-	{
-		return false;
-	}
-	TArray<FString> Strings;
-	Strings.Reserve(Items->Num());
-	for (const TSharedPtr<FJsonValue>& Item : *Items)
-	{
-		FString Text;
-		if (!Item || !Item->TryGetString(Text))
-		{
-			return false;
-		}
-		Strings.Add(std::move(Text));
-	}
-	OutArray = std::move(Strings);
-	return true;
+	return Value && Value->TryGetStringArray(OutArray);
 }
 
 bool FJsonObject::TryGetObjectField(const FString& FieldName, const TSharedPtr<FJsonObject>*& OutObject) const

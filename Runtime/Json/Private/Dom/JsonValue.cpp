@@ -332,6 +332,28 @@ const TSharedPtr<FJsonObject>& FJsonValue::AsObject() const
 	return TryGetObject(Result) && Result ? *Result : JsonEmptyValues::NullObject();
 }
 
+bool FJsonValue::TryGetStringArray(TArray<FString>& OutArray) const
+{
+	const TArray<TSharedPtr<FJsonValue>>* Items = nullptr;
+	if (!TryGetArray(Items))
+	{
+		return false;
+	}
+	TArray<FString> Strings;
+	Strings.Reserve(Items->Num());
+	for (const TSharedPtr<FJsonValue>& Item : *Items)
+	{
+		FString Text;
+		if (!Item || !Item->TryGetString(Text))
+		{
+			return false;
+		}
+		Strings.Add(std::move(Text));
+	}
+	OutArray = std::move(Strings);
+	return true;
+}
+
 bool FJsonValue::TryGetNumber(float& OutNumber) const
 {
 	double Value = 0.0;

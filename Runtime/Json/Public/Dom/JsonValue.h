@@ -46,6 +46,8 @@ public:
 	virtual bool TryGetBool(bool& OutBool) const { return false; }
 	virtual bool TryGetArray(const TArray<TSharedPtr<FJsonValue>>*& OutArray) const { return false; }
 	virtual bool TryGetObject(const TSharedPtr<FJsonObject>*& OutObject) const { return false; }
+	// An array whose every item reads as a string; OutArray is set only then.
+	bool TryGetStringArray(TArray<FString>& OutArray) const;
 
 	// Integer and float reads, through the double read with a range check
 	// (rounding half away from zero); a string value reads integers by its
