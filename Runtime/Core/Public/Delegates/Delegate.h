@@ -238,6 +238,8 @@ public:
 	constexpr explicit TStaticDelegate(FGetter InGetter) : Getter(InGetter) {}
 
 	DelegateType& Get() const { return Getter(); }
+	// Usable wherever the delegate itself is taken.
+	operator DelegateType&() const { return Getter(); }
 
 	template <typename... ArgTypes>
 	decltype(auto) Add(ArgTypes&&... Args) const { return Get().Add(std::forward<ArgTypes>(Args)...); }

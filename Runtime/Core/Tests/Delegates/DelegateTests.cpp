@@ -190,3 +190,22 @@ TEST(MulticastDelegateTest, HandlesFromAnotherLibraryNeverCollide)
 	EXPECT_TRUE(Delegate.Remove(Ours));
 }
 #endif
+
+// An engine delegate made on first use acts as the delegate itself: bound,
+// called and passed where a delegate is taken, always the same one.
+TEST(StaticDelegateTest, ActsAsTheOneDelegateItGives)
+{
+	static int32 Made = 0;
+	const TStaticDelegate<TDelegate<int32(int32)>> Doubler([]() -> TDelegate<int32(int32)>& {
+		static TDelegate<int32(int32)>* Delegate = (++Made, new TDelegate<int32(int32)>());
+		return *Delegate;
+	});
+	EXPECT_FALSE(Doubler.IsBound());
+	Doubler.BindLambda([](int32 Value) { return Value * 2; });
+	const auto Call = [](TDelegate<int32(int32)>& Delegate) { return Delegate.Execute(21); };
+	EXPECT_EQ(Call(Doubler), 42);
+	EXPECT_EQ(&static_cast<TDelegate<int32(int32)>&>(Doubler), &Doubler.Get());
+	Doubler.Unbind();
+	EXPECT_FALSE(Doubler.Get().IsBound());
+	EXPECT_EQ(Made, 1);
+}
