@@ -29,6 +29,12 @@ function(_kx_apply_target_rules target)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT relaxed)
     list(APPEND warnings -Wshadow -Wswitch-enum -Wextra-semi -Wglobal-constructors)
   endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND relaxed)
+    # At -O3, gcc 12 reports overlapping copies inside the standard string's
+    # own inlined code (std::string built from literals in test code); the
+    # report is about the standard library, not about the code built here.
+    list(APPEND warnings -Wno-restrict)
+  endif()
   if(KX_WARNINGS_AS_ERRORS)
     list(APPEND warnings -Werror)
   endif()
