@@ -55,4 +55,11 @@ public:
 	uint8 bEnabled : 1;
 	// Content registered.
 	uint8 bMounted : 1;
+	// Where a decision log last found the entry of this plugin's name, and
+	// the stamp of that log's layout then (see FPluginDecisionLog): the
+	// configuration pass reaches a plugin's entry without hashing its name.
+	mutable int32 DecisionIndex = INDEX_NONE;
+	mutable uint32 DecisionStamp = 0;
+	// The last dependency walk that reached this plugin's name (see ResolvePluginForTarget).
+	mutable uint32 WalkStamp = 0;
 };

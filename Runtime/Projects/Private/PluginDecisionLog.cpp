@@ -2,6 +2,7 @@
 
 #include "Plugin.h"
 
+#include <atomic>
 #include <unordered_map>
 
 namespace
@@ -57,6 +58,14 @@ namespace
 		return State == EPluginDecisionState::Enabled || State == EPluginDecisionState::EnabledAsDependency;
 	}
 
+	// Unique across every log, so a plugin never takes an index remembered
+	// from one log or layout for another.
+	uint32 TakeLayoutStamp()
+	{
+		static std::atomic<uint32> NextStamp{1};
+		return NextStamp.fetch_add(1, std::memory_order_relaxed);
+	}
+
 	FPluginVersionDecision& FindOrAddVersion(FPluginDecision& Decision, const FPlugin& Plugin)
 	{
 		for (FPluginVersionDecision& Version : Decision.Versions)
@@ -74,10 +83,55 @@ namespace
 	}
 }
 
+FPluginDecisionLog::FPluginDecisionLog(FPluginDecisionRecord& InRecord) : Record(InRecord), LayoutStamp(TakeLayoutStamp()) {}
+
 FPluginDecision* FPluginDecisionLog::FindDecision(const FString& Name)
 {
 	const int32* Index = IndexByName.Find(Name);
 	return Index ? &Record.Plugins[*Index] : nullptr;
+}
+
+FPluginDecision* FPluginDecisionLog::FindDecision(const FPlugin& Plugin)
+{
+	// Entries are only ever added at the end until the record is reordered,
+	// which takes a new stamp: a remembered index of this stamp still holds.
+	if (Plugin.DecisionStamp == LayoutStamp && Plugin.DecisionIndex >= 0 && Plugin.DecisionIndex < Record.Plugins.Num())
+	{
+		return &Record.Plugins[Plugin.DecisionIndex];
+	}
+	const int32* Index = IndexByName.Find(Plugin.Name);
+	if (!Index)
+	{
+		return nullptr;
+	}
+	Plugin.DecisionIndex = *Index;
+	Plugin.DecisionStamp = LayoutStamp;
+	return &Record.Plugins[*Index];
+}
+
+FPluginDecision& FPluginDecisionLog::Decision(const FPlugin& Plugin)
+{
+	if (FPluginDecision* Found = FindDecision(Plugin))
+	{
+		return *Found;
+	}
+	FPluginDecision& Entry = Decision(Plugin.Name);
+	Plugin.DecisionIndex = IndexOf(Entry);
+	Plugin.DecisionStamp = LayoutStamp;
+	return Entry;
+}
+
+FPluginDecisionLog::FPending* FPluginDecisionLog::FindPending(const FPluginDecision* Entry, const FString& Name)
+{
+	if (Entry)
+	{
+		if (FPending* Found = Pending.Find(IndexOf(*Entry)))
+		{
+			return Found;
+		}
+	}
+	// Noted before its entry was made (when discovery did not make one).
+	return PendingByName.IsEmpty() ? nullptr : PendingByName.Find(Name);
 }
 
 FPluginDecision& FPluginDecisionLog::Decision(const FString& Name)
@@ -94,7 +148,7 @@ FPluginDecision& FPluginDecisionLog::Decision(const FString& Name)
 
 void FPluginDecisionLog::VersionChosen(const FPlugin& Plugin, const FString& Reason)
 {
-	FPluginDecision& Entry = Decision(Plugin.Name);
+	FPluginDecision& Entry = Decision(Plugin);
 	for (FPluginVersionDecision& Version : Entry.Versions)
 	{
 		Version.bChosen = false;
@@ -106,7 +160,7 @@ void FPluginDecisionLog::VersionChosen(const FPlugin& Plugin, const FString& Rea
 
 void FPluginDecisionLog::VersionPassedOver(const FPlugin& Plugin, const FString& Reason)
 {
-	FPluginVersionDecision& Version = FindOrAddVersion(Decision(Plugin.Name), Plugin);
+	FPluginVersionDecision& Version = FindOrAddVersion(Decision(Plugin), Plugin);
 	Version.bChosen = false;
 	Version.Reason = Reason;
 }
@@ -224,14 +278,17 @@ void FPluginDecisionLog::Sync(const FPluginMap& Plugins)
 	}
 	Record.Plugins = std::move(Ordered);
 	IndexByName = std::move(NewIndex);
+	LayoutStamp = TakeLayoutStamp();
 }
 
 void FPluginDecisionLog::BeginPass(const TSet<FString>& ConsideredNames)
 {
 	Pending.Empty();
+	PendingByName.Empty();
 	Needs.Empty();
 	DisableRequests.Empty();
 	Marked.Empty();
+	bMarked.clear();
 	// The pass reads the command line and the project again: their requests
 	// without effect are found anew.
 	Record.IneffectiveRequests.Reset();
@@ -281,7 +338,8 @@ void FPluginDecisionLog::NoteWalk(const FPluginRequestOrigin& Origin, FPluginWal
 			continue;
 		}
 		const bool bOwnRequest = Step.Chain.Num() <= 1;
-		if (FPending* Known = Pending.Find(Step.Name))
+		FPluginDecision* Entry = Step.Plugin ? FindDecision(*Step.Plugin) : FindDecision(Step.Name);
+		if (FPending* Known = FindPending(Entry, Step.Name))
 		{
 			// Selected before as a dependency: its own request is the decisive one.
 			if (bOwnRequest && !Known->bOwnRequest)
@@ -292,7 +350,15 @@ void FPluginDecisionLog::NoteWalk(const FPluginRequestOrigin& Origin, FPluginWal
 		}
 		if (!Step.bAlreadySelected)
 		{
-			Pending.Add(std::move(Step.Name), FPending{OriginOfStep(Origin, std::move(Step.Chain)), bOwnRequest});
+			FPending Selected{OriginOfStep(Origin, std::move(Step.Chain)), bOwnRequest};
+			if (Entry)
+			{
+				Pending.Add(IndexOf(*Entry), std::move(Selected));
+			}
+			else
+			{
+				PendingByName.Add(std::move(Step.Name), std::move(Selected));
+			}
 		}
 	}
 	if (bResolved)
@@ -372,9 +438,18 @@ void FPluginDecisionLog::NoteExcepted(const FString& PluginName, const FString& 
 
 void FPluginDecisionLog::NoteMarked(const FPlugin& Plugin, const FString& Answer, bool bEnabled)
 {
-	Marked.Add(Plugin.Name);
-	FPluginDecision& Entry = Decision(Plugin.Name);
-	FPending* Selected = Pending.Find(Plugin.Name);
+	FPluginDecision& Entry = Decision(Plugin);
+	const int32 Index = IndexOf(Entry);
+	if (bMarked.size() <= static_cast<size_t>(Index))
+	{
+		bMarked.resize(static_cast<size_t>(Record.Plugins.Num()), false);
+	}
+	if (!bMarked[static_cast<size_t>(Index)])
+	{
+		bMarked[static_cast<size_t>(Index)] = true;
+		Marked.Add(Index);
+	}
+	FPending* Selected = FindPending(&Entry, Plugin.Name);
 	if (Selected)
 	{
 		// Each selected plugin is marked once a pass: the entry takes the origin over.
@@ -403,17 +478,23 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 	// A plugin that many others need would make its list slow to search: past
 	// a few names, a set beside the list answers instead.
 	constexpr int32 NeededByScanLimit = 8;
+	// The names' current versions as they stand now: an explicit version
+	// asked for later in the pass may have replaced the one the walk met.
+	const auto CurrentOf = [](const TArray<TSharedRef<FPlugin>>* Versions) -> const FPlugin*
+	{
+		return Versions && !Versions->IsEmpty() ? &Versions->Last().Get() : nullptr;
+	};
 	// By the entry's index: adding an entry may move the others.
 	std::unordered_map<int64, TSet<FString>> NeededBySets;
-	for (const TPair<const FString*, const FString*>& Need : Needs)
+	for (const FPluginNeed& Need : Needs)
 	{
-		const FPlugin* Needer = FindCurrentPlugin(Plugins, *Need.Key);
-		const FPlugin* Needed = Needer && Needer->bEnabled ? FindCurrentPlugin(Plugins, *Need.Value) : nullptr;
+		const FPlugin* Needer = CurrentOf(Need.Needer);
+		const FPlugin* Needed = Needer && Needer->bEnabled ? CurrentOf(Need.Needed) : nullptr;
 		if (!Needed || !Needed->bEnabled)
 		{
 			continue;
 		}
-		FPluginDecision& Entry = Decision(Needed->Name);
+		FPluginDecision& Entry = Decision(*Needed);
 		if (Entry.NeededBy.Num() < NeededByScanLimit)
 		{
 			Entry.NeededBy.AddUnique(Needer->Name);
@@ -432,11 +513,11 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 			Entry.NeededBy.Add(Needer->Name);
 		}
 	}
-	// The names point into the plugins' records: none is kept past the pass.
+	// The versions are the map's: none is kept past the pass.
 	Needs.Empty();
-	for (const FString& Name : Marked)
+	for (const int32 Index : Marked)
 	{
-		FPluginDecision& Entry = Decision(Name);
+		FPluginDecision& Entry = Record.Plugins[Index];
 		if (!IsEnabledState(Entry.State))
 		{
 			continue;
@@ -470,18 +551,21 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 		{
 			continue;
 		}
-		const FPluginDecision& Entry = Decision(FindCurrentVersion(Plugins, Request.PluginName)->Name);
+		const FPluginDecision& Entry = Decision(*FindCurrentPlugin(Plugins, Request.PluginName));
 		const FString Why = Entry.NeededBy.IsEmpty() ? Entry.Reason : TEXT("still required by ") + JoinNames(Entry.NeededBy, TEXT(", "));
 		Record.IneffectiveRequests.Add({Request.Request, Request.PluginName, Why});
 	}
-	for (const FString& Name : ConsideredNames)
+	// Each entry is settled on its own, so the record is gone through in its
+	// order, and only the entries still without a reason are looked up among
+	// the considered names: after a pass that enabled most plugins, few.
+	for (FPluginDecision& Candidate : Record.Plugins)
 	{
-		FPluginDecision* Entry = FindDecision(Name);
-		if (!Entry || Entry->State != EPluginDecisionState::NotRequested || !Entry->Reason.IsEmpty())
+		FPluginDecision* Entry = &Candidate;
+		if (Entry->State != EPluginDecisionState::NotRequested || !Entry->Reason.IsEmpty() || !ConsideredNames.Contains(Entry->Name))
 		{
 			continue;
 		}
-		const FPlugin* Plugin = FindCurrentPlugin(Plugins, Name);
+		const FPlugin* Plugin = FindCurrentPlugin(Plugins, Entry->Name);
 		if (!Plugin)
 		{
 			continue;
@@ -504,7 +588,7 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 
 void FPluginDecisionLog::NoteModule(const FPlugin& Plugin, const FModuleDecision& Module)
 {
-	FPluginDecision& Entry = Decision(Plugin.Name);
+	FPluginDecision& Entry = Decision(Plugin);
 	for (FModuleDecision& Known : Entry.Modules)
 	{
 		if (Known.Name == Module.Name)
@@ -518,7 +602,7 @@ void FPluginDecisionLog::NoteModule(const FPlugin& Plugin, const FModuleDecision
 
 void FPluginDecisionLog::NoteRunTimeMount(const FPlugin& Plugin, bool bMounted)
 {
-	FPluginDecision& Entry = Decision(Plugin.Name);
+	FPluginDecision& Entry = Decision(Plugin);
 	Entry.OffReason = bMounted ? EPluginOffReason::None : EPluginOffReason::Other;
 	Entry.State = bMounted ? EPluginDecisionState::Enabled : EPluginDecisionState::Disabled;
 	Entry.Origin = FPluginRequestOrigin();

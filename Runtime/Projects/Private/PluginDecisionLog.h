@@ -13,6 +13,8 @@
 #include "Interfaces/IPluginDecisions.h"
 #include "PluginMap.h"
 
+#include <vector>
+
 // What one walk met, for the record.
 struct FPluginWalkStep
 {
@@ -24,6 +26,18 @@ struct FPluginWalkStep
 	FString Reason;
 	// The first reference named a plugin selected before this walk.
 	bool bAlreadySelected = false;
+	// The plugin selected (or selected before); null for a reference passed over.
+	const FPlugin* Plugin = nullptr;
+};
+
+// A plugin the walk selected and a name its descriptor references, as the
+// versions filed under each name: the map's own arrays, which stay put while
+// the configuration pass runs (it adds and removes no name), so the pass
+// settles who needs whom at its end without looking either name up again.
+struct FPluginNeed
+{
+	const TArray<TSharedRef<FPlugin>>* Needer = nullptr;
+	const TArray<TSharedRef<FPlugin>>* Needed = nullptr;
 };
 
 struct FPluginWalkNotes
@@ -33,10 +47,8 @@ struct FPluginWalkNotes
 	FString RequestPhrase;
 
 	TArray<FPluginWalkStep> Steps;
-	// (plugin, a plugin its descriptor references), for the plugins the walk
-	// selected: the names in the plugins' own records, which stay put while
-	// the configuration pass runs (it adds, removes and rewrites no plugin).
-	TArray<TPair<const FString*, const FString*>> Needs;
+	// For the plugins the walk selected, each filed name their descriptors reference.
+	TArray<FPluginNeed> Needs;
 	// Explicitly requested versions made current: (the version, the one it replaced, why).
 	struct FPromotion
 	{
@@ -52,11 +64,13 @@ struct FPluginWalkNotes
 class FPluginDecisionLog
 {
 public:
-	explicit FPluginDecisionLog(FPluginDecisionRecord& InRecord) : Record(InRecord) {}
+	explicit FPluginDecisionLog(FPluginDecisionRecord& InRecord);
 
 	FPluginDecisionRecord& GetRecord() { return Record; }
 	// The entry for Name, made when there is none yet.
 	FPluginDecision& Decision(const FString& Name);
+	// The same for a plugin's name; the plugin remembers where its entry is.
+	FPluginDecision& Decision(const FPlugin& Plugin);
 
 	// Discovery: a version became the current one of its name, or was passed over.
 	void VersionChosen(const FPlugin& Plugin, const FString& Reason);
@@ -97,27 +111,41 @@ public:
 	void NotePhase(ELoadingPhase::Type Phase, double Seconds, bool bSucceeded);
 
 private:
+	struct FPending;
+
 	FPluginDecision* FindDecision(const FString& Name);
+	// The entry of the plugin's name, or null, through what the plugin remembers.
+	FPluginDecision* FindDecision(const FPlugin& Plugin);
+	int32 IndexOf(const FPluginDecision& Entry) const { return static_cast<int32>(&Entry - Record.Plugins.GetData()); }
+	// The pending origin of the plugin whose entry is Entry (null when it has none yet).
+	FPending* FindPending(const FPluginDecision* Entry, const FString& Name);
 	// Whether the record holds exactly one entry per filed name, in the map's order.
 	bool IsInMapOrder(const FPluginMap& Plugins) const;
 
 	FPluginDecisionRecord& Record;
 	// Name (ignoring case) to its entry in the record.
 	TMap<FString, int32> IndexByName;
-	// Per pass: the selected plugins' origins (true: a request of its own), and the references between them.
+	// Tells the entry indices plugins remember from this log's present layout
+	// from those of another log or of a layout before the record was reordered.
+	uint32 LayoutStamp = 0;
+	// Per pass: the selected plugins' origins (true: a request of its own), by
+	// their entry's index, and by name for a plugin without an entry yet.
 	struct FPending
 	{
 		FPluginRequestOrigin Origin;
 		bool bOwnRequest = false;
 	};
-	TMap<FString, FPending> Pending;
+	TMap<int32, FPending> Pending;
+	TMap<FString, FPending> PendingByName;
 	// Settled, and let go, by EndPass.
-	TArray<TPair<const FString*, const FString*>> Needs;
+	TArray<FPluginNeed> Needs;
 	struct FDisableRequest
 	{
 		FString Request;
 		FString PluginName;
 	};
 	TArray<FDisableRequest> DisableRequests;
-	TSet<FString> Marked;
+	// The entries of the marked plugins, in the order they were first marked.
+	TArray<int32> Marked;
+	std::vector<bool> bMarked;
 };

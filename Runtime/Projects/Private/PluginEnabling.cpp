@@ -16,7 +16,7 @@
 #include "Interfaces/ProjectsLog.h"
 #include "Misc/ScopedBootTiming.h"
 
-#include <deque>
+#include <atomic>
 
 #define LOCTEXT_NAMESPACE "PluginManager"
 
@@ -185,6 +185,13 @@ namespace
 			LOCTEXT("DisablePluginCaption_IllegalDependency", "Illegal Dependency")};
 	}
 
+	// Unique per walk, so a walk never takes a mark of another for its own.
+	uint32 TakeWalkStamp()
+	{
+		static std::atomic<uint32> NextStamp{1};
+		return NextStamp.fetch_add(1, std::memory_order_relaxed);
+	}
+
 	// The version of Name whose descriptor carries Version, oldest first; null when none.
 	TSharedPtr<FPlugin> FindVersion(const TArray<TSharedRef<FPlugin>>& Versions, int32 Version)
 	{
@@ -211,6 +218,7 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 			Step.Name = (*Selected)->Name;
 			Step.Chain = {(*Selected)->Name};
 			Step.bAlreadySelected = true;
+			Step.Plugin = *Selected;
 		}
 		if (FirstReference.Version.IsSet() && FirstReference.Version.GetValue() != (*Selected)->Descriptor.Version)
 		{
@@ -221,33 +229,61 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 		return true;
 	}
 
-	// Every name is queued once, so dependency cycles end.
-	TSet<FString> VisitedNames;
-	VisitedNames.Add(FirstReference.Name);
-	std::deque<const FPluginReferenceDescriptor*> Queue{&FirstReference};
-	// For the record: the queue entry that queued each one, so every
-	// reference knows its chain from the first.
-	std::deque<int32> Parents{INDEX_NONE};
-	const auto ChainOf = [&Queue, &Parents](size_t Index)
+	// Every name is queued once, so dependency cycles end. A filed name is
+	// marked visited on its versions (all of them: an explicit version may
+	// become the current one during the walk), so the walk looks each
+	// reference's name up once; names not filed are kept by name.
+	const uint32 Walk = TakeWalkStamp();
+	TSet<FString> VisitedUnfiledNames;
+	const auto MarkVisited = [Walk, &VisitedUnfiledNames](const FString& Name, const TArray<TSharedRef<FPlugin>>* Versions)
+	{
+		if (Versions && !Versions->IsEmpty())
+		{
+			for (const TSharedRef<FPlugin>& Version : *Versions)
+			{
+				Version->WalkStamp = Walk;
+			}
+			return;
+		}
+		VisitedUnfiledNames.Add(Name);
+	};
+	const auto IsVisited = [Walk, &VisitedUnfiledNames](const FString& Name, const TArray<TSharedRef<FPlugin>>* Versions)
+	{
+		return Versions && !Versions->IsEmpty() ? Versions->Last()->WalkStamp == Walk : VisitedUnfiledNames.Contains(Name);
+	};
+	// Each reference with the versions filed under its name (null: none),
+	// and, for the record, the queue entry that queued it, so every reference
+	// knows its chain from the first.
+	struct FQueued
+	{
+		const FPluginReferenceDescriptor* Reference;
+		TArray<TSharedRef<FPlugin>>* Versions;
+		int32 Parent;
+	};
+	TArray<FQueued> Queue;
+	Queue.Add(FQueued{&FirstReference, Plugins.Find(FirstReference.Name), INDEX_NONE});
+	MarkVisited(FirstReference.Name, Queue[0].Versions);
+	const auto ChainOf = [&Queue](size_t Index)
 	{
 		// Sized first, then filled from the end up: no growing, no shifting of names.
 		int32 Length = 0;
-		for (int32 At = static_cast<int32>(Index); At != INDEX_NONE; At = Parents[static_cast<size_t>(At)])
+		for (int32 At = static_cast<int32>(Index); At != INDEX_NONE; At = Queue[At].Parent)
 		{
 			++Length;
 		}
 		TArray<FString> Chain;
 		Chain.SetNum(Length);
-		for (int32 At = static_cast<int32>(Index); At != INDEX_NONE; At = Parents[static_cast<size_t>(At)])
+		for (int32 At = static_cast<int32>(Index); At != INDEX_NONE; At = Queue[At].Parent)
 		{
-			Chain[--Length] = Queue[static_cast<size_t>(At)]->Name;
+			Chain[--Length] = Queue[At].Reference->Name;
 		}
 		return Chain;
 	};
 	// How a reason names the reference at Index.
-	const auto Owner = [&Queue, &Parents, OutNotes](size_t Index)
+	const auto Owner = [&Queue, OutNotes](size_t Index)
 	{
-		return Index == 0 ? OutNotes->RequestPhrase : FString::Printf(TEXT("the reference in '%s'"), *Queue[static_cast<size_t>(Parents[Index])]->Name);
+		return Index == 0 ? OutNotes->RequestPhrase
+						  : FString::Printf(TEXT("the reference in '%s'"), *Queue[Queue[static_cast<int32>(Index)].Parent].Reference->Name);
 	};
 	const auto PassOver = [&ChainOf, OutNotes](size_t Index, EPluginOffReason::Type Why, const FString& Reason)
 	{
@@ -276,9 +312,9 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 	// References point into the first reference and into the descriptors of
 	// the walked plugins, which stay put during the walk: nothing here adds
 	// or removes plugins.
-	for (size_t Index = 0; Index < Queue.size(); ++Index)
+	for (size_t Index = 0; Index < static_cast<size_t>(Queue.Num()); ++Index)
 	{
-		const FPluginReferenceDescriptor& Reference = *Queue[Index];
+		const FPluginReferenceDescriptor& Reference = *Queue[static_cast<int32>(Index)].Reference;
 		if (!Reference.IsEnabledForPlatform(Target.PlatformName) || !Reference.IsEnabledForTargetConfiguration(Target.Configuration) ||
 			!Reference.IsEnabledForTarget(Target.TargetType))
 		{
@@ -317,19 +353,20 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 			continue;
 		}
 
-		TArray<TSharedRef<FPlugin>>* Versions = Plugins.Find(Reference.Name);
-		TSharedPtr<FPlugin> Plugin = Versions && !Versions->IsEmpty() ? TSharedPtr<FPlugin>(Versions->Last()) : nullptr;
+		TArray<TSharedRef<FPlugin>>* Versions = Queue[static_cast<int32>(Index)].Versions;
+		// The map holds every version for the whole walk: no reference of the walk's own.
+		FPlugin* Plugin = Versions && !Versions->IsEmpty() ? &Versions->Last().Get() : nullptr;
 		if (Plugin && Reference.Version.IsSet())
 		{
 			const int32 Wanted = Reference.Version.GetValue();
 			const TSharedPtr<FPlugin> Found = FindVersion(*Versions, Wanted);
-			if (Found && (Found == Plugin || !Plugin->bEnabled))
+			if (Found && (Found.Get() == Plugin || !Plugin->bEnabled))
 			{
-				if (OutNotes && Found != Plugin)
+				if (OutNotes && Found.Get() != Plugin)
 				{
-					OutNotes->Promotions.Add({Found.Get(), Plugin.Get(), FString::Printf(TEXT("%s asks for version %d"), *Owner(Index), Wanted)});
+					OutNotes->Promotions.Add({Found.Get(), Plugin, FString::Printf(TEXT("%s asks for version %d"), *Owner(Index), Wanted)});
 				}
-				Plugin = FPluginDiscovery::PromotePluginVersion(Plugins, Found.ToSharedRef());
+				Plugin = FPluginDiscovery::PromotePluginVersion(Plugins, Found.ToSharedRef()).Get();
 			}
 			else if (Found)
 			{
@@ -341,7 +378,7 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 					PassOver(Index, EPluginOffReason::VersionNotFound,
 						FString::Printf(TEXT("%s asks for version %d, but version %d is enabled"), *Owner(Index), Wanted, Plugin->Descriptor.Version));
 				}
-				Plugin.Reset();
+				Plugin = nullptr;
 			}
 			else
 			{
@@ -352,7 +389,7 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 				{
 					PassOver(Index, EPluginOffReason::VersionNotFound, FString::Printf(TEXT("%s asks for version %d, which is not installed"), *Owner(Index), Wanted));
 				}
-				Plugin.Reset();
+				Plugin = nullptr;
 			}
 		}
 		if (!Plugin)
@@ -387,7 +424,7 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 
 		for (const FPluginReferenceDescriptor& Dependency : Descriptor.Plugins)
 		{
-			const TArray<TSharedRef<FPlugin>>* DependencyVersions = Plugins.Find(Dependency.Name);
+			TArray<TSharedRef<FPlugin>>* DependencyVersions = Plugins.Find(Dependency.Name);
 			if (DependencyVersions && !DependencyVersions->IsEmpty())
 			{
 				const FPlugin& Existing = *DependencyVersions->Last();
@@ -400,24 +437,25 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 					return Fail(Index, EConfigurePluginResultCode::DisallowedDependency, Dependency);
 				}
 			}
-			if (OutNotes && Dependency.Enabled)
+			// A name not filed needs nothing the record could show.
+			if (OutNotes && Dependency.Enabled && DependencyVersions)
 			{
-				OutNotes->Needs.Add({&Plugin->Name, &Dependency.Name});
+				OutNotes->Needs.Add({Versions, DependencyVersions});
 			}
-			if (!SelectedPlugins.Contains(Dependency.Name) && !VisitedNames.Contains(Dependency.Name))
+			if (!SelectedPlugins.Contains(Dependency.Name) && !IsVisited(Dependency.Name, DependencyVersions))
 			{
-				VisitedNames.Add(Dependency.Name);
-				Queue.push_back(&Dependency);
-				Parents.push_back(static_cast<int32>(Index));
+				MarkVisited(Dependency.Name, DependencyVersions);
+				Queue.Add(FQueued{&Dependency, DependencyVersions, static_cast<int32>(Index)});
 			}
 		}
 
-		OutResolved.Add(Plugin->Name, Plugin.Get());
+		OutResolved.Add(Plugin->Name, Plugin);
 		if (OutNotes)
 		{
 			FPluginWalkStep& Step = OutNotes->Steps.AddDefaulted_GetRef();
 			Step.Name = Plugin->Name;
 			Step.Chain = ChainOf(Index);
+			Step.Plugin = Plugin;
 		}
 	}
 	return true;
