@@ -253,6 +253,7 @@ void FPluginDecisionLog::Sync(const FPluginMap& Plugins)
 		{
 			if (!Entry.Value.IsEmpty())
 			{
+				RememberEntry(Entry.Value, Index);
 				UpdateEntry(Record.Plugins[Index++], Entry.Value);
 			}
 		}
@@ -279,6 +280,23 @@ void FPluginDecisionLog::Sync(const FPluginMap& Plugins)
 	Record.Plugins = std::move(Ordered);
 	IndexByName = std::move(NewIndex);
 	LayoutStamp = TakeLayoutStamp();
+	int32 Index = 0;
+	for (const auto& Entry : Plugins)
+	{
+		if (!Entry.Value.IsEmpty())
+		{
+			RememberEntry(Entry.Value, Index++);
+		}
+	}
+}
+
+void FPluginDecisionLog::RememberEntry(const TArray<TSharedRef<FPlugin>>& Versions, int32 Index) const
+{
+	for (const TSharedRef<FPlugin>& Version : Versions)
+	{
+		Version->DecisionIndex = Index;
+		Version->DecisionStamp = LayoutStamp;
+	}
 }
 
 void FPluginDecisionLog::BeginPass(const TSet<FString>& ConsideredNames)
@@ -286,6 +304,7 @@ void FPluginDecisionLog::BeginPass(const TSet<FString>& ConsideredNames)
 	Pending.Empty();
 	PendingByName.Empty();
 	Needs.Empty();
+	bVersionPromoted = false;
 	DisableRequests.Empty();
 	Marked.Empty();
 	bMarked.clear();
@@ -309,6 +328,7 @@ void FPluginDecisionLog::BeginPass(const TSet<FString>& ConsideredNames)
 
 void FPluginDecisionLog::NoteWalk(const FPluginRequestOrigin& Origin, FPluginWalkNotes& Notes, bool bResolved)
 {
+	bVersionPromoted = bVersionPromoted || !Notes.Promotions.IsEmpty();
 	for (const FPluginWalkNotes::FPromotion& Promotion : Notes.Promotions)
 	{
 		VersionChosen(*Promotion.Chosen, Promotion.Reason);
@@ -480,16 +500,21 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 	constexpr int32 NeededByScanLimit = 8;
 	// The names' current versions as they stand now: an explicit version
 	// asked for later in the pass may have replaced the one the walk met.
-	const auto CurrentOf = [](const TArray<TSharedRef<FPlugin>>* Versions) -> const FPlugin*
+	// Without one, those the walk met are, and no name's versions are read.
+	const auto CurrentOf = [this](const TArray<TSharedRef<FPlugin>>* Versions, const FPlugin* Met) -> const FPlugin*
 	{
+		if (!bVersionPromoted)
+		{
+			return Met;
+		}
 		return Versions && !Versions->IsEmpty() ? &Versions->Last().Get() : nullptr;
 	};
 	// By the entry's index: adding an entry may move the others.
 	std::unordered_map<int64, TSet<FString>> NeededBySets;
 	for (const FPluginNeed& Need : Needs)
 	{
-		const FPlugin* Needer = CurrentOf(Need.Needer);
-		const FPlugin* Needed = Needer && Needer->bEnabled ? CurrentOf(Need.Needed) : nullptr;
+		const FPlugin* Needer = CurrentOf(Need.Needer, Need.NeederPlugin);
+		const FPlugin* Needed = Needer && Needer->bEnabled ? CurrentOf(Need.Needed, Need.NeededPlugin) : nullptr;
 		if (!Needed || !Needed->bEnabled)
 		{
 			continue;

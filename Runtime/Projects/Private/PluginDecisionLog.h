@@ -38,6 +38,10 @@ struct FPluginNeed
 {
 	const TArray<TSharedRef<FPlugin>>* Needer = nullptr;
 	const TArray<TSharedRef<FPlugin>>* Needed = nullptr;
+	// The current versions when the walk met them: still the current ones
+	// unless the pass made an explicit version current since.
+	const FPlugin* NeederPlugin = nullptr;
+	const FPlugin* NeededPlugin = nullptr;
 };
 
 struct FPluginWalkNotes
@@ -116,6 +120,8 @@ private:
 	FPluginDecision* FindDecision(const FString& Name);
 	// The entry of the plugin's name, or null, through what the plugin remembers.
 	FPluginDecision* FindDecision(const FPlugin& Plugin);
+	// Tells the versions of one name that their entry is at Index.
+	void RememberEntry(const TArray<TSharedRef<FPlugin>>& Versions, int32 Index) const;
 	int32 IndexOf(const FPluginDecision& Entry) const { return static_cast<int32>(&Entry - Record.Plugins.GetData()); }
 	// The pending origin of the plugin whose entry is Entry (null when it has none yet).
 	FPending* FindPending(const FPluginDecision* Entry, const FString& Name);
@@ -139,6 +145,8 @@ private:
 	TMap<FString, FPending> PendingByName;
 	// Settled, and let go, by EndPass.
 	TArray<FPluginNeed> Needs;
+	// An explicit version was made current during the pass.
+	bool bVersionPromoted = false;
 	struct FDisableRequest
 	{
 		FString Request;

@@ -440,7 +440,7 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 			// A name not filed needs nothing the record could show.
 			if (OutNotes && Dependency.Enabled && DependencyVersions)
 			{
-				OutNotes->Needs.Add({Versions, DependencyVersions});
+				OutNotes->Needs.Add({Versions, DependencyVersions, Plugin, DependencyVersions->IsEmpty() ? nullptr : &DependencyVersions->Last().Get()});
 			}
 			if (!SelectedPlugins.Contains(Dependency.Name) && !IsVisited(Dependency.Name, DependencyVersions))
 			{
