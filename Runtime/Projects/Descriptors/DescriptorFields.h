@@ -100,9 +100,16 @@ namespace DescriptorJson PROJECTS_API
 			return static_cast<uint32>(Value >> 32);
 		}
 
+		// Files mostly spell a name as the table does, so the units are
+		// compared as they are first and folded only from where they differ.
 		static constexpr bool EqualsIgnoreCase(const TCHAR* A, const TCHAR* B, int32 Length)
 		{
-			for (int32 Index = 0; Index < Length; ++Index)
+			int32 Index = 0;
+			while (Index < Length && A[Index] == B[Index])
+			{
+				++Index;
+			}
+			for (; Index < Length; ++Index)
 			{
 				if (FChar::ToLower(A[Index]) != FChar::ToLower(B[Index]))
 				{

@@ -3,28 +3,54 @@
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 
+#include <typeinfo>
+
 namespace
 {
+	// The string value's own text, when the value is the document model's
+	// own string (a kind derived from it may read otherwise, so it is asked).
+	const FString* OwnText(const FJsonValue& Value)
+	{
+		return typeid(Value) == typeid(FJsonValueString) ? &static_cast<const FJsonValueString&>(Value).GetValue() : nullptr;
+	}
+
+	// True when Value is an array whose every element reads as a string (as
+	// for ReadStringList); OutList is then replaced by the strings that parse,
+	// in order, read where the tree keeps them.
+	template <typename EnumType>
+	bool ParseEnumArray(const FJsonValue* Value, TArray<EnumType>& OutList)
+	{
+		const TArray<TSharedPtr<FJsonValue>>* Items = nullptr;
+		if (!DescriptorJson::TryGetArray(Value, Items) || Items == nullptr)
+		{
+			return false;
+		}
+		TArray<EnumType> List;
+		List.Reserve(Items->Num());
+		FString Scratch;
+		for (const TSharedPtr<FJsonValue>& Item : *Items)
+		{
+			const FString* Text = DescriptorJson::ReadTextView(Item.Get(), Scratch);
+			if (!Text)
+			{
+				return false;
+			}
+			EnumType Parsed;
+			if (LexTryParseString(Parsed, **Text))
+			{
+				List.Add(Parsed);
+			}
+		}
+		OutList = std::move(List);
+		return true;
+	}
+
 	// Reads Key (then LegacyKey) as a string array and parses each string into
 	// the list; see ReadTargetTypeList.
 	template <typename EnumType>
 	bool ReadEnumList(const FJsonValue* Value, const FJsonValue* LegacyValue, TArray<EnumType>& OutList)
 	{
-		TArray<FString> Texts;
-		if (!DescriptorJson::ReadStringList(Value, LegacyValue, Texts))
-		{
-			return false;
-		}
-		OutList.Reset();
-		for (const FString& Text : Texts)
-		{
-			EnumType Parsed;
-			if (LexTryParseString(Parsed, *Text))
-			{
-				OutList.Add(Parsed);
-			}
-		}
-		return true;
+		return ParseEnumArray(Value, OutList) || ParseEnumArray(LegacyValue, OutList);
 	}
 
 	template <typename ItemType, typename ToTextType>
@@ -72,6 +98,32 @@ const FJsonValue* DescriptorJson::FindField(const FJsonObject& Object, const TCH
 bool DescriptorJson::ReadStringValue(const FJsonValue* Value, FString& OutValue)
 {
 	return Value && Value->Type == EJson::String && Value->TryGetString(OutValue);
+}
+
+const FString* DescriptorJson::ReadStringView(const FJsonValue* Value, FString& Scratch)
+{
+	if (!Value || Value->Type != EJson::String)
+	{
+		return nullptr;
+	}
+	if (const FString* Text = OwnText(*Value))
+	{
+		return Text;
+	}
+	return Value->TryGetString(Scratch) ? &Scratch : nullptr;
+}
+
+const FString* DescriptorJson::ReadTextView(const FJsonValue* Value, FString& Scratch)
+{
+	if (!Value)
+	{
+		return nullptr;
+	}
+	if (const FString* Text = OwnText(*Value))
+	{
+		return Text;
+	}
+	return Value->TryGetString(Scratch) ? &Scratch : nullptr;
 }
 
 bool DescriptorJson::ReadBoolValue(const FJsonValue* Value, bool& OutValue)

@@ -110,6 +110,15 @@ namespace DescriptorJson PROJECTS_API
 	// True with the text when the field's value is a JSON string; other kinds
 	// (numbers, booleans, ...) do not count. The output is untouched otherwise.
 	bool ReadStringValue(const FJsonValue* Value, FString& OutValue);
+	// The same text where the tree keeps it, for a field that is only looked
+	// at (an enumeration's or a name's text): no copy for a string value the
+	// document model made, a copy in Scratch for any other that reads as a
+	// JSON string. Null when the field is absent or no JSON string.
+	const FString* ReadStringView(const FJsonValue* Value, FString& Scratch);
+	// The text the value reads as (TryGetString, with the document model's
+	// conversions: a number or a boolean reads as its text), likewise kept
+	// where it is when it can be; null when it does not read as text.
+	const FString* ReadTextView(const FJsonValue* Value, FString& Scratch);
 	// True with the value when the field's value is a JSON boolean; other kinds do not count.
 	bool ReadBoolValue(const FJsonValue* Value, bool& OutValue);
 

@@ -80,13 +80,13 @@ bool FLocalizationTargetDescriptor::Read(const FJsonObject& Object, FText* OutFa
 	}
 
 	// Optional: anything but a string leaves the policy the record was made with.
-	FString PolicyText;
-	if (DescriptorJson::ReadStringValue(Fields[TEXT("LoadingPolicy")], PolicyText))
+	FString Scratch;
+	if (const FString* PolicyText = DescriptorJson::ReadStringView(Fields[TEXT("LoadingPolicy")], Scratch))
 	{
-		LoadingPolicy = ELocalizationTargetDescriptorLoadingPolicy::FromString(*PolicyText);
+		LoadingPolicy = ELocalizationTargetDescriptorLoadingPolicy::FromString(**PolicyText);
 		if (LoadingPolicy == ELocalizationTargetDescriptorLoadingPolicy::Max)
 		{
-			return DescriptorJson::Fail(OutFailureText, TargetWithInvalidLoadingPolicy, FText::FromString(Name), FText::FromString(PolicyText));
+			return DescriptorJson::Fail(OutFailureText, TargetWithInvalidLoadingPolicy, FText::FromString(Name), FText::FromString(*PolicyText));
 		}
 	}
 	return true;

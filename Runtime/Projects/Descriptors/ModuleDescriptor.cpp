@@ -62,40 +62,43 @@ bool FModuleDescriptor::Read(const FJsonObject& Object, FText* OutFailureText)
 {
 	const DescriptorJson::TFields<ModuleFields> Fields(Object);
 
+	// The name, type and phase are only looked at: their texts are read
+	// where the tree keeps them.
+	FString Scratch;
+
 	// Only a JSON string counts as a name; an empty one gives the empty name.
-	FString NameText;
-	if (!DescriptorJson::ReadStringValue(Fields[TEXT("Name")], NameText))
+	const FString* NameText = DescriptorJson::ReadStringView(Fields[TEXT("Name")], Scratch);
+	if (!NameText)
 	{
 		return DescriptorJson::Fail(OutFailureText, ModuleWithoutAName);
 	}
 	// The name becomes the library's file name: "/" or ".." in it would load
 	// a library from outside the plugin's binaries folder.
-	if (!DescriptorJson::IsPlainName(NameText))
+	if (!DescriptorJson::IsPlainName(*NameText))
 	{
-		return DescriptorJson::Fail(OutFailureText, ModuleWithInvalidName, FText::FromString(NameText));
+		return DescriptorJson::Fail(OutFailureText, ModuleWithInvalidName, FText::FromString(*NameText));
 	}
-	Name = FName(NameText);
+	Name = FName(*NameText);
 
-	FString TypeText;
-	if (!DescriptorJson::ReadStringValue(Fields[TEXT("Type")], TypeText))
+	const FString* TypeText = DescriptorJson::ReadStringView(Fields[TEXT("Type")], Scratch);
+	if (!TypeText)
 	{
 		return DescriptorJson::Fail(OutFailureText, ModuleWithoutAType, FText::FromName(Name));
 	}
-	Type = EHostType::FromString(*TypeText);
+	Type = EHostType::FromString(**TypeText);
 	if (Type == EHostType::Max)
 	{
-		return DescriptorJson::Fail(OutFailureText, ModuleWithInvalidType, FText::FromName(Name), FText::FromString(TypeText));
+		return DescriptorJson::Fail(OutFailureText, ModuleWithInvalidType, FText::FromName(Name), FText::FromString(*TypeText));
 	}
 
 	// Optional: anything but a string leaves the phase the record was made with.
-	FString LoadingPhaseText;
-	if (DescriptorJson::ReadStringValue(Fields[TEXT("LoadingPhase")], LoadingPhaseText))
+	if (const FString* LoadingPhaseText = DescriptorJson::ReadStringView(Fields[TEXT("LoadingPhase")], Scratch))
 	{
-		LoadingPhase = ELoadingPhase::FromString(*LoadingPhaseText);
+		LoadingPhase = ELoadingPhase::FromString(**LoadingPhaseText);
 		if (LoadingPhase == ELoadingPhase::Max)
 		{
 			return DescriptorJson::Fail(OutFailureText, ModuleWithInvalidLoadingPhase, FText::FromName(Name),
-				FText::FromString(LoadingPhaseText));
+				FText::FromString(*LoadingPhaseText));
 		}
 	}
 

@@ -180,8 +180,9 @@ bool FPluginDescriptor::Read(const FJsonObject& Object, FText* OutFailReason)
 	const FJsonValue* MirelScopeValue = Fields[TEXT("MirelScope")];
 	if (MirelScopeValue && MirelScopeValue->Type == EJson::String)
 	{
-		FString MirelScopeText;
-		MirelScopeValue->TryGetString(MirelScopeText);
+		FString Scratch;
+		const FString* Found = DescriptorJson::ReadStringView(MirelScopeValue, Scratch);
+		const FString& MirelScopeText = Found ? *Found : Scratch;
 		const TOptional<EMirelScope::Type> Scope = EMirelScope::FromString(*MirelScopeText);
 		if (!Scope.IsSet())
 		{
