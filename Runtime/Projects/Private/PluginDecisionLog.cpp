@@ -43,10 +43,11 @@ namespace
 		return FString();
 	}
 
-	FPluginRequestOrigin OriginOfStep(const FPluginRequestOrigin& Request, TArray<FString> Chain)
+	// With bDependency and an empty chain, the origin of a dependency whose chain is spelled out later.
+	FPluginRequestOrigin OriginOfStep(const FPluginRequestOrigin& Request, TArray<FString> Chain, bool bDependency = false)
 	{
 		FPluginRequestOrigin Origin;
-		Origin.Source = Chain.Num() <= 1 ? Request.Source : EPluginRequestSource::Dependency;
+		Origin.Source = Chain.Num() <= 1 && !bDependency ? Request.Source : EPluginRequestSource::Dependency;
 		Origin.RootSource = Request.Source;
 		Origin.Where = Request.Where;
 		Origin.Chain = std::move(Chain);
@@ -132,6 +133,23 @@ FPluginDecisionLog::FPending* FPluginDecisionLog::FindPending(const FPluginDecis
 	}
 	// Noted before its entry was made (when discovery did not make one).
 	return PendingByName.IsEmpty() ? nullptr : PendingByName.Find(Name);
+}
+
+TArray<FString> FPluginDecisionLog::SpellChain(int32 Walk, int32 Link) const
+{
+	const FWalkChains& Chains = WalkChains[Walk];
+	int32 Length = 0;
+	for (int32 At = Link; At != INDEX_NONE; At = Chains.Links[At].Parent)
+	{
+		++Length;
+	}
+	TArray<FString> Chain;
+	Chain.SetNum(Length);
+	for (int32 At = Link; At != INDEX_NONE; At = Chains.Links[At].Parent)
+	{
+		Chain[--Length] = At == 0 ? Chains.First : *Chains.Links[At].Name;
+	}
+	return Chain;
 }
 
 FPluginDecision& FPluginDecisionLog::Decision(const FString& Name)
@@ -303,6 +321,7 @@ void FPluginDecisionLog::BeginPass(const TSet<FString>& ConsideredNames)
 {
 	Pending.Empty();
 	PendingByName.Empty();
+	WalkChains.Empty();
 	Needs.Empty();
 	bVersionPromoted = false;
 	DisableRequests.Empty();
@@ -329,6 +348,7 @@ void FPluginDecisionLog::BeginPass(const TSet<FString>& ConsideredNames)
 void FPluginDecisionLog::NoteWalk(const FPluginRequestOrigin& Origin, FPluginWalkNotes& Notes, bool bResolved)
 {
 	bVersionPromoted = bVersionPromoted || !Notes.Promotions.IsEmpty();
+	int32 ChainsIndex = INDEX_NONE;
 	for (const FPluginWalkNotes::FPromotion& Promotion : Notes.Promotions)
 	{
 		VersionChosen(*Promotion.Chosen, Promotion.Reason);
@@ -353,31 +373,42 @@ void FPluginDecisionLog::NoteWalk(const FPluginRequestOrigin& Origin, FPluginWal
 			}
 			continue;
 		}
-		if (!bResolved)
+		if (!bResolved || !Step.Plugin || Step.Link == INDEX_NONE)
 		{
 			continue;
 		}
-		const bool bOwnRequest = Step.Chain.Num() <= 1;
-		FPluginDecision* Entry = Step.Plugin ? FindDecision(*Step.Plugin) : FindDecision(Step.Name);
-		if (FPending* Known = FindPending(Entry, Step.Name))
+		// A dependency's chain stays in the walk's links, kept from here on.
+		if (ChainsIndex == INDEX_NONE && Notes.Links.Num() > 1)
+		{
+			ChainsIndex = WalkChains.Num();
+			FWalkChains& Kept = WalkChains.AddDefaulted_GetRef();
+			Kept.First = *Notes.Links[0].Name;
+			Kept.Links = std::move(Notes.Links);
+		}
+		const TArray<FPluginChainLink>& Links = ChainsIndex == INDEX_NONE ? Notes.Links : WalkChains[ChainsIndex].Links;
+		const bool bOwnRequest = Links[Step.Link].Parent == INDEX_NONE;
+		const FString& Name = Step.Plugin->Name;
+		FPluginDecision* Entry = FindDecision(*Step.Plugin);
+		if (FPending* Known = FindPending(Entry, Name))
 		{
 			// Selected before as a dependency: its own request is the decisive one.
 			if (bOwnRequest && !Known->bOwnRequest)
 			{
-				*Known = {OriginOfStep(Origin, std::move(Step.Chain)), true};
+				*Known = {OriginOfStep(Origin, {*Links[Step.Link].Name}), true};
 			}
 			continue;
 		}
 		if (!Step.bAlreadySelected)
 		{
-			FPending Selected{OriginOfStep(Origin, std::move(Step.Chain)), bOwnRequest};
+			FPending Selected = bOwnRequest ? FPending{OriginOfStep(Origin, {*Links[Step.Link].Name}), true}
+											: FPending{OriginOfStep(Origin, {}, true), false, ChainsIndex, Step.Link};
 			if (Entry)
 			{
 				Pending.Add(IndexOf(*Entry), std::move(Selected));
 			}
 			else
 			{
-				PendingByName.Add(std::move(Step.Name), std::move(Selected));
+				PendingByName.Add(Name, std::move(Selected));
 			}
 		}
 	}
@@ -474,6 +505,10 @@ void FPluginDecisionLog::NoteMarked(const FPlugin& Plugin, const FString& Answer
 	{
 		// Each selected plugin is marked once a pass: the entry takes the origin over.
 		Entry.Origin = std::move(Selected->Origin);
+		if (Selected->ChainWalk != INDEX_NONE)
+		{
+			Entry.Origin.Chain = SpellChain(Selected->ChainWalk, Selected->ChainLink);
+		}
 	}
 	Entry.Answer = Answer;
 	if (bEnabled)

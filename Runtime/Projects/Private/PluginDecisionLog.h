@@ -15,12 +15,24 @@
 
 #include <vector>
 
+// One link of a walk's chains: a queued reference's name and the link of
+// the reference that queued it (INDEX_NONE: the first reference).
+struct FPluginChainLink
+{
+	const FString* Name = nullptr;
+	int32 Parent = INDEX_NONE;
+};
+
 // What one walk met, for the record.
 struct FPluginWalkStep
 {
+	// For a reference passed over: its name, and the chain from the first
+	// reference down to this one, both included.
 	FString Name;
-	// From the first reference down to this one, both included.
 	TArray<FString> Chain;
+	// For a plugin selected (or selected before): where its chain starts in
+	// the walk's links, from this one up.
+	int32 Link = INDEX_NONE;
 	// None: the walk selected it; otherwise why it passed the reference over.
 	EPluginOffReason::Type OffReason = EPluginOffReason::None;
 	FString Reason;
@@ -51,6 +63,8 @@ struct FPluginWalkNotes
 	FString RequestPhrase;
 
 	TArray<FPluginWalkStep> Steps;
+	// Every queued reference, in queue order; the first names the request.
+	TArray<FPluginChainLink> Links;
 	// For the plugins the walk selected, each filed name their descriptors reference.
 	TArray<FPluginNeed> Needs;
 	// Explicitly requested versions made current: (the version, the one it replaced, why).
@@ -125,6 +139,8 @@ private:
 	int32 IndexOf(const FPluginDecision& Entry) const { return static_cast<int32>(&Entry - Record.Plugins.GetData()); }
 	// The pending origin of the plugin whose entry is Entry (null when it has none yet).
 	FPending* FindPending(const FPluginDecision* Entry, const FString& Name);
+	// The names from a kept walk's first reference down to Link.
+	TArray<FString> SpellChain(int32 Walk, int32 Link) const;
 	// Whether the record holds exactly one entry per filed name, in the map's order.
 	bool IsInMapOrder(const FPluginMap& Plugins) const;
 
@@ -140,7 +156,21 @@ private:
 	{
 		FPluginRequestOrigin Origin;
 		bool bOwnRequest = false;
+		// For a dependency, its chain, spelled out when the plugin is marked:
+		// most plugins selected as dependencies have a request of their own
+		// later, which replaces the chain.
+		int32 ChainWalk = INDEX_NONE;
+		int32 ChainLink = INDEX_NONE;
 	};
+	// The links of the pass's walks that pending chains point into, with
+	// each walk's first name (its first reference may not outlive the walk;
+	// the other names are in the walked plugins' descriptors).
+	struct FWalkChains
+	{
+		FString First;
+		TArray<FPluginChainLink> Links;
+	};
+	TArray<FWalkChains> WalkChains;
 	TMap<int32, FPending> Pending;
 	TMap<FString, FPending> PendingByName;
 	// Settled, and let go, by EndPass.

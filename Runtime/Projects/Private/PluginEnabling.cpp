@@ -215,8 +215,8 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 		if (OutNotes)
 		{
 			FPluginWalkStep& Step = OutNotes->Steps.AddDefaulted_GetRef();
-			Step.Name = (*Selected)->Name;
-			Step.Chain = {(*Selected)->Name};
+			OutNotes->Links.Add({&(*Selected)->Name, INDEX_NONE});
+			Step.Link = 0;
 			Step.bAlreadySelected = true;
 			Step.Plugin = *Selected;
 		}
@@ -263,6 +263,10 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 	TArray<FQueued> Queue;
 	Queue.Add(FQueued{&FirstReference, Plugins.Find(FirstReference.Name), INDEX_NONE});
 	MarkVisited(FirstReference.Name, Queue[0].Versions);
+	if (OutNotes)
+	{
+		OutNotes->Links.Add({&FirstReference.Name, INDEX_NONE});
+	}
 	const auto ChainOf = [&Queue](size_t Index)
 	{
 		// Sized first, then filled from the end up: no growing, no shifting of names.
@@ -446,6 +450,10 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 			{
 				MarkVisited(Dependency.Name, DependencyVersions);
 				Queue.Add(FQueued{&Dependency, DependencyVersions, static_cast<int32>(Index)});
+				if (OutNotes)
+				{
+					OutNotes->Links.Add({&Dependency.Name, static_cast<int32>(Index)});
+				}
 			}
 		}
 
@@ -453,8 +461,7 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 		if (OutNotes)
 		{
 			FPluginWalkStep& Step = OutNotes->Steps.AddDefaulted_GetRef();
-			Step.Name = Plugin->Name;
-			Step.Chain = ChainOf(Index);
+			Step.Link = static_cast<int32>(Index);
 			Step.Plugin = Plugin;
 		}
 	}

@@ -401,3 +401,43 @@ TEST(PluginDecisions, APluginManyNeedListsEachNeederOnceInOrder)
 	EXPECT_EQ(Hub.State, EPluginDecisionState::EnabledAsDependency);
 	EXPECT_EQ(Hub.Reason.ToUtf8().rfind("needed by User0, User1, ", 0), 0u) << Hub.Reason.ToUtf8();
 }
+
+TEST(PluginDecisions, ADependencyKeepsItsWholeChainUnlessItIsRequestedItself)
+{
+	// The command line names Top in its own spelling; the project asks for Middle later.
+	FInstall Install(true, R"({ "FileVersion": 3, "Plugins": [ { "Name": "Middle", "Enabled": true } ] })");
+	const std::string Off = ",\n\t\"EnabledByDefault\": false";
+	Install.Write("Game/Plugins/Top/Top.kplugin", Descriptor(1, "\t\"Plugins\": [ { \"Name\": \"middle\", \"Enabled\": true } ]" + Off));
+	Install.Write("Game/Plugins/Middle/Middle.kplugin", Descriptor(1, "\t\"Plugins\": [ { \"Name\": \"Bottom\", \"Enabled\": true } ]" + Off));
+	Install.Write("Game/Plugins/Bottom/Bottom.kplugin", Descriptor(1, "\t\"Plugins\": [ { \"Name\": \"Leaf\", \"Enabled\": true } ]" + Off));
+	Install.Write("Game/Plugins/Leaf/Leaf.kplugin", Descriptor(1, "\t\"EnabledByDefault\": false"));
+	FCommandLine::Set(TEXT("-EnablePlugins=top"));
+	const auto Manager = Install.Discover();
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+
+	struct FCase
+	{
+		const char* Name;
+		EPluginDecisionState::Type State;
+		EPluginRequestSource::Type Source;
+		const char* Chain;
+		const char* Reason;
+	};
+	const FCase Cases[] = {
+		{"Top", EPluginDecisionState::Enabled, EPluginRequestSource::CommandLineEnable, "top", "requested by -EnablePlugins=top"},
+		{"Middle", EPluginDecisionState::Enabled, EPluginRequestSource::ProjectReference, "Middle", "the project's reference; needed by Top"},
+		{"Bottom", EPluginDecisionState::EnabledAsDependency, EPluginRequestSource::Dependency, "top -> middle -> Bottom", "needed by Middle"},
+		{"Leaf", EPluginDecisionState::EnabledAsDependency, EPluginRequestSource::Dependency, "top -> middle -> Bottom -> Leaf", "needed by Bottom"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const FPluginDecision& Decision = Find(Manager->GetDecisionRecord(), Case.Name);
+		EXPECT_EQ(Decision.State, Case.State);
+		EXPECT_EQ(Decision.Origin.Source, Case.Source);
+		EXPECT_EQ(Decision.Origin.RootSource, Case.Name == std::string("Middle") ? EPluginRequestSource::ProjectReference : EPluginRequestSource::CommandLineEnable);
+		EXPECT_EQ(Join(Decision.Origin.Chain), Case.Chain);
+		EXPECT_EQ(Decision.Reason.ToUtf8(), Case.Reason);
+	}
+	FCommandLine::Set(TEXT(""));
+}
