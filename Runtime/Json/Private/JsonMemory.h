@@ -1,15 +1,17 @@
 #pragma once
 
 // Memory reuse for reading documents:
-//   - value nodes, like Core's strings and containers, come from the block
-//     cache (HAL/BlockCache.h), so building a tree and dropping it again does
-//     not go to the allocator for every value;
+//   - a read document's nodes come from its arena (JsonArena.h), other value
+//     nodes, like Core's strings and containers, from the block cache
+//     (HAL/BlockCache.h), so building a tree and dropping it again does not
+//     go to the allocator for every value;
 //   - the reader's copy of the text reuses the storage of the previous reader
 //     on the thread (bounded, emptied when the thread ends).
 
 #include "Containers/String.h"
 #include "CoreTypes.h"
 #include "HAL/BlockCache.h"
+#include "JsonArena.h"
 #include "Templates/SharedPointer.h"
 
 #include <cstddef>
@@ -36,6 +38,20 @@ namespace JsonMemory
 	{
 		return TSharedPtr<FJsonValueBase>(
 			std::shared_ptr<FJsonValueBase>(std::allocate_shared<T>(TBlockAllocator<T>(), std::forward<ArgTypes>(Args)...)));
+	}
+
+	// As MakeNode and MakeValue, in the document's arena.
+	template <typename T, typename... ArgTypes>
+	TSharedPtr<T> MakeNodeIn(FJsonArena& Arena, ArgTypes&&... Args)
+	{
+		return TSharedPtr<T>(std::allocate_shared<T>(TJsonArenaAllocator<T>(Arena), std::forward<ArgTypes>(Args)...));
+	}
+
+	template <typename T, typename... ArgTypes>
+	TSharedPtr<FJsonValueBase> MakeValueIn(FJsonArena& Arena, ArgTypes&&... Args)
+	{
+		return TSharedPtr<FJsonValueBase>(
+			std::shared_ptr<FJsonValueBase>(std::allocate_shared<T>(TJsonArenaAllocator<T>(Arena), std::forward<ArgTypes>(Args)...)));
 	}
 
 	// An empty string, with the storage of the last recycled text when that

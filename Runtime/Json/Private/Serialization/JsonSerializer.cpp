@@ -92,14 +92,29 @@ namespace
 		FScratchLists Own;
 	};
 
+	// The arena of one build, sealed when the build ends.
+	class FArenaBuild
+	{
+	public:
+		explicit FArenaBuild(size_t TextUnits) : Arena(FJsonArena::Create(TextUnits)) {}
+		~FArenaBuild() { Arena->Seal(); }
+		FArenaBuild(const FArenaBuild&) = delete;
+		FArenaBuild& operator=(const FArenaBuild&) = delete;
+
+		FJsonArena& Get() { return *Arena; }
+
+	private:
+		FJsonArena* Arena;
+	};
+
 	// The tree under construction. A container takes its children when it
 	// closes, so its member map and item array are sized once instead of
 	// growing child by child.
 	class FTreeAssembler
 	{
 	public:
-		explicit FTreeAssembler(FScratchLists& Lists)
-			: Containers(Lists.Containers), PendingMembers(Lists.PendingMembers), PendingItems(Lists.PendingItems)
+		FTreeAssembler(FScratchLists& Lists, FJsonArena& InArena)
+			: Arena(InArena), Containers(Lists.Containers), PendingMembers(Lists.PendingMembers), PendingItems(Lists.PendingItems)
 		{
 		}
 
@@ -149,7 +164,7 @@ namespace
 			TArray<TSharedPtr<FJsonValue>> Items;
 			if (Kind == EJson::Object)
 			{
-				Object = JsonMemory::MakeNode<FJsonObject>();
+				Object = JsonMemory::MakeNodeIn<FJsonObject>(Arena);
 				const auto First = PendingMembers.begin() + static_cast<std::ptrdiff_t>(Container.FirstChild);
 				Object->Values.Reserve(static_cast<int32>(PendingMembers.end() - First));
 				// In text order, as SetField would: a name seen twice replaces
@@ -183,8 +198,8 @@ namespace
 				bOutRootClosed = true;
 				return true;
 			}
-			TSharedPtr<FJsonValue> Value = Kind == EJson::Object ? JsonMemory::MakeValue<FJsonValueObject>(std::move(Object))
-																 : JsonMemory::MakeValue<FJsonValueArray>(std::move(Items));
+			TSharedPtr<FJsonValue> Value = Kind == EJson::Object ? JsonMemory::MakeValueIn<FJsonValueObject>(Arena, std::move(Object))
+																 : JsonMemory::MakeValueIn<FJsonValueArray>(Arena, std::move(Items));
 			if (Member != FOpenContainer::NoMember)
 			{
 				PendingMembers[Member].Value = std::move(Value);
@@ -196,9 +211,13 @@ namespace
 			return true;
 		}
 
+		FJsonArena& GetArena() { return Arena; }
+
 	private:
 		// The kind of the innermost open container, None when none is open.
 		EJson TopKind = EJson::None;
+
+		FJsonArena& Arena;
 
 		decltype(FScratchLists::Containers)& Containers;
 		decltype(FScratchLists::PendingMembers)& PendingMembers;
@@ -211,11 +230,13 @@ bool FJsonSerializer::ReadDocument(const TSharedRef<TJsonReader<TCHAR>>& Reader,
 	// The tokenizer's views go straight into the tree: each name and string
 	// is copied once, into the value that keeps it.
 	FJsonTokenizer& Tokens = Reader->GetTokenizer();
+	// Sealed last, once every node of a failed build is gone too.
+	FArenaBuild Build(Tokens.GetTextUnits());
 	StackState Root;
 	bool bRootClosed = false;
 	{
 		FScratchLease Scratch;
-		FTreeAssembler Tree(Scratch.Get());
+		FTreeAssembler Tree(Scratch.Get(), Build.Get());
 		EJsonReadEvent Event;
 		while (Tokens.Next(Event))
 		{
@@ -240,17 +261,17 @@ bool FJsonSerializer::ReadDocument(const TSharedRef<TJsonReader<TCHAR>>& Reader,
 			{
 				FString Text(Tokens.GetString());
 				StringConv::InlineCombineSurrogates(Text);
-				Tree.Add(Tokens.GetMemberName(), JsonMemory::MakeValue<FJsonValueString>(std::move(Text)));
+				Tree.Add(Tokens.GetMemberName(), JsonMemory::MakeValueIn<FJsonValueString>(Tree.GetArena(), std::move(Text)));
 				break;
 			}
 			case EJsonReadEvent::Number:
-				Tree.Add(Tokens.GetMemberName(), JsonMemory::MakeValue<FJsonValueNumber>(Tokens.GetNumber()));
+				Tree.Add(Tokens.GetMemberName(), JsonMemory::MakeValueIn<FJsonValueNumber>(Tree.GetArena(), Tokens.GetNumber()));
 				break;
 			case EJsonReadEvent::Boolean:
-				Tree.Add(Tokens.GetMemberName(), JsonMemory::MakeValue<FJsonValueBoolean>(Tokens.GetBool()));
+				Tree.Add(Tokens.GetMemberName(), JsonMemory::MakeValueIn<FJsonValueBoolean>(Tree.GetArena(), Tokens.GetBool()));
 				break;
 			case EJsonReadEvent::Null:
-				Tree.Add(Tokens.GetMemberName(), JsonMemory::MakeValue<FJsonValueNull>());
+				Tree.Add(Tokens.GetMemberName(), JsonMemory::MakeValueIn<FJsonValueNull>(Tree.GetArena()));
 				break;
 			case EJsonReadEvent::Error:
 				return false;

@@ -66,6 +66,8 @@ public:
 	bool GetBool() const { return CurrentToken == EJsonToken::True; }
 	EJsonToken GetCurrentToken() const { return CurrentToken; }
 	const FString& GetErrorText() const { return ErrorText; }
+	// The length of the whole text, in units.
+	size_t GetTextUnits() const { return static_cast<size_t>(End - Begin); }
 
 private:
 	// The open containers, innermost last: the usual few in place, deeper

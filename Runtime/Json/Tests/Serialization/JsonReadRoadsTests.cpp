@@ -218,7 +218,8 @@ namespace
 // the tree, texts copied once, its working lists kept by the thread, each
 // container sized once. Leaving it (reading through the event getters,
 // working lists or text copies of its own per document, container or token,
-// nodes from the general allocator) changes these counts.
+// value nodes in blocks of their own instead of the document's arena)
+// changes these counts.
 TEST(JsonReadRoadsTest, TheBuilderAllocatesOnlyTheBlocksOfItsTree)
 {
 	// Many small arrays, each member name and string longer than a string's
@@ -243,14 +244,19 @@ TEST(JsonReadRoadsTest, TheBuilderAllocatesOnlyTheBlocksOfItsTree)
 	};
 	const FString Compact = MakeText(TEXT(""));
 	const uint64 Blocks = BlocksToRead(Compact);
-	// The tree: per array its value and its item list, per number its value;
-	// per string member its name, its value and the value's text. On top come
-	// only the object with its member table and the outer array with its list
-	// (and, with the older copy-on-write string, one more). Leaving the fast
-	// path costs a block or more per container, string or token.
-	const uint64 TreeBlocks = NumArrays * (2 + NumItems) + NumStrings * 3;
+	// The tree's own blocks: per array its item list, per string member its
+	// name and the value's text. The value nodes themselves sit in the
+	// document's arena, whose first chunks are block-cache blocks of 4 KB:
+	// about 16 KB for the 289 nodes here (allowed: 64 bytes a node). On top come only the
+	// object's member table with its buckets and the outer array's list (and,
+	// with the older copy-on-write string, one more). Leaving the fast path
+	// costs a block or more per container, string or token: a node in a
+	// block of its own, a text copied twice, a working list per container or per read.
+	constexpr uint64 NumNodes = NumArrays * (1 + NumItems) + NumStrings + 1;
+	constexpr uint64 MaxArenaBlocks = (NumNodes * 64 + 4095) / 4096;
+	const uint64 TreeBlocks = NumArrays + NumStrings * 2;
 	EXPECT_GE(Blocks, TreeBlocks);
-	EXPECT_LE(Blocks, TreeBlocks + 8);
+	EXPECT_LE(Blocks, TreeBlocks + MaxArenaBlocks + 8);
 	// Whitespace and line feeds between the tokens cost nothing: no block per
 	// unit, line or token.
 	EXPECT_EQ(BlocksToRead(MakeText(TEXT("\n\t\t  \r\n"))), Blocks);

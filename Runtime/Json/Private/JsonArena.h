@@ -1,0 +1,101 @@
+#pragma once
+
+// FJsonArena: the memory of one read document's tree nodes (each value or
+// object with its shared-pointer counts, in one block).
+//
+// The builder takes the blocks by bumping a cursor through chunks the arena
+// owns, so building a tree costs no trip to an allocator per node, and
+// dropping it frees the chunks in one go instead of node by node. The arena
+// is counted by its blocks: a block that dies gives its count back (on any
+// thread), and the last one frees the chunks. So a value kept after the rest
+// of its document is gone stays valid, and keeps the document's chunks with it.
+//
+// While the document is built only the building thread takes or gives back
+// blocks; the arena starts with a large count of its own for that time, so a
+// node dropped during the build (a member named twice, an error) cannot free
+// the chunks under the builder, and counting a new block needs no atomic
+// operation. Seal hands the count over to the blocks when the build ends.
+
+#include "CoreTypes.h"
+
+#include <atomic>
+#include <cstddef>
+
+class FJsonArena
+{
+public:
+	// A new arena whose first chunk suits a document of about TextUnits units.
+	static FJsonArena* Create(size_t TextUnits);
+
+	FJsonArena(const FJsonArena&) = delete;
+	FJsonArena& operator=(const FJsonArena&) = delete;
+
+	// A block of Bytes; only the building thread calls this, before Seal.
+	void* Allocate(size_t Bytes)
+	{
+		Bytes = (Bytes + Alignment - 1) & ~(Alignment - 1);
+		if (Bytes > static_cast<size_t>(Limit - Cursor)) [[unlikely]]
+		{
+			return AllocateInNewChunk(Bytes);
+		}
+		void* Block = Cursor;
+		Cursor += Bytes;
+		++NumAllocated;
+		return Block;
+	}
+
+	// A block of Bytes is dead; any thread, any time.
+	void Release(void* Block, size_t Bytes);
+
+	// The build is over: from now on the arena lives as long as its blocks.
+	// The builder must not use the arena after this.
+	void Seal();
+
+	static constexpr size_t Alignment = 16;
+
+private:
+	struct FChunk;
+
+	FJsonArena(FChunk* FirstChunk, char* InCursor, char* InLimit);
+	[[gnu::noinline]] void* AllocateInNewChunk(size_t Bytes);
+	void Destroy();
+
+	// The count of the building thread while the build lasts, above any
+	// number of blocks a document can have.
+	static constexpr int64 BuildCount = int64(1) << 62;
+
+	std::atomic<int64> NumLive{BuildCount};
+	int64 NumAllocated = 0;
+	char* Cursor;
+	char* Limit;
+	// Newest first; the last one holds the arena itself.
+	FChunk* Chunks;
+	int32 NumChunks = 1;
+};
+
+// A standard allocator over an arena, for std::allocate_shared: the node's
+// counts keep the allocator (so the arena) with them.
+template <typename T>
+struct TJsonArenaAllocator
+{
+	using value_type = T;
+
+	static_assert(alignof(T) <= FJsonArena::Alignment);
+
+	explicit TJsonArenaAllocator(FJsonArena& InArena) : Arena(&InArena) {}
+	template <typename U>
+	TJsonArenaAllocator(const TJsonArenaAllocator<U>& Other) : Arena(Other.Arena)
+	{
+	}
+
+	T* allocate(size_t Count) { return static_cast<T*>(Arena->Allocate(Count * sizeof(T))); }
+	void deallocate(T* Block, size_t Count) { Arena->Release(Block, Count * sizeof(T)); }
+
+	template <typename U>
+	bool operator==(const TJsonArenaAllocator<U>& Other) const
+	{
+		return Arena == Other.Arena;
+	}
+
+	FJsonArena* Arena;
+};
