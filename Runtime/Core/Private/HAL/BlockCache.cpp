@@ -122,6 +122,15 @@ namespace
 		}
 	};
 
+	// The calling thread's lists. The address is taken once and reused: the
+	// compiler would otherwise look the variable up again for each field.
+	[[gnu::always_inline]] inline FThreadLists& GetThreadLists()
+	{
+		FThreadLists* Lists = &ThreadLists;
+		asm("" : "+r"(Lists));
+		return *Lists;
+	}
+
 	void RegisterReaper()
 	{
 		(void)TThreadLocalCache<FThreadListsReaper>::Get();
@@ -131,7 +140,7 @@ namespace
 
 void* FBlockCache::Allocate(size_t Bytes)
 {
-	FThreadLists& Lists = ThreadLists;
+	FThreadLists& Lists = GetThreadLists();
 	++Lists.NumAllocations;
 	if (Bytes > MaxCachedBytes)
 	{
@@ -159,7 +168,7 @@ void FBlockCache::Free(void* Block, size_t Bytes)
 	if (Bytes <= MaxCachedBytes)
 	{
 		const size_t Class = ClassOf(Bytes);
-		FThreadLists& Lists = ThreadLists;
+		FThreadLists& Lists = GetThreadLists();
 		if (!Lists.bGone && Lists.NumFree[Class] < Classes.MaxKept[Class])
 		{
 			if (!Lists.bReaperRegistered) [[unlikely]]

@@ -214,72 +214,47 @@ struct FJsonValueTeardown
 		return Value && (Value->Type == EJson::Array || Value->Type == EJson::Object) && Value.GetSharedReferenceCount() == 1;
 	}
 
-	static bool HasUniqueContainer(const FValueList& Children)
+	static FValueList& ChildrenOf(FValueList& Children) { return Children; }
+	static auto& ChildrenOf(FJsonObject& Object) { return Object.Values; }
+	static TSharedPtr<FJsonValue>& ValueOf(TSharedPtr<FJsonValue>& Child) { return Child; }
+	template <typename PairType>
+	static TSharedPtr<FJsonValue>& ValueOf(PairType& Pair)
 	{
-		for (const TSharedPtr<FJsonValue>& Child : Children)
-		{
-			if (IsUniqueContainer(Child))
-			{
-				return true;
-			}
-		}
-		return false;
+		return Pair.Value;
 	}
 
-	static bool HasUniqueContainer(const FJsonObject& Object)
+	template <typename ContainerType>
+	static void Release(ContainerType& Container)
 	{
-		for (const auto& Pair : Object.Values)
+		// Scalars and shared containers die (or are released) in place; the
+		// first uniquely owned container child finds or starts the work list.
+		FValueList* Work = nullptr;
+		FValueList OwnWork;
+		for (auto& Child : ChildrenOf(Container))
 		{
-			if (IsUniqueContainer(Pair.Value))
+			TSharedPtr<FJsonValue>& Value = ValueOf(Child);
+			if (IsUniqueContainer(Value))
 			{
-				return true;
+				if (!Work)
+				{
+					Work = ActiveWork();
+					if (!Work)
+					{
+						Work = &OwnWork;
+						ActiveWork() = Work;
+					}
+				}
+				Work->Add(std::move(Value));
 			}
 		}
-		return false;
-	}
-
-	static void TakeUniqueContainers(FValueList& Children, FValueList& Work)
-	{
-		for (TSharedPtr<FJsonValue>& Child : Children)
-		{
-			if (IsUniqueContainer(Child))
-			{
-				Work.Add(std::move(Child));
-			}
-		}
-	}
-
-	static void TakeUniqueContainers(FJsonObject& Object, FValueList& Work)
-	{
-		for (auto& Pair : Object.Values)
-		{
-			if (IsUniqueContainer(Pair.Value))
-			{
-				Work.Add(std::move(Pair.Value));
-			}
-		}
-	}
-
-	template <typename ChildrenType>
-	static void Release(ChildrenType& Children)
-	{
-		// Scalars and shared containers die (or are released) in place.
-		if (!HasUniqueContainer(Children))
+		if (Work != &OwnWork)
 		{
 			return;
 		}
-		if (FValueList* Work = ActiveWork())
+		while (!OwnWork.IsEmpty())
 		{
-			TakeUniqueContainers(Children, *Work);
-			return;
-		}
-		FValueList Work;
-		ActiveWork() = &Work;
-		TakeUniqueContainers(Children, Work);
-		while (!Work.IsEmpty())
-		{
-			// Its destructor hands its own container children to Work.
-			Work.Pop();
+			// Its destructor hands its own container children to the list.
+			OwnWork.Pop();
 		}
 		ActiveWork() = nullptr;
 	}

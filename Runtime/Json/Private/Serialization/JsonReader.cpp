@@ -5,6 +5,8 @@
 #include "JsonMemory.h"
 #include "JsonTokenizerSteps.h"
 
+#include <utility>
+
 TJsonReader<TCHAR>::TJsonReader() = default;
 
 TJsonReader<TCHAR>::~TJsonReader() = default;
@@ -48,6 +50,11 @@ FJsonStringReader::FJsonStringReader(const FString& Text)
 	: SourceText(JsonMemory::TakeRecycledText(Text.Len()))
 {
 	SourceText.AppendChars(*Text, Text.Len());
+	SetText(*SourceText, *SourceText + SourceText.Len());
+}
+
+FJsonStringReader::FJsonStringReader(FString&& Text) : SourceText(std::move(Text))
+{
 	SetText(*SourceText, *SourceText + SourceText.Len());
 }
 

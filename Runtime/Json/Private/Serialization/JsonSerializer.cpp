@@ -7,18 +7,35 @@
 #include "JsonMemory.h"
 #include "JsonTokenizerSteps.h"
 
+#include <iterator>
 #include <utility>
 #include <vector>
 
 namespace
 {
+	// A member waiting for its object to close. Its name is a view of the
+	// text, which stays in place for the whole read, so it is copied only
+	// once, into the object's map; a name with escapes was decoded into the
+	// tokenizer's reused buffer and is kept in the working lists' list of
+	// decoded names instead.
 	struct FPendingMember
 	{
-		FString Name;
+		static constexpr int32 InText = -1;
+
+		const TCHAR* Name;
+		int32 NameSize;
+		// The name's index in the decoded names, else InText.
+		int32 DecodedName;
 		TSharedPtr<FJsonValue> Value;
 
-		explicit FPendingMember(FStringView InName) : Name(InName) {}
-		FPendingMember(FStringView InName, TSharedPtr<FJsonValue>&& InValue) : Name(InName), Value(std::move(InValue)) {}
+		FPendingMember(const TCHAR* InName, int32 InNameSize, int32 InDecodedName)
+			: Name(InName), NameSize(InNameSize), DecodedName(InDecodedName)
+		{
+		}
+		FPendingMember(const TCHAR* InName, int32 InNameSize, int32 InDecodedName, TSharedPtr<FJsonValue>&& InValue)
+			: Name(InName), NameSize(InNameSize), DecodedName(InDecodedName), Value(std::move(InValue))
+		{
+		}
 	};
 
 	// One open container, with the position of its first child in the pending
@@ -44,6 +61,7 @@ namespace
 		std::vector<FOpenContainer, TBlockAllocator<FOpenContainer>> Containers;
 		std::vector<FPendingMember, TBlockAllocator<FPendingMember>> PendingMembers;
 		std::vector<TSharedPtr<FJsonValue>, TBlockAllocator<TSharedPtr<FJsonValue>>> PendingItems;
+		std::vector<FString, TBlockAllocator<FString>> DecodedNames;
 		bool bInUse = false;
 
 		// Empty again, and not holding on to the room of a huge document.
@@ -53,7 +71,9 @@ namespace
 			Containers.clear();
 			PendingMembers.clear();
 			PendingItems.clear();
-			if (Containers.capacity() > MaxKept || PendingMembers.capacity() > MaxKept || PendingItems.capacity() > MaxKept)
+			DecodedNames.clear();
+			if (Containers.capacity() > MaxKept || PendingMembers.capacity() > MaxKept || PendingItems.capacity() > MaxKept
+				|| DecodedNames.capacity() > MaxKept)
 			{
 				*this = FScratchLists();
 			}
@@ -113,8 +133,9 @@ namespace
 	class FTreeAssembler
 	{
 	public:
-		FTreeAssembler(FScratchLists& Lists, FJsonArena& InArena)
-			: Arena(InArena), Containers(Lists.Containers), PendingMembers(Lists.PendingMembers), PendingItems(Lists.PendingItems)
+		FTreeAssembler(FScratchLists& Lists, FJsonArena& InArena, const FJsonTokenizer& InTokens)
+			: Arena(InArena), Tokens(InTokens), Containers(Lists.Containers), PendingMembers(Lists.PendingMembers),
+			  PendingItems(Lists.PendingItems), DecodedNames(Lists.DecodedNames)
 		{
 		}
 
@@ -126,8 +147,7 @@ namespace
 			if (TopKind == EJson::Object)
 			{
 				Member = PendingMembers.size();
-				PendingMembers.emplace_back(Name);
-				StringConv::InlineCombineSurrogates(PendingMembers.back().Name);
+				AddMember(Name, TSharedPtr<FJsonValue>());
 			}
 			TopKind = Kind;
 			FOpenContainer& Container = Containers.emplace_back();
@@ -142,7 +162,7 @@ namespace
 		{
 			if (TopKind == EJson::Object) [[likely]]
 			{
-				StringConv::InlineCombineSurrogates(PendingMembers.emplace_back(Name, std::move(Value)).Name);
+				AddMember(Name, std::move(Value));
 			}
 			else if (TopKind == EJson::Array)
 			{
@@ -171,19 +191,22 @@ namespace
 				// the earlier value in its slot.
 				for (auto Member = First; Member != PendingMembers.end(); ++Member)
 				{
-					Object->Values.Add(std::move(Member->Name), std::move(Member->Value));
+					FString Name = Member->DecodedName == FPendingMember::InText ? FString(Member->NameSize, Member->Name)
+																				  : std::move(DecodedNames[static_cast<size_t>(Member->DecodedName)]);
+					StringConv::InlineCombineSurrogates(Name);
+					Object->Values.Add(std::move(Name), std::move(Member->Value));
 				}
 				PendingMembers.erase(First, PendingMembers.end());
 			}
 			else
 			{
 				const auto First = PendingItems.begin() + static_cast<std::ptrdiff_t>(Container.FirstChild);
-				Items.Reserve(static_cast<int32>(PendingItems.end() - First));
-				for (auto Item = First; Item != PendingItems.end(); ++Item)
+				if (First != PendingItems.end())
 				{
-					Items.Add(std::move(*Item));
+					Items = TArray<TSharedPtr<FJsonValue>>(TArray<TSharedPtr<FJsonValue>>::StorageType(
+						std::make_move_iterator(First), std::make_move_iterator(PendingItems.end())));
+					PendingItems.erase(First, PendingItems.end());
 				}
-				PendingItems.erase(First, PendingItems.end());
 			}
 
 			const size_t Member = Container.Member;
@@ -214,14 +237,29 @@ namespace
 		FJsonArena& GetArena() { return Arena; }
 
 	private:
+		[[gnu::always_inline]] void AddMember(FStringView Name, TSharedPtr<FJsonValue>&& Value)
+		{
+			const int32 Size = static_cast<int32>(Name.size());
+			if (Tokens.IsInText(Name.data()) || Size == 0) [[likely]]
+			{
+				PendingMembers.emplace_back(Name.data(), Size, FPendingMember::InText, std::move(Value));
+				return;
+			}
+			const int32 Decoded = static_cast<int32>(DecodedNames.size());
+			DecodedNames.emplace_back(Name);
+			PendingMembers.emplace_back(nullptr, 0, Decoded, std::move(Value));
+		}
+
 		// The kind of the innermost open container, None when none is open.
 		EJson TopKind = EJson::None;
 
 		FJsonArena& Arena;
+		const FJsonTokenizer& Tokens;
 
 		decltype(FScratchLists::Containers)& Containers;
 		decltype(FScratchLists::PendingMembers)& PendingMembers;
 		decltype(FScratchLists::PendingItems)& PendingItems;
+		decltype(FScratchLists::DecodedNames)& DecodedNames;
 	};
 }
 
@@ -236,7 +274,7 @@ bool FJsonSerializer::ReadDocument(const TSharedRef<TJsonReader<TCHAR>>& Reader,
 	bool bRootClosed = false;
 	{
 		FScratchLease Scratch;
-		FTreeAssembler Tree(Scratch.Get(), Build.Get());
+		FTreeAssembler Tree(Scratch.Get(), Build.Get(), Tokens);
 		EJsonReadEvent Event;
 		while (Tokens.Next(Event))
 		{

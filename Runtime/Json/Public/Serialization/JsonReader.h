@@ -47,11 +47,12 @@ private:
 	mutable FString StringText;
 };
 
-// Reads JSON from its own copy of a text.
+// Reads JSON from its own copy of a text (a text handed over is taken, not copied).
 class JSON_API FJsonStringReader : public TJsonReader<TCHAR>
 {
 public:
 	explicit FJsonStringReader(const FString& Text);
+	explicit FJsonStringReader(FString&& Text);
 	~FJsonStringReader() override;
 	FJsonStringReader(const FJsonStringReader&) = delete;
 	FJsonStringReader& operator=(const FJsonStringReader&) = delete;

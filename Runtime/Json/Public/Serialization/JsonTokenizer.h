@@ -68,6 +68,9 @@ public:
 	const FString& GetErrorText() const { return ErrorText; }
 	// The length of the whole text, in units.
 	size_t GetTextUnits() const { return static_cast<size_t>(End - Begin); }
+	// Whether a view points into the text itself (and so stays valid while
+	// the text does), rather than into the tokenizer's decoded units.
+	bool IsInText(const TCHAR* Data) const { return Data >= Begin && Data < End; }
 
 private:
 	// The open containers, innermost last: the usual few in place, deeper
