@@ -57,6 +57,24 @@ namespace
 		return Bytes <= FBlockCache::MaxCachedBytes ? FBlockCache::Allocate(Bytes) : ::operator new(Bytes);
 	}
 
+	// The blocks counted by the thread's open release batch, not yet given
+	// back to their arena. Plain data, so reaching it needs no guard.
+	struct FReleaseBatch
+	{
+		FJsonArena* Arena;
+		int64 NumReleased;
+	};
+	// The default TLS model, so the library loads with dlopen.
+	thread_local FReleaseBatch ThreadBatch;
+
+	[[gnu::always_inline]] inline FReleaseBatch& GetThreadBatch()
+	{
+		FReleaseBatch* Batch = &ThreadBatch;
+		// Looked up once per call, not once per field.
+		asm("" : "+r"(Batch));
+		return *Batch;
+	}
+
 	void FreeChunk(void* Chunk, size_t Bytes)
 	{
 		if (Bytes <= FBlockCache::MaxCachedBytes)
@@ -105,9 +123,38 @@ void* FJsonArena::AllocateInNewChunk(size_t Bytes)
 void FJsonArena::Release(void* Block, size_t Bytes)
 {
 	KX_JSON_POISON(Block, Bytes);
+	FReleaseBatch& Batch = GetThreadBatch();
+	if (Batch.Arena == this)
+	{
+		++Batch.NumReleased;
+		return;
+	}
 	// The release makes this block's last writes visible to the thread that
 	// frees the chunks; that thread's acquire sees every block's.
 	if (NumLive.fetch_sub(1, std::memory_order_acq_rel) == 1)
+	{
+		Destroy();
+	}
+}
+
+bool FJsonArena::BeginReleaseBatch()
+{
+	FReleaseBatch& Batch = GetThreadBatch();
+	if (Batch.Arena)
+	{
+		return false;
+	}
+	Batch.Arena = this;
+	Batch.NumReleased = 0;
+	return true;
+}
+
+void FJsonArena::EndReleaseBatch()
+{
+	FReleaseBatch& Batch = GetThreadBatch();
+	const int64 Released = Batch.NumReleased;
+	Batch.Arena = nullptr;
+	if (Released > 0 && NumLive.fetch_sub(Released, std::memory_order_acq_rel) == Released)
 	{
 		Destroy();
 	}

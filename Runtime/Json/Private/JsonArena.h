@@ -20,6 +20,10 @@
 
 #include <atomic>
 #include <cstddef>
+#include <type_traits>
+
+class FJsonObject;
+class FJsonValueArray;
 
 class FJsonArena
 {
@@ -46,6 +50,16 @@ public:
 
 	// A block of Bytes is dead; any thread, any time.
 	void Release(void* Block, size_t Bytes);
+
+	// A node of the arena is being destroyed: the blocks of the same arena
+	// that die on this thread meanwhile (its whole subtree, usually) are
+	// counted in the thread's batch and given back together at the end,
+	// instead of one atomic operation each. Begin is true when it opened the
+	// batch, which End then closes; a batch already open (for this arena or
+	// another) is left alone. The node itself is released after End, so the
+	// arena outlives its batch.
+	bool BeginReleaseBatch();
+	void EndReleaseBatch();
 
 	// The build is over: from now on the arena lives as long as its blocks.
 	// The builder must not use the arena after this.
@@ -91,6 +105,26 @@ struct TJsonArenaAllocator
 	T* allocate(size_t Count) { return static_cast<T*>(Arena->Allocate(Count * sizeof(T))); }
 	void deallocate(T* Block, size_t Count) { Arena->Release(Block, Count * sizeof(T)); }
 
+	// The shared pointer's way of destroying the node: its subtree dies in
+	// one release batch.
+	template <typename U>
+	void destroy(U* Object)
+	{
+		if constexpr (TJsonArenaAllocator::HasSubtree<U>)
+		{
+			const bool bOpened = Arena->BeginReleaseBatch();
+			Object->~U();
+			if (bOpened)
+			{
+				Arena->EndReleaseBatch();
+			}
+		}
+		else
+		{
+			Object->~U();
+		}
+	}
+
 	template <typename U>
 	bool operator==(const TJsonArenaAllocator<U>& Other) const
 	{
@@ -98,4 +132,10 @@ struct TJsonArenaAllocator
 	}
 
 	FJsonArena* Arena;
+
+private:
+	// Only the nodes that hold others open a batch: an object, and an array
+	// value (an object value's object is a node of its own).
+	template <typename U>
+	static constexpr bool HasSubtree = std::is_same_v<U, FJsonObject> || std::is_same_v<U, FJsonValueArray>;
 };

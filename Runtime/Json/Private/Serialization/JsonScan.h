@@ -13,7 +13,7 @@
 namespace JsonScan
 {
 	// The first quotation mark or backslash in [Begin, End), or End.
-	inline const TCHAR* FindQuoteOrBackslash(const TCHAR* Begin, const TCHAR* End)
+	[[gnu::always_inline]] inline const TCHAR* FindQuoteOrBackslash(const TCHAR* Begin, const TCHAR* End)
 	{
 		const TCHAR* Cursor = Begin;
 #if defined(__SSE2__)
@@ -39,7 +39,7 @@ namespace JsonScan
 
 	// The first unit in [Begin, End) that is not JSON whitespace (tab, line
 	// feed, carriage return, space), or End.
-	inline const TCHAR* SkipWhitespace(const TCHAR* Begin, const TCHAR* End)
+	[[gnu::always_inline]] inline const TCHAR* SkipWhitespace(const TCHAR* Begin, const TCHAR* End)
 	{
 		const TCHAR* Cursor = Begin;
 		// Most calls find no whitespace at all, or the one space after a colon.
