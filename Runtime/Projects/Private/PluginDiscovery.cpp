@@ -183,18 +183,19 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 	}
 
 	// Parsing is the slow part: every file is read on its own worker, which
-	// also makes the plugin's record (taking the descriptor over); the
-	// records are filed afterwards, in file order.
+	// also makes the plugin's record (taking the descriptor over). Meanwhile
+	// this thread files the records in file order as they become ready, and
+	// lets each slot go once it is filed.
 	struct FLoadSlot
 	{
 		TSharedPtr<FPlugin> Plugin;
 		FText FailReason;
 	};
 	TArray<FLoadSlot> Slots;
-	{
-		FScopedBootTiming Timing(TEXT("PluginDiscovery.Load"));
-		Slots.SetNum(Files.Num());
-		ParallelFor(TEXT("ReadPluginsInDirectory.PF"), Files.Num(), 1, [&Files, &Slots, Type](int32 Index)
+	Slots.SetNum(Files.Num());
+	FScopedBootTiming Timing(TEXT("PluginDiscovery.Load"));
+	ParallelFor(TEXT("ReadPluginsInDirectory.PF"), Files.Num(), 1,
+		[&Files, &Slots, Type](int32 Index)
 		{
 			FLoadSlot& Slot = Slots[Index];
 			FPluginDescriptor Descriptor;
@@ -202,23 +203,22 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 			{
 				Slot.Plugin = MakeShared<FPlugin>(Files[Index], std::move(Descriptor), Type);
 			}
+		},
+		[this, &Files, &Slots, &Plugins, &ChildPlugins](int32 Index)
+		{
+			FLoadSlot& Slot = Slots[Index];
+			if (Slot.Plugin)
+			{
+				RegisterDiscoveredPlugin(Slot.Plugin.ToSharedRef(), Plugins, ChildPlugins, Decisions);
+				Slot.Plugin.Reset();
+			}
+			else
+			{
+				KX_LOG(LogPluginManager, Error, TEXT("Failed to load Plugin (%s); %s"), *FPaths::ConvertRelativePathToFull(Files[Index]),
+					*Slot.FailReason.ToString());
+				Slot.FailReason = FText();
+			}
 		});
-	}
-
-	FScopedBootTiming Timing(TEXT("PluginDiscovery.File"));
-	for (int32 Index = 0; Index < Files.Num(); ++Index)
-	{
-		const FLoadSlot& Slot = Slots[Index];
-		if (Slot.Plugin)
-		{
-			RegisterDiscoveredPlugin(Slot.Plugin.ToSharedRef(), Plugins, ChildPlugins, Decisions);
-		}
-		else
-		{
-			KX_LOG(LogPluginManager, Error, TEXT("Failed to load Plugin (%s); %s"), *FPaths::ConvertRelativePathToFull(Files[Index]),
-				*Slot.FailReason.ToString());
-		}
-	}
 }
 
 void FPluginDiscovery::FindPluginsInDirectory(const FString& Directory, TArray<FString>& OutDescriptorPaths, IPlatformFile& PlatformFile)

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -27,6 +28,8 @@ namespace
 		int32 BatchSize = 1;
 		int32 NumBatches = 0;
 		std::atomic<int32> NextBatch{0};
+		// With an in-order step: one flag an index, set once its body has run.
+		std::atomic<int32>* Done = nullptr;
 		// Workers that may still join, and those running its batches (both
 		// guarded by the pool's lock).
 		int32 OpenSeats = 0;
@@ -35,18 +38,48 @@ namespace
 		// Runs batches until none is left.
 		void Work()
 		{
-			for (;;)
+			while (WorkOneBatch())
 			{
-				const int32 Batch = NextBatch.fetch_add(1, std::memory_order_relaxed);
-				if (Batch >= NumBatches)
+			}
+		}
+
+		// Runs the next batch; false when none was left.
+		bool WorkOneBatch()
+		{
+			const int32 Batch = NextBatch.fetch_add(1, std::memory_order_relaxed);
+			if (Batch >= NumBatches)
+			{
+				return false;
+			}
+			const int32 First = Batch * BatchSize;
+			const int32 Last = std::min(First + BatchSize, Num);
+			for (int32 Index = First; Index < Last; ++Index)
+			{
+				(*Body)(Index);
+				if (Done)
 				{
-					return;
+					Done[Index].store(1, std::memory_order_release);
+					Done[Index].notify_one();
 				}
-				const int32 First = Batch * BatchSize;
-				const int32 Last = std::min(First + BatchSize, Num);
-				for (int32 Index = First; Index < Last; ++Index)
+			}
+			return true;
+		}
+
+		// The calling thread's part with an in-order step: each index's step
+		// as soon as its body is done, a batch of bodies while none is.
+		void WorkInOrder(const std::function<void(int32 Index)>& InOrder)
+		{
+			int32 Next = 0;
+			while (Next < Num)
+			{
+				if (Done[Next].load(std::memory_order_acquire) != 0)
 				{
-					(*Body)(Index);
+					InOrder(Next++);
+				}
+				else if (!WorkOneBatch())
+				{
+					// Its body runs on a worker: nothing is left to take.
+					Done[Next].wait(0, std::memory_order_acquire);
 				}
 			}
 		}
@@ -68,7 +101,10 @@ namespace
 			return *Pool;
 		}
 
-		void Run(FJob& Job, int32 Helpers)
+		// The caller works the job with CallerWork (all of it, or its part
+		// with an in-order step), then waits for the workers that joined.
+		template <typename CallerWorkType>
+		void Run(FJob& Job, int32 Helpers, CallerWorkType CallerWork)
 		{
 			bool bQueued = false;
 			{
@@ -85,7 +121,7 @@ namespace
 			{
 				WorkAvailable.notify_all();
 			}
-			Job.Work();
+			CallerWork();
 			std::unique_lock Lock(Mutex);
 			// No one joins once the caller is done; then wait for those who did.
 			const auto Queued = std::find(Jobs.begin(), Jobs.end(), &Job);
@@ -169,33 +205,60 @@ void ParallelForSettings::SetMaxThreads(int32 Count)
 	MaxThreadsOverride.store(std::max(Count, 0), std::memory_order_relaxed);
 }
 
+namespace
+{
+	void RunParallelFor(int32 Num, int32 MinBatchSize, const std::function<void(int32 Index)>& Body,
+		const std::function<void(int32 Index)>* InOrder, EParallelForFlags Flags)
+	{
+		if (Num <= 0)
+		{
+			return;
+		}
+		const int32 BatchSize = std::max(MinBatchSize, 1);
+		const int32 NumBatches = (Num - 1) / BatchSize + 1;
+		const int32 NumThreads = (static_cast<uint32>(Flags) & static_cast<uint32>(EParallelForFlags::ForceSingleThread)) != 0
+			? 1
+			: std::min(ParallelForSettings::GetMaxThreads(), NumBatches);
+		if (NumThreads <= 1)
+		{
+			for (int32 Index = 0; Index < Num; ++Index)
+			{
+				Body(Index);
+				if (InOrder)
+				{
+					(*InOrder)(Index);
+				}
+			}
+			return;
+		}
+
+		FJob Job;
+		Job.Body = &Body;
+		Job.Num = Num;
+		Job.BatchSize = BatchSize;
+		Job.NumBatches = NumBatches;
+		if (!InOrder)
+		{
+			// The calling thread takes batches too, then waits for the rest.
+			FWorkerPool::Get().Run(Job, NumThreads - 1, [&Job] { Job.Work(); });
+			return;
+		}
+		const std::unique_ptr<std::atomic<int32>[]> Done(new std::atomic<int32>[static_cast<size_t>(Num)]());
+		Job.Done = Done.get();
+		FWorkerPool::Get().Run(Job, NumThreads - 1, [&Job, InOrder] { Job.WorkInOrder(*InOrder); });
+	}
+}
+
 void ParallelFor(const TCHAR* DebugName, int32 Num, int32 MinBatchSize, const std::function<void(int32 Index)>& Body,
 	EParallelForFlags Flags)
 {
 	(void)DebugName;
-	if (Num <= 0)
-	{
-		return;
-	}
-	const int32 BatchSize = std::max(MinBatchSize, 1);
-	const int32 NumBatches = (Num - 1) / BatchSize + 1;
-	const int32 NumThreads = (static_cast<uint32>(Flags) & static_cast<uint32>(EParallelForFlags::ForceSingleThread)) != 0
-		? 1
-		: std::min(ParallelForSettings::GetMaxThreads(), NumBatches);
-	if (NumThreads <= 1)
-	{
-		for (int32 Index = 0; Index < Num; ++Index)
-		{
-			Body(Index);
-		}
-		return;
-	}
+	RunParallelFor(Num, MinBatchSize, Body, nullptr, Flags);
+}
 
-	FJob Job;
-	Job.Body = &Body;
-	Job.Num = Num;
-	Job.BatchSize = BatchSize;
-	Job.NumBatches = NumBatches;
-	// The calling thread takes batches too, then waits for the rest.
-	FWorkerPool::Get().Run(Job, NumThreads - 1);
+void ParallelFor(const TCHAR* DebugName, int32 Num, int32 MinBatchSize, const std::function<void(int32 Index)>& Body,
+	const std::function<void(int32 Index)>& InOrder, EParallelForFlags Flags)
+{
+	(void)DebugName;
+	RunParallelFor(Num, MinBatchSize, Body, &InOrder, Flags);
 }

@@ -23,6 +23,14 @@ enum class EParallelForFlags : uint32
 CORE_API void ParallelFor(const TCHAR* DebugName, int32 Num, int32 MinBatchSize, const std::function<void(int32 Index)>& Body,
 	EParallelForFlags Flags = EParallelForFlags::None);
 
+// The same, and InOrder(Index) once for every index on the calling thread,
+// in rising order, each after Body(Index) has returned (what Body wrote is
+// visible to it). The calling thread runs InOrder for every index that is
+// ready and takes batches of bodies only while none is, so results made in
+// parallel are gathered in order while the rest are still being made.
+CORE_API void ParallelFor(const TCHAR* DebugName, int32 Num, int32 MinBatchSize, const std::function<void(int32 Index)>& Body,
+	const std::function<void(int32 Index)>& InOrder, EParallelForFlags Flags = EParallelForFlags::None);
+
 namespace ParallelForSettings CORE_API
 {
 	// Most threads (the calling one included) one ParallelFor uses; 1 runs

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -176,4 +177,91 @@ TEST(ParallelFor, GoesOnOnTheCallingThreadWhenNoThreadCanStart)
 		GTEST_SKIP() << "cannot limit the number of processes here";
 	}
 	EXPECT_EQ(WEXITSTATUS(Status), 0);
+}
+
+TEST(ParallelFor, InOrderStepSeesEachBodyOnTheCallerInRisingOrder)
+{
+	const std::thread::id Caller = std::this_thread::get_id();
+	struct FCase
+	{
+		int32 Threads;
+		int32 Num;
+		int32 MinBatchSize;
+	};
+	const FCase Cases[] = {{1, 50, 1}, {4, 0, 1}, {4, 1, 1}, {4, 1000, 1}, {4, 999, 7}, {8, 300, 100}};
+	for (const FCase& Case : Cases)
+	{
+		const ScopedMaxThreads Threads(Case.Threads);
+		// Plain values: the step reads what its body wrote without a lock.
+		std::vector<int32> Made(static_cast<size_t>(Case.Num), -1);
+		std::vector<int32> Seen;
+		std::atomic<int32> BodiesOffCaller{0};
+		ParallelFor(TEXT("Test"), Case.Num, Case.MinBatchSize,
+			[&](int32 Index)
+			{
+				// Some bodies take longer, so later ones finish first.
+				if (Index % 5 == 0)
+				{
+					std::this_thread::sleep_for(std::chrono::microseconds(200));
+				}
+				Made[static_cast<size_t>(Index)] = Index * 3;
+				if (std::this_thread::get_id() != Caller)
+				{
+					BodiesOffCaller.fetch_add(1);
+				}
+			},
+			[&](int32 Index)
+			{
+				EXPECT_EQ(std::this_thread::get_id(), Caller);
+				EXPECT_EQ(Made[static_cast<size_t>(Index)], Index * 3) << "index " << Index;
+				Seen.push_back(Index);
+			});
+		ASSERT_EQ(Seen.size(), static_cast<size_t>(Case.Num)) << Case.Threads << " threads, " << Case.Num << " indexes";
+		for (int32 Index = 0; Index < Case.Num; ++Index)
+		{
+			EXPECT_EQ(Seen[static_cast<size_t>(Index)], Index);
+		}
+		if (Case.Threads == 1)
+		{
+			EXPECT_EQ(BodiesOffCaller.load(), 0);
+		}
+	}
+}
+
+TEST(ParallelFor, InOrderStepsOfConcurrentCallsStayApart)
+{
+	const ScopedMaxThreads Threads(4);
+	std::vector<std::thread> Callers;
+	std::atomic<int32> Failures{0};
+	for (int32 Caller = 0; Caller < 3; ++Caller)
+	{
+		Callers.emplace_back([&Failures]
+		{
+			std::vector<int32> Made(200, 0);
+			int32 Expected = 0;
+			ParallelFor(TEXT("Outer"), 200, 1,
+				[&Made](int32 Index)
+				{
+					std::atomic<int32> Inner{0};
+					ParallelFor(TEXT("Inner"), 8, 1, [&Inner](int32) { Inner.fetch_add(1); });
+					Made[static_cast<size_t>(Index)] = Inner.load();
+				},
+				[&](int32 Index)
+				{
+					if (Index != Expected++ || Made[static_cast<size_t>(Index)] != 8)
+					{
+						Failures.fetch_add(1);
+					}
+				});
+			if (Expected != 200)
+			{
+				Failures.fetch_add(1);
+			}
+		});
+	}
+	for (std::thread& Caller : Callers)
+	{
+		Caller.join();
+	}
+	EXPECT_EQ(Failures.load(), 0);
 }
