@@ -309,13 +309,16 @@ void FPluginDiscovery::RegisterDiscoveredPlugin(const TSharedRef<FPlugin>& Plugi
 	KX_LOG(LogPluginManager, Verbose, TEXT("Read plugin descriptor for %s, from %s"), *Plugin->Name,
 		*FPaths::ConvertRelativePathToFull(DescriptorPath));
 
-	TArray<TSharedRef<FPlugin>>* Versions = Plugins.Find(Plugin->Name);
-	if (!Versions || Versions->IsEmpty())
+	// One look-up files a new name and finds an old one.
+	TArray<TSharedRef<FPlugin>>* Versions = &Plugins.FindOrAdd(Plugin->Name);
+	if (Versions->IsEmpty())
 	{
-		Plugins.FindOrAdd(Plugin->Name).Add(Plugin);
+		Versions->Add(Plugin);
 		if (Decisions)
 		{
-			Decisions->VersionChosen(*Plugin, TEXT("the only version found"));
+			// Said of almost every plugin: one text for all of them.
+			static const FString OnlyVersion(TEXT("the only version found"));
+			Decisions->VersionChosen(*Plugin, OnlyVersion);
 		}
 		return;
 	}
