@@ -8,7 +8,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -20,39 +20,107 @@ namespace
 	// ToString can read them under a shared lock while other threads add names.
 	constexpr uint32 NumShards = 32;
 
-	// Texts compare and hash ignoring ASCII case, so a name is looked up as
-	// it is spelled, with no folded copy of it.
-	struct FIgnoreCaseHash
+	bool EqualsIgnoringCase(std::u16string_view A, const FString& B)
 	{
-		using is_transparent = void;
-		size_t operator()(std::u16string_view Text) const { return HashIgnoreCase(Text.data(), static_cast<int32>(Text.size())); }
-	};
-	struct FIgnoreCaseEqual
-	{
-		using is_transparent = void;
-		bool operator()(std::u16string_view A, std::u16string_view B) const
+		if (A.size() != static_cast<size_t>(B.Len()))
 		{
-			if (A.size() != B.size())
+			return false;
+		}
+		const TCHAR* const Stored = *B;
+		for (size_t Index = 0; Index < A.size(); ++Index)
+		{
+			if (FChar::ToLower(A[Index]) != FChar::ToLower(Stored[Index]))
 			{
 				return false;
 			}
-			for (size_t Index = 0; Index < A.size(); ++Index)
-			{
-				if (FChar::ToLower(A[Index]) != FChar::ToLower(B[Index]))
-				{
-					return false;
-				}
-			}
-			return true;
 		}
-	};
+		return true;
+	}
 
+	// One shard: the names in the order they came, and an open-addressing
+	// table over them. A slot keeps the name's hash beside its place, so a
+	// probe reads one flat array and looks at a name's text only when the
+	// hashes agree, and growing the table never touches the texts (a table of
+	// linked nodes would chase a pointer for every name on every probe and
+	// every rehash).
 	struct FNameShard
 	{
+		struct FSlot
+		{
+			uint32 Hash = 0;
+			// The place in Entries plus one; 0 marks an empty slot.
+			uint32 PlacePlusOne = 0;
+		};
+
 		std::shared_mutex Mutex;
 		std::deque<FString> Entries;
-		// Keyed by the first spelling.
-		std::unordered_map<std::u16string, uint32, FIgnoreCaseHash, FIgnoreCaseEqual> IndexByText;
+		std::vector<FSlot> Slots;
+		uint32 NumSlotsUsed = 0;
+
+		// The shard is picked with the low bits of the hash: the slot with the rest.
+		static uint32 FirstProbe(uint32 Hash) { return Hash / NumShards; }
+
+		// The place of the name, or -1 when the shard does not have it.
+		int64 Find(std::u16string_view Text, uint32 Hash) const
+		{
+			if (Slots.empty())
+			{
+				return -1;
+			}
+			const uint32 Mask = static_cast<uint32>(Slots.size()) - 1;
+			for (uint32 Probe = FirstProbe(Hash) & Mask;; Probe = (Probe + 1) & Mask)
+			{
+				const FSlot& Slot = Slots[Probe];
+				if (Slot.PlacePlusOne == 0)
+				{
+					return -1;
+				}
+				if (Slot.Hash == Hash && EqualsIgnoringCase(Text, Entries[Slot.PlacePlusOne - 1]))
+				{
+					return Slot.PlacePlusOne - 1;
+				}
+			}
+		}
+
+		// Files a name the shard does not have yet; gives its place.
+		uint32 Add(std::u16string_view Text, uint32 Hash)
+		{
+			// At most half full, so probes stay short.
+			if ((NumSlotsUsed + 1) * 2 > Slots.size())
+			{
+				Grow();
+			}
+			const uint32 Place = static_cast<uint32>(Entries.size());
+			Entries.emplace_back(static_cast<int32>(Text.size()), Text.data());
+			Insert(Hash, Place + 1);
+			++NumSlotsUsed;
+			return Place;
+		}
+
+	private:
+		void Insert(uint32 Hash, uint32 PlacePlusOne)
+		{
+			const uint32 Mask = static_cast<uint32>(Slots.size()) - 1;
+			uint32 Probe = FirstProbe(Hash) & Mask;
+			while (Slots[Probe].PlacePlusOne != 0)
+			{
+				Probe = (Probe + 1) & Mask;
+			}
+			Slots[Probe] = FSlot{Hash, PlacePlusOne};
+		}
+
+		void Grow()
+		{
+			std::vector<FSlot> Old = std::move(Slots);
+			Slots.assign(Old.empty() ? 64 : Old.size() * 2, FSlot());
+			for (const FSlot& Slot : Old)
+			{
+				if (Slot.PlacePlusOne != 0)
+				{
+					Insert(Slot.Hash, Slot.PlacePlusOne);
+				}
+			}
+		}
 	};
 
 	struct FNameTable
@@ -74,25 +142,28 @@ namespace
 			{
 				return 0;
 			}
+			// Texts hash and compare ignoring ASCII case, so a name is looked up
+			// as it is spelled, with no folded copy of it.
 			const std::u16string_view Key(Text, static_cast<size_t>(Length));
-			const uint32 ShardIndex = static_cast<uint32>(FIgnoreCaseHash()(Key) % NumShards);
+			const uint32 Hash = HashIgnoreCase(Text, Length);
+			const uint32 ShardIndex = Hash % NumShards;
 			FNameShard& Shard = Shards[ShardIndex];
 			{
 				std::shared_lock Lock(Shard.Mutex);
-				const auto Found = Shard.IndexByText.find(Key);
-				if (Found != Shard.IndexByText.end())
+				const int64 Place = Shard.Find(Key, Hash);
+				if (Place >= 0)
 				{
-					return Found->second;
+					return static_cast<uint32>(Place) * NumShards + ShardIndex;
 				}
 			}
 			std::unique_lock Lock(Shard.Mutex);
-			const uint32 Index = static_cast<uint32>(Shard.Entries.size()) * NumShards + ShardIndex;
-			const auto [Where, bAdded] = Shard.IndexByText.try_emplace(std::u16string(Key), Index);
-			if (bAdded)
+			// Another thread may have added it between the two locks.
+			int64 Place = Shard.Find(Key, Hash);
+			if (Place < 0)
 			{
-				Shard.Entries.emplace_back(Length, Text);
+				Place = Shard.Add(Key, Hash);
 			}
-			return Where->second;
+			return static_cast<uint32>(Place) * NumShards + ShardIndex;
 		}
 
 		FString Get(uint32 Index)

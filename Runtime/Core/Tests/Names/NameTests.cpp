@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -72,4 +74,25 @@ TEST(NameTest, ConcurrentCreationAgreesOnEveryName)
 	// Whichever thread won, the name reads back in one of the spellings used.
 	const std::string Spelled = FName(TEXT("kxconcurrent_7")).ToString().ToUtf8();
 	EXPECT_TRUE(Spelled == "KxConcurrent_7" || Spelled == "KXCONCURRENT_7") << Spelled;
+}
+
+TEST(NameTest, ManyNamesKeepTheirIndexAndFirstSpelling)
+{
+	// Enough names to make every shard's table grow several times.
+	constexpr int32 Count = 20000;
+	std::vector<uint32> Indices;
+	for (int32 Index = 0; Index < Count; ++Index)
+	{
+		Indices.push_back(FName(FString::Printf(TEXT("KxMany_%d_Name"), Index)).GetComparisonIndex());
+	}
+	for (int32 Index = 0; Index < Count; ++Index)
+	{
+		const FName Again(FString::Printf(TEXT("KXMANY_%d_NAME"), Index));
+		ASSERT_EQ(Again.GetComparisonIndex(), Indices[Index]) << Index;
+		ASSERT_EQ(Again.ToString().ToUtf8(), "KxMany_" + std::to_string(Index) + "_Name");
+	}
+	std::vector<uint32> Sorted = Indices;
+	std::sort(Sorted.begin(), Sorted.end());
+	EXPECT_EQ(std::adjacent_find(Sorted.begin(), Sorted.end()), Sorted.end());
+	EXPECT_EQ(std::find(Sorted.begin(), Sorted.end(), 0u), Sorted.end());
 }
