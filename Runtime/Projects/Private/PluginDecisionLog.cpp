@@ -2,6 +2,7 @@
 
 #include "Plugin.h"
 
+#include <algorithm>
 #include <atomic>
 #include <unordered_map>
 
@@ -126,13 +127,25 @@ FPluginDecisionLog::FPending* FPluginDecisionLog::FindPending(const FPluginDecis
 {
 	if (Entry)
 	{
-		if (FPending* Found = Pending.Find(IndexOf(*Entry)))
+		const size_t Index = static_cast<size_t>(IndexOf(*Entry));
+		if (Index < PendingByEntry.size() && PendingByEntry[Index] != INDEX_NONE)
 		{
-			return Found;
+			return &Pending[PendingByEntry[Index]];
 		}
 	}
 	// Noted before its entry was made (when discovery did not make one).
 	return PendingByName.IsEmpty() ? nullptr : PendingByName.Find(Name);
+}
+
+void FPluginDecisionLog::AddPending(const FPluginDecision& Entry, FPending&& Selected)
+{
+	const size_t Index = static_cast<size_t>(IndexOf(Entry));
+	if (PendingByEntry.size() <= Index)
+	{
+		PendingByEntry.resize(std::max(Index + 1, static_cast<size_t>(Record.Plugins.Num())), INDEX_NONE);
+	}
+	PendingByEntry[Index] = Pending.Num();
+	Pending.Add(std::move(Selected));
 }
 
 TArray<FString> FPluginDecisionLog::SpellChain(int32 Walk, int32 Link) const
@@ -320,6 +333,7 @@ void FPluginDecisionLog::RememberEntry(const TArray<TSharedRef<FPlugin>>& Versio
 void FPluginDecisionLog::BeginPass(const TSet<FString>& ConsideredNames)
 {
 	Pending.Empty();
+	PendingByEntry.clear();
 	PendingByName.Empty();
 	WalkChains.Empty();
 	Needs.Empty();
@@ -404,7 +418,7 @@ void FPluginDecisionLog::NoteWalk(const FPluginRequestOrigin& Origin, FPluginWal
 											: FPending{OriginOfStep(Origin, {}, true), false, ChainsIndex, Step.Link};
 			if (Entry)
 			{
-				Pending.Add(IndexOf(*Entry), std::move(Selected));
+				AddPending(*Entry, std::move(Selected));
 			}
 			else
 			{
@@ -582,27 +596,44 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 		{
 			continue;
 		}
-		// Without needers of its own, the plugin above it in its chain.
-		FString NeededBy;
-		if (!Entry.NeededBy.IsEmpty())
+		// The request's phrase (none for a dependency), then who needs it:
+		// without needers of its own, the plugin above it in its chain.
+		// Written in one go, into a string sized for it.
+		const bool bAsDependency = Entry.State == EPluginDecisionState::EnabledAsDependency;
+		const TArray<FString>& Chain = Entry.Origin.Chain;
+		const FString* Above = Entry.NeededBy.IsEmpty() && Chain.Num() >= 2 ? &Chain[Chain.Num() - 2] : nullptr;
+		if (bAsDependency)
 		{
-			NeededBy = TEXT("needed by ") + JoinNames(Entry.NeededBy, TEXT(", "));
-		}
-		else if (Entry.Origin.Chain.Num() >= 2)
-		{
-			NeededBy = TEXT("needed by ") + Entry.Origin.Chain[Entry.Origin.Chain.Num() - 2];
-		}
-		if (Entry.State == EPluginDecisionState::EnabledAsDependency)
-		{
-			Entry.Reason = NeededBy;
+			Entry.Reason.Reset();
 		}
 		else
 		{
 			Entry.Reason = RequestPhrase(Entry.Origin);
-			if (!NeededBy.IsEmpty())
+		}
+		if (Entry.NeededBy.IsEmpty() && !Above)
+		{
+			continue;
+		}
+		const TCHAR* const Lead = bAsDependency ? TEXT("needed by ") : TEXT("; needed by ");
+		int32 Length = Entry.Reason.Len() + FCString::Strlen(Lead);
+		for (const FString& Name : Entry.NeededBy)
+		{
+			Length += Name.Len() + 2;
+		}
+		Entry.Reason.Reserve(Length + (Above ? Above->Len() : 0));
+		Entry.Reason += Lead;
+		if (Above)
+		{
+			Entry.Reason += *Above;
+			continue;
+		}
+		for (int32 Index = 0; Index < Entry.NeededBy.Num(); ++Index)
+		{
+			if (Index > 0)
 			{
-				Entry.Reason += TEXT("; ") + NeededBy;
+				Entry.Reason += TEXT(", ");
 			}
+			Entry.Reason += Entry.NeededBy[Index];
 		}
 	}
 	for (const FDisableRequest& Request : DisableRequests)

@@ -139,6 +139,7 @@ private:
 	int32 IndexOf(const FPluginDecision& Entry) const { return static_cast<int32>(&Entry - Record.Plugins.GetData()); }
 	// The pending origin of the plugin whose entry is Entry (null when it has none yet).
 	FPending* FindPending(const FPluginDecision* Entry, const FString& Name);
+	void AddPending(const FPluginDecision& Entry, FPending&& Selected);
 	// The names from a kept walk's first reference down to Link.
 	TArray<FString> SpellChain(int32 Walk, int32 Link) const;
 	// Whether the record holds exactly one entry per filed name, in the map's order.
@@ -171,7 +172,10 @@ private:
 		TArray<FPluginChainLink> Links;
 	};
 	TArray<FWalkChains> WalkChains;
-	TMap<int32, FPending> Pending;
+	// In the order noted; found through the entry's index (INDEX_NONE: none),
+	// which every walk step and every marked plugin looks up.
+	TArray<FPending> Pending;
+	std::vector<int32> PendingByEntry;
 	TMap<FString, FPending> PendingByName;
 	// Settled, and let go, by EndPass.
 	TArray<FPluginNeed> Needs;

@@ -206,9 +206,42 @@ namespace
 	}
 }
 
+namespace PluginWalk
+{
+	// The walk of ResolvePluginForTarget, keeping what it resolves as a list:
+	// each name is queued once, so no plugin is resolved twice, and no map
+	// is built that the caller only copies from.
+	bool ResolveInOrder(const FPluginReferenceDescriptor& FirstReference, const FPluginResolutionTarget& Target, FPluginMap& Plugins,
+		const FSelectedPlugins& SelectedPlugins, TArray<FPlugin*>& OutResolved, FPluginResolutionFailure& OutFailure, FPluginWalkNotes* OutNotes);
+}
+
 bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, const FPluginResolutionTarget& Target,
 	FPluginMap& Plugins, const FSelectedPlugins& SelectedPlugins, FSelectedPlugins& OutResolved,
 	FPluginResolutionFailure& OutFailure, FPluginWalkNotes* OutNotes)
+{
+	TArray<FPlugin*> Resolved;
+	const bool bResolved = PluginWalk::ResolveInOrder(FirstReference, Target, Plugins, SelectedPlugins, Resolved, OutFailure, OutNotes);
+	for (FPlugin* Plugin : Resolved)
+	{
+		OutResolved.Add(Plugin->Name, Plugin);
+	}
+	return bResolved;
+}
+
+bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, const FPluginResolutionTarget& Target,
+	FPluginMap& Plugins, FSelectedPlugins& SelectedPlugins, FPluginResolutionFailure& OutFailure)
+{
+	TArray<FPlugin*> Resolved;
+	const bool bResolved = PluginWalk::ResolveInOrder(FirstReference, Target, Plugins, SelectedPlugins, Resolved, OutFailure, nullptr);
+	for (FPlugin* Plugin : Resolved)
+	{
+		SelectedPlugins.Add(Plugin->Name, Plugin);
+	}
+	return bResolved;
+}
+
+bool PluginWalk::ResolveInOrder(const FPluginReferenceDescriptor& FirstReference, const FPluginResolutionTarget& Target, FPluginMap& Plugins,
+	const FSelectedPlugins& SelectedPlugins, TArray<FPlugin*>& OutResolved, FPluginResolutionFailure& OutFailure, FPluginWalkNotes* OutNotes)
 {
 	if (FPlugin* const* Selected = SelectedPlugins.Find(FirstReference.Name))
 	{
@@ -457,7 +490,7 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 			}
 		}
 
-		OutResolved.Add(Plugin->Name, Plugin);
+		OutResolved.Add(Plugin);
 		if (OutNotes)
 		{
 			FPluginWalkStep& Step = OutNotes->Steps.AddDefaulted_GetRef();
@@ -466,19 +499,6 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 		}
 	}
 	return true;
-}
-
-bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, const FPluginResolutionTarget& Target,
-	FPluginMap& Plugins, FSelectedPlugins& SelectedPlugins, FPluginResolutionFailure& OutFailure)
-{
-	FSelectedPlugins Resolved;
-	const bool bResolved = ResolvePluginForTarget(FirstReference, Target, Plugins, SelectedPlugins, Resolved, OutFailure);
-	// The walk's own map goes away: its names move over.
-	for (auto& Entry : Resolved)
-	{
-		SelectedPlugins.Add(std::move(Entry.Key), Entry.Value);
-	}
-	return bResolved;
 }
 
 bool FPluginEnabling::AskToDownloadMissingPlugin(const FString& PluginName, const FString& MarketplaceURL)
@@ -545,21 +565,20 @@ bool FPluginEnabling::EnableRequest(const FPluginReferenceDescriptor& FirstRefer
 	// below, it and what it pulled in stay disabled in this run too, not only
 	// from the next start; and the selection keeps the order in which the
 	// successful requests added their plugins.
-	FSelectedPlugins Resolved;
+	TArray<FPlugin*> Resolved;
 	FPluginResolutionFailure Failure;
 	FPluginWalkNotes Notes;
 	Notes.RequestPhrase = WalkRequestPhrase(Origin);
-	const bool bResolved = ResolvePluginForTarget(FirstReference, Target, Plugins, SelectedPlugins, Resolved, Failure, Decisions ? &Notes : nullptr);
+	const bool bResolved = PluginWalk::ResolveInOrder(FirstReference, Target, Plugins, SelectedPlugins, Resolved, Failure, Decisions ? &Notes : nullptr);
 	if (Decisions)
 	{
 		Decisions->NoteWalk(Origin, Notes, bResolved);
 	}
 	if (bResolved)
 	{
-		// The walk's own map goes away: its names move over.
-		for (auto& Entry : Resolved)
+		for (FPlugin* Plugin : Resolved)
 		{
-			SelectedPlugins.Add(std::move(Entry.Key), Entry.Value);
+			SelectedPlugins.Add(Plugin->Name, Plugin);
 		}
 		return true;
 	}

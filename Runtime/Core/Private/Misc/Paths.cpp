@@ -387,7 +387,14 @@ TArray<FString> FPaths::GetExtensionDirs(const FString& BaseDir, const FString& 
 
 FString FPaths::CombineViews(const std::u16string_view* Paths, int32 Count)
 {
+	// Sized once: the pieces and a separator between each two.
+	size_t Length = static_cast<size_t>(Count);
+	for (int32 Index = 0; Index < Count; ++Index)
+	{
+		Length += Paths[Index].size();
+	}
 	FString Result;
+	Result.Reserve(static_cast<int32>(Length));
 	for (int32 Index = 0; Index < Count; ++Index)
 	{
 		const std::u16string_view Piece = Paths[Index];

@@ -77,12 +77,12 @@ public:
 
 	ValueType& FindOrAdd(const KeyType& Key)
 	{
-		const int32 Existing = Table.FindSlot(Key);
+		const uint32 Hash = TMapKeyFuncs<KeyType, ValueType>::GetKeyHash(Key);
+		const int32 Existing = Table.FindSlotByHash(Key, Hash);
 		if (Existing != INDEX_NONE)
 		{
 			return Table.At(Existing).Value;
 		}
-		const uint32 Hash = TMapKeyFuncs<KeyType, ValueType>::GetKeyHash(Key);
 		return Table.At(Table.AddNew(Hash, Key, ValueType())).Value;
 	}
 
@@ -193,11 +193,23 @@ public:
 	// Adds the element unless an equal one is there; returns whether it was added.
 	bool Add(const ElementType& Element)
 	{
-		if (Table.FindSlot(Element) != INDEX_NONE)
+		// Hashed once: for the lookup and for the new slot.
+		const uint32 Hash = TSetKeyFuncs<ElementType>::GetKeyHash(Element);
+		if (Table.FindSlotByHash(Element, Hash) != INDEX_NONE)
 		{
 			return false;
 		}
-		Table.AddNew(TSetKeyFuncs<ElementType>::GetKeyHash(Element), Element);
+		Table.AddNew(Hash, Element);
+		return true;
+	}
+	bool Add(ElementType&& Element)
+	{
+		const uint32 Hash = TSetKeyFuncs<ElementType>::GetKeyHash(Element);
+		if (Table.FindSlotByHash(Element, Hash) != INDEX_NONE)
+		{
+			return false;
+		}
+		Table.AddNew(Hash, std::move(Element));
 		return true;
 	}
 	bool Contains(const ElementType& Element) const { return Table.FindSlot(Element) != INDEX_NONE; }
