@@ -2,11 +2,20 @@
 
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
 
 #include <typeinfo>
 
 namespace
 {
+	// A reader of a text that outlives it, read in place.
+	class FTextInPlaceReader : public TJsonReader<TCHAR>
+	{
+	public:
+		explicit FTextInPlaceReader(const FString& Text) { SetText(*Text, *Text + Text.Len()); }
+	};
+
 	// The string value's own text, when the value is the document model's
 	// own string (a kind derived from it may read otherwise, so it is asked).
 	const FString* OwnText(const FJsonValue& Value)
@@ -71,6 +80,20 @@ namespace
 	}
 }
 
+bool DescriptorJson::ReadJsonObject(const FString& Text, TSharedPtr<FJsonObject>& OutObject, FString* OutErrorText)
+{
+	const TSharedRef<TJsonReader<TCHAR>> Reader = MakeShared<FTextInPlaceReader>(Text);
+	if (!FJsonSerializer::ReadObject(Reader, OutObject) || !OutObject.IsValid())
+	{
+		if (OutErrorText)
+		{
+			*OutErrorText = Reader->GetErrorText();
+		}
+		return false;
+	}
+	return true;
+}
+
 bool DescriptorJson::IsPlainName(const FString& Name)
 {
 	for (const TCHAR C : Name)
@@ -86,7 +109,35 @@ bool DescriptorJson::IsPlainName(const FString& Name)
 
 bool DescriptorJson::TryGetStringArray(const FJsonValue* Value, TArray<FString>& OutArray)
 {
-	return Value && Value->TryGetStringArray(OutArray);
+	// FJsonValue::TryGetStringArray's rule, with the document model's own
+	// strings copied where they are instead of through a virtual read each.
+	const TArray<TSharedPtr<FJsonValue>>* Items = nullptr;
+	if (!Value || !Value->TryGetArray(Items))
+	{
+		return false;
+	}
+	TArray<FString> Strings;
+	Strings.Reserve(Items->Num());
+	for (const TSharedPtr<FJsonValue>& Item : *Items)
+	{
+		if (!Item)
+		{
+			return false;
+		}
+		if (const FString* Text = OwnText(*Item))
+		{
+			Strings.Add(*Text);
+			continue;
+		}
+		FString Text;
+		if (!Item->TryGetString(Text))
+		{
+			return false;
+		}
+		Strings.Add(std::move(Text));
+	}
+	OutArray = std::move(Strings);
+	return true;
 }
 
 const FJsonValue* DescriptorJson::FindField(const FJsonObject& Object, const TCHAR* Key)

@@ -37,6 +37,11 @@ namespace DescriptorJson PROJECTS_API
 	// small, deeply nested file could otherwise ask for gigabytes.
 	constexpr int64 MaxWrittenUnits = 4 * MaxDescriptorFileSize;
 
+	// Reads Text as one JSON object. The text is read where it is (a string
+	// reader would copy it first); on failure OutErrorText, when given, gets
+	// the reader's error text and OutObject is not to be used.
+	bool ReadJsonObject(const FString& Text, TSharedPtr<FJsonObject>& OutObject, FString* OutErrorText);
+
 	// Whether Name is empty or only ASCII letters, digits and underscores: a
 	// name that becomes part of a path (a module's library, a localization
 	// folder) can then never leave the folder it is looked up in.
@@ -146,26 +151,55 @@ namespace DescriptorJson PROJECTS_API
 	// Writes true under Key when bValue is set, or removes Key.
 	void SetTrueOrRemove(FJsonObject& Object, const TCHAR* Key, bool bValue);
 
-	// The value of the enumeration (numbered 0 to Max - 1) whose name is the
-	// whole text, compared ignoring case; Max when none matches or Text is null.
-	template <typename EnumType>
-	EnumType ParseEnumName(const TCHAR* Text, EnumType Max, const TCHAR* (*ToString)(EnumType))
+	// Whether the null-terminated Text is Name ignoring ASCII case, as
+	// FGenericPlatformStricmp::Stricmp compares: the compare stops at the
+	// first unit that differs, so a text shorter than Name ends it at its
+	// terminator. Inline, as the readers compare every enumeration text
+	// against several names.
+	inline bool EqualsNameIgnoreCase(const TCHAR* Text, const TCHAR* Name)
+	{
+		for (;; ++Text, ++Name)
+		{
+			const TCHAR A = FChar::ToLower(*Text);
+			if (A != FChar::ToLower(*Name))
+			{
+				return false;
+			}
+			if (A == 0)
+			{
+				return true;
+			}
+		}
+	}
+
+	// The value of the enumeration whose name, from the table of its names
+	// (value 0 first), is the whole text, compared ignoring case; the count
+	// of names (the enumeration's Max) when none matches or Text is null.
+	template <typename EnumType, int32 NumNames>
+	EnumType ParseEnumName(const TCHAR* Text, const TCHAR* const (&Names)[NumNames])
 	{
 		if (Text == nullptr)
 		{
-			return Max;
+			return static_cast<EnumType>(NumNames);
 		}
-		for (int32 Index = 0; Index < static_cast<int32>(Max); ++Index)
+		const TCHAR First = FChar::ToLower(Text[0]);
+		for (int32 Index = 0; Index < NumNames; ++Index)
 		{
-			const EnumType Value = static_cast<EnumType>(Index);
-			const TCHAR* Name = ToString(Value);
 			// Most names differ in their first letter; the whole compare is for the others.
-			if (FChar::ToLower(Name[0]) == FChar::ToLower(Text[0]) && FGenericPlatformStricmp::Stricmp(Text, Name) == 0)
+			if (FChar::ToLower(Names[Index][0]) == First && EqualsNameIgnoreCase(Text, Names[Index]))
 			{
-				return Value;
+				return static_cast<EnumType>(Index);
 			}
 		}
-		return Max;
+		return static_cast<EnumType>(NumNames);
+	}
+
+	// The name of the value in the enumeration's table of names; null out of
+	// range, negative values included.
+	template <typename EnumType, int32 NumNames>
+	const TCHAR* EnumName(EnumType Value, const TCHAR* const (&Names)[NumNames])
+	{
+		return static_cast<uint32>(Value) < static_cast<uint32>(NumNames) ? Names[static_cast<uint32>(Value)] : nullptr;
 	}
 
 	// The text an enumeration value is written with: its name, or "" when it

@@ -2,30 +2,23 @@
 
 #include "Descriptors/DescriptorJson.h"
 
+namespace
+{
+	// The names of the host types, in the order of their values.
+	constexpr const TCHAR* HostTypeNames[] = {
+		TEXT("Runtime"), TEXT("RuntimeNoCommandlet"), TEXT("RuntimeAndProgram"), TEXT("CookedOnly"), TEXT("UncookedOnly"),
+		TEXT("Developer"), TEXT("DeveloperTool"), TEXT("Editor"), TEXT("EditorNoCommandlet"), TEXT("EditorAndProgram"),
+		TEXT("Program"), TEXT("ServerOnly"), TEXT("ClientOnly"), TEXT("ClientOnlyNoCommandlet")
+	};
+	static_assert(sizeof(HostTypeNames) / sizeof(HostTypeNames[0]) == EHostType::Max, "a name for every value");
+}
+
 EHostType::Type EHostType::FromString(const TCHAR* Text)
 {
-	return DescriptorJson::ParseEnumName<Type>(Text, Max, &ToString);
+	return DescriptorJson::ParseEnumName<Type>(Text, HostTypeNames);
 }
 
 const TCHAR* EHostType::ToString(Type Value)
 {
-	switch (Value)
-	{
-	case Runtime: return TEXT("Runtime");
-	case RuntimeNoCommandlet: return TEXT("RuntimeNoCommandlet");
-	case RuntimeAndProgram: return TEXT("RuntimeAndProgram");
-	case CookedOnly: return TEXT("CookedOnly");
-	case UncookedOnly: return TEXT("UncookedOnly");
-	case Developer: return TEXT("Developer");
-	case DeveloperTool: return TEXT("DeveloperTool");
-	case Editor: return TEXT("Editor");
-	case EditorNoCommandlet: return TEXT("EditorNoCommandlet");
-	case EditorAndProgram: return TEXT("EditorAndProgram");
-	case Program: return TEXT("Program");
-	case ServerOnly: return TEXT("ServerOnly");
-	case ClientOnly: return TEXT("ClientOnly");
-	case ClientOnlyNoCommandlet: return TEXT("ClientOnlyNoCommandlet");
-	case Max: break;
-	}
-	return nullptr;
+	return DescriptorJson::EnumName(Value, HostTypeNames);
 }

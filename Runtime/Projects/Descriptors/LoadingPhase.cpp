@@ -2,26 +2,22 @@
 
 #include "Descriptors/DescriptorJson.h"
 
+namespace
+{
+	// The names of the loading phases, in the order of their values.
+	constexpr const TCHAR* LoadingPhaseNames[] = {
+		TEXT("EarliestPossible"), TEXT("PostConfigInit"), TEXT("PostSplashScreen"), TEXT("PreEarlyLoadingScreen"),
+		TEXT("PreLoadingScreen"), TEXT("PreDefault"), TEXT("Default"), TEXT("PostDefault"), TEXT("PostEngineInit"), TEXT("None")
+	};
+	static_assert(sizeof(LoadingPhaseNames) / sizeof(LoadingPhaseNames[0]) == ELoadingPhase::Max, "a name for every value");
+}
+
 ELoadingPhase::Type ELoadingPhase::FromString(const TCHAR* Text)
 {
-	return DescriptorJson::ParseEnumName<Type>(Text, Max, &ToString);
+	return DescriptorJson::ParseEnumName<Type>(Text, LoadingPhaseNames);
 }
 
 const TCHAR* ELoadingPhase::ToString(Type Value)
 {
-	switch (Value)
-	{
-	case EarliestPossible: return TEXT("EarliestPossible");
-	case PostConfigInit: return TEXT("PostConfigInit");
-	case PostSplashScreen: return TEXT("PostSplashScreen");
-	case PreEarlyLoadingScreen: return TEXT("PreEarlyLoadingScreen");
-	case PreLoadingScreen: return TEXT("PreLoadingScreen");
-	case PreDefault: return TEXT("PreDefault");
-	case Default: return TEXT("Default");
-	case PostDefault: return TEXT("PostDefault");
-	case PostEngineInit: return TEXT("PostEngineInit");
-	case None: return TEXT("None");
-	case Max: break;
-	}
-	return nullptr;
+	return DescriptorJson::EnumName(Value, LoadingPhaseNames);
 }

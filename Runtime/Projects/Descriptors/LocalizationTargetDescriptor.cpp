@@ -11,6 +11,12 @@ using DescriptorJson::FMessage;
 
 namespace
 {
+	// The names of the loading policies, in the order of their values.
+	constexpr const TCHAR* LoadingPolicyNames[] = {
+		TEXT("Never"), TEXT("Always"), TEXT("Editor"), TEXT("Game"), TEXT("PropertyNames"), TEXT("ToolTips")
+	};
+	static_assert(sizeof(LoadingPolicyNames) / sizeof(LoadingPolicyNames[0]) == ELocalizationTargetDescriptorLoadingPolicy::Max, "a name for every value");
+
 	// Every message of this record (namespace "LocalizationDescriptor").
 	const FMessage TargetWithoutAName{TEXT("LocalizationDescriptor"), TEXT("TargetWithoutAName"),
 		TEXT("Found a 'Localization Target' entry with a missing 'Name' field")};
@@ -39,22 +45,12 @@ namespace
 
 ELocalizationTargetDescriptorLoadingPolicy::Type ELocalizationTargetDescriptorLoadingPolicy::FromString(const TCHAR* Text)
 {
-	return DescriptorJson::ParseEnumName<Type>(Text, Max, &ToString);
+	return DescriptorJson::ParseEnumName<Type>(Text, LoadingPolicyNames);
 }
 
 const TCHAR* ELocalizationTargetDescriptorLoadingPolicy::ToString(Type Value)
 {
-	switch (Value)
-	{
-	case Never: return TEXT("Never");
-	case Always: return TEXT("Always");
-	case Editor: return TEXT("Editor");
-	case Game: return TEXT("Game");
-	case PropertyNames: return TEXT("PropertyNames");
-	case ToolTips: return TEXT("ToolTips");
-	case Max: break;
-	}
-	return nullptr;
+	return DescriptorJson::EnumName(Value, LoadingPolicyNames);
 }
 
 FLocalizationTargetDescriptor::FLocalizationTargetDescriptor(FString InName, ELocalizationTargetDescriptorLoadingPolicy::Type InLoadingPolicy)

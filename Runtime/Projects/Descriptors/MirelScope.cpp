@@ -1,6 +1,6 @@
 #include "Descriptors/MirelScope.h"
 
-#include "Containers/CString.h"
+#include "Descriptors/DescriptorJson.h"
 
 TOptional<EMirelScope::Type> EMirelScope::FromString(const TCHAR* Text)
 {
@@ -10,7 +10,7 @@ TOptional<EMirelScope::Type> EMirelScope::FromString(const TCHAR* Text)
 	}
 	for (const Type Value : {InternalAPI, PublicAPI, User})
 	{
-		if (FGenericPlatformStricmp::Stricmp(Text, ToString(Value)) == 0)
+		if (DescriptorJson::EqualsNameIgnoreCase(Text, ToString(Value)))
 		{
 			return Value;
 		}

@@ -5,7 +5,6 @@
 #include "Dom/JsonValue.h"
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
-#include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
 
@@ -54,10 +53,10 @@ namespace
 	TSharedPtr<FJsonObject> ReadDescriptorText(const FString& Text, FText* OutFailReason)
 	{
 		TSharedPtr<FJsonObject> Object;
-		const TSharedRef<TJsonReader<TCHAR>> Reader = MakeShared<FJsonStringReader>(Text);
-		if (!FJsonSerializer::ReadObject(Reader, Object) || !Object.IsValid())
+		FString ErrorText;
+		if (!DescriptorJson::ReadJsonObject(Text, Object, OutFailReason ? &ErrorText : nullptr))
 		{
-			DescriptorJson::Fail(OutFailReason, FailedToReadDescriptorFile, FText::FromString(Reader->GetErrorText()));
+			DescriptorJson::Fail(OutFailReason, FailedToReadDescriptorFile, FText::FromString(ErrorText));
 			return nullptr;
 		}
 		return Object;

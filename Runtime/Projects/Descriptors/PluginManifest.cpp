@@ -4,8 +4,6 @@
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "Misc/FileHelper.h"
-#include "Serialization/JsonReader.h"
-#include "Serialization/JsonSerializer.h"
 
 using DescriptorJson::FMessage;
 
@@ -33,10 +31,10 @@ bool FPluginManifest::Load(const FString& FileName, FText& OutFailReason)
 	}
 
 	TSharedPtr<FJsonObject> Object;
-	const TSharedRef<TJsonReader<TCHAR>> Reader = MakeShared<FJsonStringReader>(FileContents);
-	if (!FJsonSerializer::ReadObject(Reader, Object) || !Object.IsValid())
+	FString ErrorText;
+	if (!DescriptorJson::ReadJsonObject(FileContents, Object, &ErrorText))
 	{
-		return DescriptorJson::Fail(&OutFailReason, FailedToReadDescriptorFile, FText::FromString(Reader->GetErrorText()));
+		return DescriptorJson::Fail(&OutFailReason, FailedToReadDescriptorFile, FText::FromString(ErrorText));
 	}
 
 	return Read(*Object, OutFailReason);

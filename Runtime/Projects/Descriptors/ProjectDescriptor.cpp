@@ -9,8 +9,6 @@
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "ProjectSavingGate.h"
-#include "Serialization/JsonReader.h"
-#include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
 
 using DescriptorJson::FMessage;
@@ -110,8 +108,7 @@ bool FProjectDescriptor::Load(const FString& FileName, FText& OutFailReason)
 	}
 
 	TSharedPtr<FJsonObject> Object;
-	const TSharedRef<TJsonReader<TCHAR>> Reader = MakeShared<FJsonStringReader>(FileContents);
-	if (!FJsonSerializer::ReadObject(Reader, Object) || !Object.IsValid())
+	if (!DescriptorJson::ReadJsonObject(FileContents, Object, nullptr))
 	{
 		OutFailReason = FText::FromString(FString::Printf(FailedToReadDescriptorFileFormat, *FileName));
 		return false;
