@@ -8,10 +8,13 @@
 // per field.
 
 #include "Containers/CString.h"
+#include "Containers/String.h"
 #include "CoreTypes.h"
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 
+#include <bit>
+#include <cstring>
 #include <type_traits>
 
 namespace DescriptorJson PROJECTS_API
@@ -19,6 +22,8 @@ namespace DescriptorJson PROJECTS_API
 	// Fails to compile: a name given to TFields is not in its table, or a
 	// table names a field twice. Never defined, as it is never called.
 	void FieldNameMustBeInTheTableOnce();
+	// Fails to compile: a table's name has 32 units or more.
+	void FieldNameMustBeShorterThan32Units();
 
 	// The member names one record reads, in a small hash table built when the
 	// code is compiled. Names match ignoring ASCII case, as object members do.
@@ -29,12 +34,18 @@ namespace DescriptorJson PROJECTS_API
 		static constexpr int32 Num = NumFields;
 
 		template <typename... NameTypes>
-		consteval explicit TFieldTable(NameTypes... InNames) : Names{InNames...}
+		consteval explicit TFieldTable(NameTypes... InNames)
 		{
+			const TCHAR* const Sources[] = {InNames...};
 			for (int32 Field = 0; Field < NumFields; ++Field)
 			{
-				while (Names[Field][Lengths[Field]] != 0)
+				while (Sources[Field][Lengths[Field]] != 0)
 				{
+					if (Lengths[Field] == MaxNameUnits - 1)
+					{
+						FieldNameMustBeShorterThan32Units();
+					}
+					Names[Field][Lengths[Field]] = Sources[Field][Lengths[Field]];
 					++Lengths[Field];
 				}
 				if (Find(Names[Field], Lengths[Field]) != INDEX_NONE)
@@ -80,10 +91,37 @@ namespace DescriptorJson PROJECTS_API
 			return INDEX_NONE;
 		}
 
+		// Find for a member's name, which every member of an object has its
+		// pass over: where a string's storage can be read in whole blocks past
+		// its end, its units are compared with the table's four at a time.
+		int32 FindMember(const FString& Key) const
+		{
+			if constexpr (FString::bReadableInBlocks && std::endian::native == std::endian::little)
+			{
+				const TCHAR* const Text = *Key;
+				const int32 Length = Key.Len();
+				for (uint32 Slot = Hash(Text, Length) & (NumSlots - 1); Slots[Slot] != 0; Slot = (Slot + 1) & (NumSlots - 1))
+				{
+					const int32 Field = Slots[Slot] - 1;
+					if (Lengths[Field] == Length && EqualsInChunks(Names[Field], Text, Length))
+					{
+						return Field;
+					}
+				}
+				return INDEX_NONE;
+			}
+			else
+			{
+				return Find(*Key, Key.Len());
+			}
+		}
+
 	private:
 		static_assert(NumFields > 0 && NumFields < 128, "a table holds 1 to 127 names");
 		// At most half full, so a probe ends soon at an empty slot.
 		static constexpr uint32 NumSlots = NumFields < 8 ? 16 : NumFields < 16 ? 32 : NumFields < 32 ? 64 : NumFields < 64 ? 128 : 256;
+		// Room for a name and its terminator, in whole chunks of four units.
+		static constexpr int32 MaxNameUnits = 32;
 
 		// The length and four letters (first, second, middle, last) tell a
 		// record's names apart well enough: a name that shares a slot is told
@@ -119,7 +157,32 @@ namespace DescriptorJson PROJECTS_API
 			return true;
 		}
 
-		const TCHAR* Names[NumFields];
+		// EqualsIgnoreCase four units at a time, for a Text of Length units
+		// whose storage can be read up to its next whole block: the units past
+		// Length in the last chunk are masked off, as the name's padding is
+		// zeros, and a chunk spelled otherwise is folded unit by unit.
+		static bool EqualsInChunks(const TCHAR* Name, const TCHAR* Text, int32 Length)
+		{
+			for (int32 Index = 0; Index < Length; Index += 4)
+			{
+				uint64 NameUnits = 0;
+				uint64 TextUnits = 0;
+				std::memcpy(&NameUnits, Name + Index, sizeof(NameUnits));
+				std::memcpy(&TextUnits, Text + Index, sizeof(TextUnits));
+				if (Length - Index < 4)
+				{
+					TextUnits &= (uint64(1) << (16 * (Length - Index))) - 1;
+				}
+				if (NameUnits != TextUnits)
+				{
+					return EqualsIgnoreCase(Name + Index, Text + Index, Length - Index);
+				}
+			}
+			return true;
+		}
+
+		// The names, each padded with zeros to the end of its room.
+		TCHAR Names[NumFields][MaxNameUnits] = {};
 		int32 Lengths[NumFields] = {};
 		uint8 Slots[NumSlots] = {};
 	};
@@ -147,7 +210,7 @@ namespace DescriptorJson PROJECTS_API
 		{
 			for (const auto& Member : Object.Values)
 			{
-				const int32 Field = Table.Find(*Member.Key, Member.Key.Len());
+				const int32 Field = Table.FindMember(Member.Key);
 				if (Field != INDEX_NONE)
 				{
 					Values[Field] = Member.Value.Get();

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <iterator>
+#include <string>
+
 using namespace DescriptorTest;
 
 namespace
@@ -17,6 +21,7 @@ namespace
 	// a slot of the table and are told apart by the probe.
 	constexpr DescriptorJson::TFieldTable TestFields{
 		TEXT("Name"), TEXT("Type"), TEXT("Names"), TEXT("Version"), TEXT("VersionName"), TEXT("A"), TEXT("B"), TEXT("AB"), TEXT("BA"),
+		TEXT("TargetConfigurationDenyList"), TEXT("WhitelistTargetConfigurations"),
 	};
 	static_assert(TestFields.Find(u"NAME", 4) == 0);
 	static_assert(TestFields.Find(u"versionname", 11) == 4);
@@ -44,6 +49,42 @@ TEST(DescriptorJsonTest, FieldsAreFoundIgnoringCaseAndOthersAreLeftAlone)
 	ASSERT_NE(Fields[TEXT("A")], nullptr);
 	EXPECT_EQ(Fields[TEXT("A")], DescriptorJson::FindField(*Object, TEXT("A")));
 	EXPECT_FALSE(DescriptorJson::TryGetString(Fields[TEXT("A")], Text));
+}
+
+// A member's name is compared in chunks of units: every unit counts, in the
+// last chunk too, and case is folded wherever it differs.
+TEST(DescriptorJsonTest, MemberNamesMatchWholeNamesIgnoringCase)
+{
+	const char* const Names[] = {"Name", "Type", "Names", "Version", "VersionName", "A", "B", "AB", "BA", "TargetConfigurationDenyList",
+		"WhitelistTargetConfigurations"};
+	for (int32 Field = 0; Field < static_cast<int32>(std::size(Names)); ++Field)
+	{
+		const std::string Name = Names[Field];
+		SCOPED_TRACE(Name);
+		std::string Lower = Name;
+		std::string Upper = Name;
+		for (size_t Index = 0; Index < Name.size(); ++Index)
+		{
+			Lower[Index] = static_cast<char>(std::tolower(static_cast<unsigned char>(Name[Index])));
+			Upper[Index] = static_cast<char>(std::toupper(static_cast<unsigned char>(Name[Index])));
+		}
+		EXPECT_EQ(TestFields.FindMember(FString(Name.c_str())), Field);
+		EXPECT_EQ(TestFields.FindMember(FString(Lower.c_str())), Field);
+		EXPECT_EQ(TestFields.FindMember(FString(Upper.c_str())), Field);
+		EXPECT_NE(TestFields.FindMember(FString((Name + "s").c_str())), Field);
+		EXPECT_NE(TestFields.FindMember(FString(Name.substr(0, Name.size() - 1).c_str())), Field);
+		for (size_t Index = 0; Index < Name.size(); ++Index)
+		{
+			// Another letter, a terminator inside the name, or a unit past
+			// ASCII that folds to a letter of the name elsewhere: no match.
+			for (const char16_t Unit : {Lower[Index] == 'q' ? u'z' : u'q', u'\0', u'\u0130', u'\u212A'})
+			{
+				std::u16string Changed(Lower.begin(), Lower.end());
+				Changed[Index] = Unit;
+				EXPECT_EQ(TestFields.FindMember(FString(static_cast<int32>(Changed.size()), Changed.data())), INDEX_NONE) << Index;
+			}
+		}
+	}
 }
 
 // The object keeps one member per name, ignoring case: a repeated name keeps
