@@ -1,5 +1,6 @@
 #include "Descriptors/CustomBuildSteps.h"
 
+#include "Descriptors/DescriptorJson.h"
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "Serialization/JsonSerializer.h"
@@ -10,7 +11,7 @@ void FCustomBuildSteps::Read(const FJsonObject& Object, const FString& FieldName
 	Read(Steps ? Steps->Get() : nullptr);
 }
 
-void FCustomBuildSteps::Read(const FJsonValue* Steps)
+void FCustomBuildSteps::Read(const FJsonValue* Steps, bool bTakeTexts)
 {
 	const TSharedPtr<FJsonObject>* StepsObject = nullptr;
 	if (Steps == nullptr || !Steps->TryGetObject(StepsObject) || StepsObject == nullptr || !StepsObject->IsValid())
@@ -29,7 +30,7 @@ void FCustomBuildSteps::Read(const FJsonValue* Steps)
 		for (const TSharedPtr<FJsonValue>& Value : *Values)
 		{
 			FString Command;
-			if (Value.IsValid() && Value->Type == EJson::String && Value->TryGetString(Command))
+			if (Value.IsValid() && DescriptorJson::ReadStringValue(Value.Get(), Command, bTakeTexts))
 			{
 				Commands.Add(std::move(Command));
 			}

@@ -28,8 +28,10 @@ struct PROJECTS_API FCustomBuildSteps
 	// (it never empties it). Non-string commands, non-array values and a key that
 	// holds no object are skipped without a message.
 	void Read(const FJsonObject& Object, const FString& FieldName);
-	// The same for the member already found (null when absent).
-	void Read(const FJsonValue* Steps);
+	// The same for the member already found (null when absent). With
+	// bTakeTexts the commands are taken from a tree read for this read alone
+	// instead of copied.
+	void Read(const FJsonValue* Steps, bool bTakeTexts = false);
 	// Writes FieldName with its object as one member of the object being
 	// written; nothing when the map is empty.
 	void Write(FPrettyJsonWriter& Writer, const FString& FieldName) const;

@@ -107,7 +107,14 @@ bool DescriptorJson::IsPlainName(const FString& Name)
 	return true;
 }
 
-bool DescriptorJson::TryGetStringArray(const FJsonValue* Value, TArray<FString>& OutArray)
+FString* DescriptorJson::TakeableText(const FJsonValue& Value)
+{
+	// The tree's values are not const; the reader was handed them as const
+	// only because it usually reads a tree it does not own.
+	return typeid(Value) == typeid(FJsonValueString) ? &const_cast<FString&>(static_cast<const FJsonValueString&>(Value).GetValue()) : nullptr;
+}
+
+bool DescriptorJson::TryGetStringArray(const FJsonValue* Value, TArray<FString>& OutArray, bool bTakeTexts)
 {
 	// FJsonValue::TryGetStringArray's rule, with the document model's own
 	// strings copied where they are instead of through a virtual read each.
@@ -123,6 +130,11 @@ bool DescriptorJson::TryGetStringArray(const FJsonValue* Value, TArray<FString>&
 		if (!Item)
 		{
 			return false;
+		}
+		if (FString* Text = bTakeTexts ? TakeableText(*Item) : nullptr)
+		{
+			Strings.Add(std::move(*Text));
+			continue;
 		}
 		if (const FString* Text = OwnText(*Item))
 		{
@@ -146,9 +158,18 @@ const FJsonValue* DescriptorJson::FindField(const FJsonObject& Object, const TCH
 	return Field ? Field->Get() : nullptr;
 }
 
-bool DescriptorJson::ReadStringValue(const FJsonValue* Value, FString& OutValue)
+bool DescriptorJson::ReadStringValue(const FJsonValue* Value, FString& OutValue, bool bTakeTexts)
 {
-	return Value && Value->Type == EJson::String && Value->TryGetString(OutValue);
+	if (!Value || Value->Type != EJson::String)
+	{
+		return false;
+	}
+	if (FString* Text = bTakeTexts ? TakeableText(*Value) : nullptr)
+	{
+		OutValue = std::move(*Text);
+		return true;
+	}
+	return Value->TryGetString(OutValue);
 }
 
 const FString* DescriptorJson::ReadStringView(const FJsonValue* Value, FString& Scratch)
@@ -182,13 +203,13 @@ bool DescriptorJson::ReadBoolValue(const FJsonValue* Value, bool& OutValue)
 	return Value && Value->Type == EJson::Boolean && Value->TryGetBool(OutValue);
 }
 
-bool DescriptorJson::ReadStringList(const FJsonValue* Value, const FJsonValue* LegacyValue, TArray<FString>& OutList)
+bool DescriptorJson::ReadStringList(const FJsonValue* Value, const FJsonValue* LegacyValue, TArray<FString>& OutList, bool bTakeTexts)
 {
 	// The legacy key is a fallback only: a current key that gives a list wins
 	// even when the legacy key is there too.
 	// Read into a scratch list so a key that does not give a list leaves the member alone.
 	TArray<FString> List;
-	if (!TryGetStringArray(Value, List) && !TryGetStringArray(LegacyValue, List))
+	if (!TryGetStringArray(Value, List, bTakeTexts) && !TryGetStringArray(LegacyValue, List, bTakeTexts))
 	{
 		return false;
 	}

@@ -80,11 +80,28 @@ namespace DescriptorJson PROJECTS_API
 		return false;
 	}
 
+	// The text of a string value the document model made, for a reader that
+	// takes it: moved out, it leaves the value empty. Null for any other
+	// value (a kind derived from it may read otherwise).
+	// NOTE: only for a tree that was read for this read alone and is dropped
+	// after it, and whose every value is read once: the readers below take
+	// texts when bTakeTexts is set, which a record sets only for such a tree.
+	FString* TakeableText(const FJsonValue& Value);
+
 	// The typed readers of FJsonObject for a member found by TFields (null
 	// when absent): true with the value when it reads as that kind (with the
-	// document model's conversions), false with the output untouched.
-	inline bool TryGetString(const FJsonValue* Value, FString& OutString)
+	// document model's conversions), false with the output untouched. With
+	// bTakeTexts the text of a string value is moved, not copied.
+	inline bool TryGetString(const FJsonValue* Value, FString& OutString, bool bTakeTexts = false)
 	{
+		if (bTakeTexts && Value)
+		{
+			if (FString* Text = TakeableText(*Value))
+			{
+				OutString = std::move(*Text);
+				return true;
+			}
+		}
 		FString Result;
 		if (!Value || !Value->TryGetString(Result))
 		{
@@ -108,13 +125,13 @@ namespace DescriptorJson PROJECTS_API
 	}
 	// True when the value is an array whose every element reads as a string;
 	// the output is then replaced by those strings.
-	bool TryGetStringArray(const FJsonValue* Value, TArray<FString>& OutArray);
+	bool TryGetStringArray(const FJsonValue* Value, TArray<FString>& OutArray, bool bTakeTexts = false);
 	// The member's value, or null when it is absent.
 	const FJsonValue* FindField(const FJsonObject& Object, const TCHAR* Key);
 
 	// True with the text when the field's value is a JSON string; other kinds
 	// (numbers, booleans, ...) do not count. The output is untouched otherwise.
-	bool ReadStringValue(const FJsonValue* Value, FString& OutValue);
+	bool ReadStringValue(const FJsonValue* Value, FString& OutValue, bool bTakeTexts = false);
 	// The same text where the tree keeps it, for a field that is only looked
 	// at (an enumeration's or a name's text): no copy for a string value the
 	// document model made, a copy in Scratch for any other that reads as a
@@ -131,7 +148,7 @@ namespace DescriptorJson PROJECTS_API
 	// the first yields no string array (either may be null, for absent).
 	// Returns whether either gave a list; the list is replaced then and
 	// untouched otherwise.
-	bool ReadStringList(const FJsonValue* Value, const FJsonValue* LegacyValue, TArray<FString>& OutList);
+	bool ReadStringList(const FJsonValue* Value, const FJsonValue* LegacyValue, TArray<FString>& OutList, bool bTakeTexts = false);
 
 	// Reads a list of build targets or configurations the same way: once a key
 	// gives a string array the list is emptied and each string that parses is

@@ -61,10 +61,15 @@ FLocalizationTargetDescriptor::FLocalizationTargetDescriptor(FString InName, ELo
 
 bool FLocalizationTargetDescriptor::Read(const FJsonObject& Object, FText* OutFailureText)
 {
+	return ReadFields(Object, OutFailureText, false);
+}
+
+bool FLocalizationTargetDescriptor::ReadFields(const FJsonObject& Object, FText* OutFailureText, bool bTakeTexts)
+{
 	const DescriptorJson::TFields<LocalizationTargetFields> Fields(Object);
 
 	// Only a JSON string counts as a name.
-	if (!DescriptorJson::ReadStringValue(Fields[TEXT("Name")], Name))
+	if (!DescriptorJson::ReadStringValue(Fields[TEXT("Name")], Name, bTakeTexts))
 	{
 		return DescriptorJson::Fail(OutFailureText, TargetWithoutAName);
 	}
@@ -99,7 +104,8 @@ bool FLocalizationTargetDescriptor::ReadArray(const FJsonObject& Object, const T
 	return ReadArray(DescriptorJson::FindField(Object, Name), OutTargets, OutFailureText);
 }
 
-bool FLocalizationTargetDescriptor::ReadArray(const FJsonValue* Array, TArray<FLocalizationTargetDescriptor>& OutTargets, FText* OutFailureText)
+bool FLocalizationTargetDescriptor::ReadArray(const FJsonValue* Array, TArray<FLocalizationTargetDescriptor>& OutTargets, FText* OutFailureText,
+	bool bTakeTexts)
 {
 	const TArray<TSharedPtr<FJsonValue>>* Values = nullptr;
 	if (!DescriptorJson::TryGetArray(Array, Values) || Values == nullptr)
@@ -119,7 +125,7 @@ bool FLocalizationTargetDescriptor::ReadArray(const FJsonValue* Array, TArray<FL
 			continue;
 		}
 		FLocalizationTargetDescriptor Target(FString(), ELocalizationTargetDescriptorLoadingPolicy::Never);
-		if (Target.Read(**Entry, OutFailureText))
+		if (Target.ReadFields(**Entry, OutFailureText, bTakeTexts))
 		{
 			OutTargets.Add(std::move(Target));
 		}

@@ -60,8 +60,11 @@ struct PROJECTS_API FLocalizationTargetDescriptor
 	// result false but the good ones are still appended, and the message is that
 	// of the last bad element.
 	static bool ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FLocalizationTargetDescriptor>& OutTargets, FText* OutFailureText);
-	// The same for the array member already found (null when absent).
-	static bool ReadArray(const FJsonValue* Array, TArray<FLocalizationTargetDescriptor>& OutTargets, FText* OutFailureText);
+	// The same for the array member already found (null when absent). With
+	// bTakeTexts the records take the texts of the array's strings instead of
+	// copying them, for a tree read for this read alone.
+	static bool ReadArray(const FJsonValue* Array, TArray<FLocalizationTargetDescriptor>& OutTargets, FText* OutFailureText,
+		bool bTakeTexts = false);
 	static bool ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FLocalizationTargetDescriptor>& OutTargets, FText& OutFailureText);
 
 	// Stores "Name" and "LoadingPolicy" into Object, keeping every other key.
@@ -76,4 +79,9 @@ struct PROJECTS_API FLocalizationTargetDescriptor
 	// Whether this build loads the target's text: in a build without the
 	// editor, for the policies Always and Game.
 	bool ShouldLoadLocalizationTarget() const;
+
+private:
+	// Read with the choice to take the texts of a tree read for this read
+	// alone instead of copying them (bTakeTexts).
+	bool ReadFields(const FJsonObject& Object, FText* OutFailureText, bool bTakeTexts);
 };

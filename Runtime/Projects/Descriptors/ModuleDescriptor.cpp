@@ -60,6 +60,11 @@ FModuleDescriptor::FModuleDescriptor(FName InName, EHostType::Type InType, ELoad
 
 bool FModuleDescriptor::Read(const FJsonObject& Object, FText* OutFailureText)
 {
+	return ReadFields(Object, OutFailureText, false);
+}
+
+bool FModuleDescriptor::ReadFields(const FJsonObject& Object, FText* OutFailureText, bool bTakeTexts)
+{
 	const DescriptorJson::TFields<ModuleFields> Fields(Object);
 
 	// The name, type and phase are only looked at: their texts are read
@@ -102,8 +107,8 @@ bool FModuleDescriptor::Read(const FJsonObject& Object, FText* OutFailureText)
 		}
 	}
 
-	DescriptorJson::ReadStringList(Fields[TEXT("PlatformAllowList")], Fields[TEXT("WhitelistPlatforms")], PlatformAllowList);
-	DescriptorJson::ReadStringList(Fields[TEXT("PlatformDenyList")], Fields[TEXT("BlacklistPlatforms")], PlatformDenyList);
+	DescriptorJson::ReadStringList(Fields[TEXT("PlatformAllowList")], Fields[TEXT("WhitelistPlatforms")], PlatformAllowList, bTakeTexts);
+	DescriptorJson::ReadStringList(Fields[TEXT("PlatformDenyList")], Fields[TEXT("BlacklistPlatforms")], PlatformDenyList, bTakeTexts);
 	DescriptorJson::ReadBoolValue(Fields[TEXT("HasExplicitPlatforms")], HasExplicitPlatforms);
 	DescriptorJson::ReadTargetTypeList(Fields[TEXT("TargetAllowList")], Fields[TEXT("WhitelistTargets")], TargetAllowList);
 	DescriptorJson::ReadTargetTypeList(Fields[TEXT("TargetDenyList")], Fields[TEXT("BlacklistTargets")], TargetDenyList);
@@ -111,9 +116,9 @@ bool FModuleDescriptor::Read(const FJsonObject& Object, FText* OutFailureText)
 		TargetConfigurationAllowList);
 	DescriptorJson::ReadConfigurationList(Fields[TEXT("TargetConfigurationDenyList")], Fields[TEXT("BlacklistTargetConfigurations")],
 		TargetConfigurationDenyList);
-	DescriptorJson::ReadStringList(Fields[TEXT("ProgramAllowList")], Fields[TEXT("WhitelistPrograms")], ProgramAllowList);
-	DescriptorJson::ReadStringList(Fields[TEXT("ProgramDenyList")], Fields[TEXT("BlacklistPrograms")], ProgramDenyList);
-	DescriptorJson::ReadStringList(Fields[TEXT("AdditionalDependencies")], nullptr, AdditionalDependencies);
+	DescriptorJson::ReadStringList(Fields[TEXT("ProgramAllowList")], Fields[TEXT("WhitelistPrograms")], ProgramAllowList, bTakeTexts);
+	DescriptorJson::ReadStringList(Fields[TEXT("ProgramDenyList")], Fields[TEXT("BlacklistPrograms")], ProgramDenyList, bTakeTexts);
+	DescriptorJson::ReadStringList(Fields[TEXT("AdditionalDependencies")], nullptr, AdditionalDependencies, bTakeTexts);
 	return true;
 }
 
@@ -127,7 +132,7 @@ bool FModuleDescriptor::ReadArray(const FJsonObject& Object, const TCHAR* Name, 
 	return ReadArray(DescriptorJson::FindField(Object, Name), OutModules, OutFailureText);
 }
 
-bool FModuleDescriptor::ReadArray(const FJsonValue* Array, TArray<FModuleDescriptor>& OutModules, FText* OutFailureText)
+bool FModuleDescriptor::ReadArray(const FJsonValue* Array, TArray<FModuleDescriptor>& OutModules, FText* OutFailureText, bool bTakeTexts)
 {
 	const TArray<TSharedPtr<FJsonValue>>* Values = nullptr;
 	if (!DescriptorJson::TryGetArray(Array, Values) || Values == nullptr)
@@ -147,7 +152,7 @@ bool FModuleDescriptor::ReadArray(const FJsonValue* Array, TArray<FModuleDescrip
 			continue;
 		}
 		FModuleDescriptor Module(NAME_None, EHostType::Runtime, ELoadingPhase::Default);
-		if (Module.Read(**Entry, OutFailureText))
+		if (Module.ReadFields(**Entry, OutFailureText, bTakeTexts))
 		{
 			OutModules.Add(std::move(Module));
 		}

@@ -55,8 +55,10 @@ struct PROJECTS_API FModuleDescriptor
 	// result false but the good ones are still appended, and the message is that
 	// of the last bad element.
 	static bool ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FModuleDescriptor>& OutModules, FText* OutFailureText);
-	// The same for the array member already found (null when absent).
-	static bool ReadArray(const FJsonValue* Array, TArray<FModuleDescriptor>& OutModules, FText* OutFailureText);
+	// The same for the array member already found (null when absent). With
+	// bTakeTexts the records take the texts of the array's strings instead of
+	// copying them, for a tree read for this read alone.
+	static bool ReadArray(const FJsonValue* Array, TArray<FModuleDescriptor>& OutModules, FText* OutFailureText, bool bTakeTexts = false);
 	static bool ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FModuleDescriptor>& OutModules, FText& OutFailureText);
 
 	// Stores the record into Object: sets the keys it owns, removes those of
@@ -85,4 +87,9 @@ struct PROJECTS_API FModuleDescriptor
 	// False when a module built for this process is not up to date; the names of
 	// such modules are appended to OutIncompatibleFiles.
 	static bool CheckModuleCompatibility(const TArray<FModuleDescriptor>& Modules, TArray<FString>& OutIncompatibleFiles);
+
+private:
+	// Read with the choice to take the texts of a tree read for this read
+	// alone instead of copying them (bTakeTexts).
+	bool ReadFields(const FJsonObject& Object, FText* OutFailureText, bool bTakeTexts);
 };

@@ -109,7 +109,8 @@ bool FPluginDescriptor::Read(const FString& Text, FText* OutFailReason)
 	{
 		return false;
 	}
-	return Read(*Object, OutFailReason);
+	// The tree is this read's own: its texts move into the record.
+	return ReadFields(*Object, OutFailReason, true);
 }
 
 bool FPluginDescriptor::Read(const FString& Text, FText& OutFailReason)
@@ -118,6 +119,11 @@ bool FPluginDescriptor::Read(const FString& Text, FText& OutFailReason)
 }
 
 bool FPluginDescriptor::Read(const FJsonObject& Object, FText* OutFailReason)
+{
+	return ReadFields(Object, OutFailReason, false);
+}
+
+bool FPluginDescriptor::ReadFields(const FJsonObject& Object, FText* OutFailReason, bool bTakeTexts)
 {
 	const DescriptorJson::TFields<PluginFields> Fields(Object);
 
@@ -139,13 +145,13 @@ bool FPluginDescriptor::Read(const FJsonObject& Object, FText* OutFailReason)
 	}
 
 	DescriptorJson::TryGetNumber(Fields[TEXT("Version")], Version);
-	DescriptorJson::TryGetString(Fields[TEXT("VersionName")], VersionName);
-	DescriptorJson::TryGetString(Fields[TEXT("FriendlyName")], FriendlyName);
-	DescriptorJson::TryGetString(Fields[TEXT("Description")], Description);
+	DescriptorJson::TryGetString(Fields[TEXT("VersionName")], VersionName, bTakeTexts);
+	DescriptorJson::TryGetString(Fields[TEXT("FriendlyName")], FriendlyName, bTakeTexts);
+	DescriptorJson::TryGetString(Fields[TEXT("Description")], Description, bTakeTexts);
 
-	if (!DescriptorJson::TryGetString(Fields[TEXT("Category")], Category))
+	if (!DescriptorJson::TryGetString(Fields[TEXT("Category")], Category, bTakeTexts))
 	{
-		DescriptorJson::TryGetString(Fields[TEXT("CategoryPath")], Category);
+		DescriptorJson::TryGetString(Fields[TEXT("CategoryPath")], Category, bTakeTexts);
 	}
 	// Some files quote the category inside the JSON string; drop one pair.
 	if (Category.Len() >= 2 && Category[0] == TEXT('"') && Category[Category.Len() - 1] == TEXT('"'))
@@ -153,27 +159,27 @@ bool FPluginDescriptor::Read(const FJsonObject& Object, FText* OutFailReason)
 		Category = Category.Mid(1, Category.Len() - 2);
 	}
 
-	DescriptorJson::TryGetString(Fields[TEXT("CreatedBy")], CreatedBy);
-	DescriptorJson::TryGetString(Fields[TEXT("CreatedByURL")], CreatedByURL);
-	DescriptorJson::TryGetString(Fields[TEXT("DocsURL")], DocsURL);
-	DescriptorJson::TryGetString(Fields[TEXT("MarketplaceURL")], MarketplaceURL);
-	DescriptorJson::TryGetString(Fields[TEXT("SupportURL")], SupportURL);
-	DescriptorJson::TryGetString(Fields[TEXT("EngineVersion")], EngineVersion);
-	DescriptorJson::TryGetString(Fields[TEXT("EditorCustomVirtualPath")], EditorCustomVirtualPath);
-	DescriptorJson::TryGetStringArray(Fields[TEXT("SupportedTargetPlatforms")], SupportedTargetPlatforms);
-	DescriptorJson::TryGetStringArray(Fields[TEXT("SupportedPrograms")], SupportedPrograms);
+	DescriptorJson::TryGetString(Fields[TEXT("CreatedBy")], CreatedBy, bTakeTexts);
+	DescriptorJson::TryGetString(Fields[TEXT("CreatedByURL")], CreatedByURL, bTakeTexts);
+	DescriptorJson::TryGetString(Fields[TEXT("DocsURL")], DocsURL, bTakeTexts);
+	DescriptorJson::TryGetString(Fields[TEXT("MarketplaceURL")], MarketplaceURL, bTakeTexts);
+	DescriptorJson::TryGetString(Fields[TEXT("SupportURL")], SupportURL, bTakeTexts);
+	DescriptorJson::TryGetString(Fields[TEXT("EngineVersion")], EngineVersion, bTakeTexts);
+	DescriptorJson::TryGetString(Fields[TEXT("EditorCustomVirtualPath")], EditorCustomVirtualPath, bTakeTexts);
+	DescriptorJson::TryGetStringArray(Fields[TEXT("SupportedTargetPlatforms")], SupportedTargetPlatforms, bTakeTexts);
+	DescriptorJson::TryGetStringArray(Fields[TEXT("SupportedPrograms")], SupportedPrograms, bTakeTexts);
 	DescriptorJson::TryGetBool(Fields[TEXT("bIsPluginExtension")], bIsPluginExtension);
 
-	if (!FModuleDescriptor::ReadArray(Fields[TEXT("Modules")], Modules, OutFailReason))
+	if (!FModuleDescriptor::ReadArray(Fields[TEXT("Modules")], Modules, OutFailReason, bTakeTexts))
 	{
 		return false;
 	}
-	if (!FLocalizationTargetDescriptor::ReadArray(Fields[TEXT("LocalizationTargets")], LocalizationTargets, OutFailReason))
+	if (!FLocalizationTargetDescriptor::ReadArray(Fields[TEXT("LocalizationTargets")], LocalizationTargets, OutFailReason, bTakeTexts))
 	{
 		return false;
 	}
 
-	DescriptorJson::TryGetString(Fields[TEXT("MirelPath")], MirelPath);
+	DescriptorJson::TryGetString(Fields[TEXT("MirelPath")], MirelPath, bTakeTexts);
 
 	// The scope is read only from a JSON string; any other kind is ignored.
 	const FJsonValue* MirelScopeValue = Fields[TEXT("MirelScope")];
@@ -220,15 +226,15 @@ bool FPluginDescriptor::Read(const FJsonObject& Object, FText* OutFailReason)
 		SupportedPrograms.AddUnique(FString(TEXT("KarvexHeaderTool")));
 	}
 
-	PreBuildSteps.Read(Fields[TEXT("PreBuildSteps")]);
-	PostBuildSteps.Read(Fields[TEXT("PostBuildSteps")]);
+	PreBuildSteps.Read(Fields[TEXT("PreBuildSteps")], bTakeTexts);
+	PostBuildSteps.Read(Fields[TEXT("PostBuildSteps")], bTakeTexts);
 
-	if (!FPluginReferenceDescriptor::ReadArray(Fields[TEXT("Plugins")], Plugins, OutFailReason))
+	if (!FPluginReferenceDescriptor::ReadArray(Fields[TEXT("Plugins")], Plugins, OutFailReason, bTakeTexts))
 	{
 		return false;
 	}
 
-	DescriptorJson::TryGetStringArray(Fields[TEXT("DisallowedPlugins")], DisallowedPlugins);
+	DescriptorJson::TryGetStringArray(Fields[TEXT("DisallowedPlugins")], DisallowedPlugins, bTakeTexts);
 	return true;
 }
 

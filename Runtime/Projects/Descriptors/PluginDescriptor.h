@@ -124,4 +124,9 @@ struct PROJECTS_API FPluginDescriptor
 	// With bHasExplicitPlatforms only the listed platforms are supported;
 	// otherwise an empty list supports every platform.
 	bool SupportsTargetPlatform(const FString& Platform) const;
+
+private:
+	// Read with the choice to take the texts of a tree read for this read
+	// alone instead of copying them (bTakeTexts).
+	bool ReadFields(const FJsonObject& Object, FText* OutFailReason, bool bTakeTexts);
 };

@@ -46,13 +46,18 @@ FPluginReferenceDescriptor::FPluginReferenceDescriptor(const FString& InName, bo
 
 bool FPluginReferenceDescriptor::Read(const FJsonObject& Object, FText* OutFailureText, const TSharedPtr<FJsonObject>& ObjectPtr)
 {
+	return ReadFields(Object, OutFailureText, false);
+}
+
+bool FPluginReferenceDescriptor::ReadFields(const FJsonObject& Object, FText* OutFailureText, bool bTakeTexts)
+{
 	const DescriptorJson::TFields<PluginReferenceFields> Fields(Object);
 
 	// Unlike the other records, a reference reads every field before it
 	// reports, and its fields accept the document model's conversions (a
 	// number under "Name" reads as its text).
 	bool bResult = true;
-	if (!DescriptorJson::TryGetString(Fields[TEXT("Name")], Name))
+	if (!DescriptorJson::TryGetString(Fields[TEXT("Name")], Name, bTakeTexts))
 	{
 		bResult = DescriptorJson::Fail(OutFailureText, PluginReferenceWithoutName);
 	}
@@ -63,17 +68,17 @@ bool FPluginReferenceDescriptor::Read(const FJsonObject& Object, FText* OutFailu
 	}
 
 	DescriptorJson::TryGetBool(Fields[TEXT("Optional")], Optional);
-	DescriptorJson::TryGetString(Fields[TEXT("Description")], Description);
-	DescriptorJson::TryGetString(Fields[TEXT("MarketplaceURL")], MarketplaceURL);
-	DescriptorJson::ReadStringList(Fields[TEXT("PlatformAllowList")], Fields[TEXT("WhitelistPlatforms")], PlatformAllowList);
-	DescriptorJson::ReadStringList(Fields[TEXT("PlatformDenyList")], Fields[TEXT("BlacklistPlatforms")], PlatformDenyList);
+	DescriptorJson::TryGetString(Fields[TEXT("Description")], Description, bTakeTexts);
+	DescriptorJson::TryGetString(Fields[TEXT("MarketplaceURL")], MarketplaceURL, bTakeTexts);
+	DescriptorJson::ReadStringList(Fields[TEXT("PlatformAllowList")], Fields[TEXT("WhitelistPlatforms")], PlatformAllowList, bTakeTexts);
+	DescriptorJson::ReadStringList(Fields[TEXT("PlatformDenyList")], Fields[TEXT("BlacklistPlatforms")], PlatformDenyList, bTakeTexts);
 	DescriptorJson::ReadConfigurationList(Fields[TEXT("TargetConfigurationAllowList")], Fields[TEXT("WhitelistTargetConfigurations")],
 		TargetConfigurationAllowList);
 	DescriptorJson::ReadConfigurationList(Fields[TEXT("TargetConfigurationDenyList")], Fields[TEXT("BlacklistTargetConfigurations")],
 		TargetConfigurationDenyList);
 	DescriptorJson::ReadTargetTypeList(Fields[TEXT("TargetAllowList")], Fields[TEXT("WhitelistTargets")], TargetAllowList);
 	DescriptorJson::ReadTargetTypeList(Fields[TEXT("TargetDenyList")], Fields[TEXT("BlacklistTargets")], TargetDenyList);
-	DescriptorJson::ReadStringList(Fields[TEXT("SupportedTargetPlatforms")], nullptr, SupportedTargetPlatforms);
+	DescriptorJson::ReadStringList(Fields[TEXT("SupportedTargetPlatforms")], nullptr, SupportedTargetPlatforms, bTakeTexts);
 	DescriptorJson::TryGetBool(Fields[TEXT("HasExplicitPlatforms")], HasExplicitPlatforms);
 
 	int32 RequestedVersion = 0;
@@ -115,7 +120,8 @@ bool FPluginReferenceDescriptor::ReadArray(const FJsonObject& Object, const TCHA
 	return ReadArray(DescriptorJson::FindField(Object, Name), OutPlugins, OutFailureText);
 }
 
-bool FPluginReferenceDescriptor::ReadArray(const FJsonValue* Array, TArray<FPluginReferenceDescriptor>& OutPlugins, FText* OutFailureText)
+bool FPluginReferenceDescriptor::ReadArray(const FJsonValue* Array, TArray<FPluginReferenceDescriptor>& OutPlugins, FText* OutFailureText,
+	bool bTakeTexts)
 {
 	const TArray<TSharedPtr<FJsonValue>>* Values = nullptr;
 	if (!DescriptorJson::TryGetArray(Array, Values) || Values == nullptr)
@@ -132,7 +138,7 @@ bool FPluginReferenceDescriptor::ReadArray(const FJsonValue* Array, TArray<FPlug
 			continue;
 		}
 		FPluginReferenceDescriptor Reference(FString(), false);
-		if (!Reference.Read(**Entry, OutFailureText, *Entry))
+		if (!Reference.ReadFields(**Entry, OutFailureText, bTakeTexts))
 		{
 			return false;
 		}

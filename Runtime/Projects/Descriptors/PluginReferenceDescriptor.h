@@ -60,8 +60,11 @@ struct PROJECTS_API FPluginReferenceDescriptor
 	// (references appended before it stay). An absent, non-array or empty key
 	// succeeds without touching the output.
 	static bool ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FPluginReferenceDescriptor>& OutPlugins, FText* OutFailureText);
-	// The same for the array member already found (null when absent).
-	static bool ReadArray(const FJsonValue* Array, TArray<FPluginReferenceDescriptor>& OutPlugins, FText* OutFailureText);
+	// The same for the array member already found (null when absent). With
+	// bTakeTexts the records take the texts of the array's strings instead of
+	// copying them, for a tree read for this read alone.
+	static bool ReadArray(const FJsonValue* Array, TArray<FPluginReferenceDescriptor>& OutPlugins, FText* OutFailureText,
+		bool bTakeTexts = false);
 	static bool ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FPluginReferenceDescriptor>& OutPlugins, FText& OutFailureText);
 
 	// Stores the reference into Object: sets the keys it owns, removes those of
@@ -82,4 +85,9 @@ struct PROJECTS_API FPluginReferenceDescriptor
 	bool IsEnabledForTarget(EBuildTargetType TargetType) const;
 	// Whether the platform is among those the reference supports (Enabled plays no part).
 	bool IsSupportedTargetPlatform(const FString& Platform) const;
+
+private:
+	// Read with the choice to take the texts of a tree read for this read
+	// alone instead of copying them (bTakeTexts).
+	bool ReadFields(const FJsonObject& Object, FText* OutFailureText, bool bTakeTexts);
 };

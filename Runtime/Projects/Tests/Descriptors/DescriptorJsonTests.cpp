@@ -148,3 +148,49 @@ TEST(DescriptorJsonTest, RecordsReadMembersInAnyCase)
 	EXPECT_EQ(Descriptor.Plugins[0].TargetDenyList.Num(), 1);
 	EXPECT_EQ(Descriptor.DisallowedPlugins.Num(), 1);
 }
+
+// A record read from the caller's object copies its texts, so the object reads
+// the same again; one read from text takes them from a tree of its own.
+TEST(DescriptorJsonTest, ReadingAnObjectLeavesItsTextsInPlace)
+{
+	const char* const Text = R"({"FileVersion": 3, "FriendlyName": "Friendly plugin name", "Description": "A description long enough",
+		"SupportedTargetPlatforms": ["LinuxServer"], "DisallowedPlugins": ["DisallowedPluginName"],
+		"Modules": [{"Name": "ModuleName", "Type": "Runtime", "PlatformAllowList": ["LinuxServer"], "AdditionalDependencies": ["Dependency"]}],
+		"LocalizationTargets": [{"Name": "LocalizationTarget", "LoadingPolicy": "Always"}],
+		"PreBuildSteps": {"Linux": ["a command line long enough"]},
+		"Plugins": [{"Name": "ReferencedPlugin", "Enabled": true, "Description": "Why it is needed", "PlatformAllowList": ["LinuxServer"]}]})";
+	const TSharedPtr<FJsonObject> Object = ParseObject(Text);
+	FPluginDescriptor FromText;
+	FPluginDescriptor First;
+	FPluginDescriptor Second;
+	FText FailReason;
+	ASSERT_TRUE(FromText.Read(FString(Text), FailReason)) << FailReason.ToString().ToUtf8();
+	ASSERT_TRUE(First.Read(*Object, FailReason)) << FailReason.ToString().ToUtf8();
+	ASSERT_TRUE(Second.Read(*Object, FailReason)) << FailReason.ToString().ToUtf8();
+	for (const FPluginDescriptor* Descriptor : {&FromText, &First, &Second})
+	{
+		EXPECT_EQ(Descriptor->FriendlyName.ToUtf8(), "Friendly plugin name");
+		EXPECT_EQ(Descriptor->Description.ToUtf8(), "A description long enough");
+		ASSERT_EQ(Descriptor->SupportedTargetPlatforms.Num(), 1);
+		EXPECT_EQ(Descriptor->SupportedTargetPlatforms[0].ToUtf8(), "LinuxServer");
+		ASSERT_EQ(Descriptor->DisallowedPlugins.Num(), 1);
+		EXPECT_EQ(Descriptor->DisallowedPlugins[0].ToUtf8(), "DisallowedPluginName");
+		ASSERT_EQ(Descriptor->Modules.Num(), 1);
+		ASSERT_EQ(Descriptor->Modules[0].PlatformAllowList.Num(), 1);
+		EXPECT_EQ(Descriptor->Modules[0].PlatformAllowList[0].ToUtf8(), "LinuxServer");
+		ASSERT_EQ(Descriptor->Modules[0].AdditionalDependencies.Num(), 1);
+		EXPECT_EQ(Descriptor->Modules[0].AdditionalDependencies[0].ToUtf8(), "Dependency");
+		ASSERT_EQ(Descriptor->LocalizationTargets.Num(), 1);
+		EXPECT_EQ(Descriptor->LocalizationTargets[0].Name.ToUtf8(), "LocalizationTarget");
+		const TArray<FString>* Commands = Descriptor->PreBuildSteps.CommandsByHostPlatform.Find(FString(TEXT("Linux")));
+		ASSERT_NE(Commands, nullptr);
+		ASSERT_EQ(Commands->Num(), 1);
+		EXPECT_EQ((*Commands)[0].ToUtf8(), "a command line long enough");
+		ASSERT_EQ(Descriptor->Plugins.Num(), 1);
+		EXPECT_EQ(Descriptor->Plugins[0].Name.ToUtf8(), "ReferencedPlugin");
+		EXPECT_EQ(Descriptor->Plugins[0].Description.ToUtf8(), "Why it is needed");
+		ASSERT_EQ(Descriptor->Plugins[0].PlatformAllowList.Num(), 1);
+		EXPECT_EQ(Descriptor->Plugins[0].PlatformAllowList[0].ToUtf8(), "LinuxServer");
+	}
+	EXPECT_EQ(Object->GetStringField(TEXT("FriendlyName")).ToUtf8(), "Friendly plugin name");
+}
