@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <unordered_map>
 
 namespace
 {
@@ -339,7 +338,6 @@ void FPluginDecisionLog::BeginPass(const TSet<FString>& ConsideredNames)
 	Needs.Empty();
 	bVersionPromoted = false;
 	DisableRequests.Empty();
-	Marked.Empty();
 	bMarked.clear();
 	// The pass reads the command line and the project again: their requests
 	// without effect are found anew.
@@ -509,11 +507,7 @@ void FPluginDecisionLog::NoteMarked(const FPlugin& Plugin, const FString& Answer
 	{
 		bMarked.resize(static_cast<size_t>(Record.Plugins.Num()), false);
 	}
-	if (!bMarked[static_cast<size_t>(Index)])
-	{
-		bMarked[static_cast<size_t>(Index)] = true;
-		Marked.Add(Index);
-	}
+	bMarked[static_cast<size_t>(Index)] = true;
 	FPending* Selected = FindPending(&Entry, Plugin.Name);
 	if (Selected)
 	{
@@ -558,40 +552,86 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 		}
 		return Versions && !Versions->IsEmpty() ? &Versions->Last().Get() : nullptr;
 	};
-	// By the entry's index: adding an entry may move the others.
-	std::unordered_map<int64, TSet<FString>> NeededBySets;
+	// The needs that hold, as the needed plugin's entry and the needer's
+	// name. Entries made here are added at the end: the indices stay.
+	struct FHeldNeed
+	{
+		int32 Entry;
+		const FString* NeederName;
+	};
+	std::vector<FHeldNeed> Held;
+	Held.reserve(static_cast<size_t>(Needs.Num()));
 	for (const FPluginNeed& Need : Needs)
 	{
 		const FPlugin* Needer = CurrentOf(Need.Needer, Need.NeederPlugin);
 		const FPlugin* Needed = Needer && Needer->bEnabled ? CurrentOf(Need.Needed, Need.NeededPlugin) : nullptr;
-		if (!Needed || !Needed->bEnabled)
+		if (Needed && Needed->bEnabled)
 		{
-			continue;
-		}
-		FPluginDecision& Entry = Decision(*Needed);
-		if (Entry.NeededBy.Num() < NeededByScanLimit)
-		{
-			Entry.NeededBy.AddUnique(Needer->Name);
-			continue;
-		}
-		auto [Listed, bNew] = NeededBySets.try_emplace(&Entry - Record.Plugins.GetData());
-		if (bNew)
-		{
-			for (const FString& Name : Entry.NeededBy)
-			{
-				Listed->second.Add(Name);
-			}
-		}
-		if (Listed->second.Add(Needer->Name))
-		{
-			Entry.NeededBy.Add(Needer->Name);
+			Held.push_back({IndexOf(Decision(*Needed)), &Needer->Name});
 		}
 	}
 	// The versions are the map's: none is kept past the pass.
 	Needs.Empty();
-	for (const int32 Index : Marked)
+	// Sorted by entry, keeping the order noted within each (a counting sort):
+	// each entry's list comes out as it would going through the needs in
+	// order, and the record is read front to back, not at random.
+	const size_t NumEntries = static_cast<size_t>(Record.Plugins.Num());
+	std::vector<int32> Starts(NumEntries + 1, 0);
+	for (const FHeldNeed& Need : Held)
 	{
-		FPluginDecision& Entry = Record.Plugins[Index];
+		++Starts[static_cast<size_t>(Need.Entry) + 1];
+	}
+	for (size_t Index = 1; Index <= NumEntries; ++Index)
+	{
+		Starts[Index] += Starts[Index - 1];
+	}
+	std::vector<const FString*> NeederNames(Held.size());
+	{
+		std::vector<int32> Next(Starts.begin(), Starts.end() - 1);
+		for (const FHeldNeed& Need : Held)
+		{
+			NeederNames[static_cast<size_t>(Next[static_cast<size_t>(Need.Entry)]++)] = Need.NeederName;
+		}
+	}
+	for (size_t Index = 0; Index < NumEntries; ++Index)
+	{
+		if (Starts[Index] == Starts[Index + 1])
+		{
+			continue;
+		}
+		FPluginDecision& Entry = Record.Plugins[static_cast<int32>(Index)];
+		TSet<FString> Listed;
+		bool bListed = false;
+		for (int32 At = Starts[Index]; At < Starts[Index + 1]; ++At)
+		{
+			const FString& Name = *NeederNames[static_cast<size_t>(At)];
+			if (Entry.NeededBy.Num() < NeededByScanLimit)
+			{
+				Entry.NeededBy.AddUnique(Name);
+				continue;
+			}
+			if (!bListed)
+			{
+				for (const FString& Known : Entry.NeededBy)
+				{
+					Listed.Add(Known);
+				}
+				bListed = true;
+			}
+			if (Listed.Add(Name))
+			{
+				Entry.NeededBy.Add(Name);
+			}
+		}
+	}
+	// Each marked entry is settled on its own: in the record's order.
+	for (size_t Marked = 0; Marked < bMarked.size(); ++Marked)
+	{
+		if (!bMarked[Marked])
+		{
+			continue;
+		}
+		FPluginDecision& Entry = Record.Plugins[static_cast<int32>(Marked)];
 		if (!IsEnabledState(Entry.State))
 		{
 			continue;

@@ -187,7 +187,6 @@ private:
 		FString PluginName;
 	};
 	TArray<FDisableRequest> DisableRequests;
-	// The entries of the marked plugins, in the order they were first marked.
-	TArray<int32> Marked;
+	// By entry: whether the entry's plugin was marked in this pass.
 	std::vector<bool> bMarked;
 };
