@@ -18,7 +18,10 @@ namespace
 	// is its place in its shard times the shard count, plus the shard; index 0
 	// (shard 0, place 0) is the empty name. Entries never move (deque), so
 	// ToString can read them under a shared lock while other threads add names.
-	constexpr uint32 NumShards = 32;
+	// Reading the descriptors of thousands of plugins on every core adds
+	// their module names all at once: with this many shards two threads
+	// seldom want the same one.
+	constexpr uint32 NumShards = 128;
 
 	bool EqualsIgnoringCase(std::u16string_view A, const FString& B)
 	{
