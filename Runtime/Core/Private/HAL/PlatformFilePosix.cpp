@@ -564,7 +564,10 @@ namespace
 			// comparison of bytes.
 			bool bFound = false;
 			FString Found;
-			std::vector<FString> Subdirectories;
+			// Kept as the system spells them until the scan is over: most
+			// folders on the way turn out to hold a descriptor, and then
+			// their subdirectories are never needed.
+			std::vector<std::string> Subdirectories;
 			std::vector<std::pair<FString, FString>> SkippedNames;
 			while (dirent* Entry = readdir(Handle))
 			{
@@ -590,7 +593,7 @@ namespace
 				{
 					if (!bFound)
 					{
-						Subdirectories.push_back(FromNative(Entry->d_name));
+						Subdirectories.emplace_back(Entry->d_name, Length);
 					}
 				}
 				else if (Kind == EEntryKind::File && bWantedName)
@@ -609,7 +612,7 @@ namespace
 
 			Out.Identity.Device = static_cast<uint64>(Info.st_dev);
 			Out.Identity.Inode = static_cast<uint64>(Info.st_ino);
-			const FString Prefix(Directory);
+			const TCHAR* const Prefix = Directory;
 			std::sort(SkippedNames.begin(), SkippedNames.end(), [](const auto& A, const auto& B) { return IterationOrder(A.first, B.first); });
 			for (auto& [Name, Reason] : SkippedNames)
 			{
@@ -620,9 +623,16 @@ namespace
 				Out.FoundFile = FPaths::Combine(Prefix, Found);
 				return true;
 			}
-			std::sort(Subdirectories.begin(), Subdirectories.end(), IterationOrder);
-			Out.Subdirectories.Reserve(static_cast<int32>(Subdirectories.size()));
-			for (const FString& Name : Subdirectories)
+			// Sorted as the iteration sorts its names (they convert first).
+			std::vector<FString> Names;
+			Names.reserve(Subdirectories.size());
+			for (const std::string& Name : Subdirectories)
+			{
+				Names.push_back(FromNative(Name.c_str()));
+			}
+			std::sort(Names.begin(), Names.end(), IterationOrder);
+			Out.Subdirectories.Reserve(static_cast<int32>(Names.size()));
+			for (const FString& Name : Names)
 			{
 				Out.Subdirectories.Add(FPaths::Combine(Prefix, Name));
 			}
