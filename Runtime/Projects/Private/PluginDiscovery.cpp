@@ -193,6 +193,12 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 	};
 	TArray<FLoadSlot> Slots;
 	Slots.SetNum(Files.Num());
+	// Room for every name at once, so filing never moves the map's entries
+	// (grown at least twofold, so many small folders cost no more).
+	if (Files.Num() > Plugins.Num())
+	{
+		Plugins.Reserve(Plugins.Num() + Files.Num());
+	}
 	FScopedBootTiming Timing(TEXT("PluginDiscovery.Load"));
 	ParallelFor(TEXT("ReadPluginsInDirectory.PF"), Files.Num(), 1,
 		[&Files, &Slots, Type](int32 Index)
