@@ -294,6 +294,40 @@ bool PluginWalk::ResolveInOrder(const FPluginReferenceDescriptor& FirstReference
 		int32 Parent;
 	};
 	TArray<FQueued> Queue;
+	// A long walk reads the records of plugins queued long before, each a
+	// few reads deep (the versions filed under the name, the current one,
+	// its descriptor's references): they are asked for ahead, one level a
+	// step, so the reads of several queued plugins overlap instead of each
+	// waiting in turn.
+	const auto PrefetchQueued = [](const TArray<FQueued>& Queued, size_t Index)
+	{
+		constexpr size_t Ahead = 4;
+		const size_t Num = static_cast<size_t>(Queued.Num());
+		if (Index + 3 * Ahead < Num && Queued[static_cast<int32>(Index + 3 * Ahead)].Versions)
+		{
+			__builtin_prefetch(Queued[static_cast<int32>(Index + 3 * Ahead)].Versions);
+		}
+		if (Index + 2 * Ahead < Num)
+		{
+			const TArray<TSharedRef<FPlugin>>* Versions = Queued[static_cast<int32>(Index + 2 * Ahead)].Versions;
+			if (Versions && !Versions->IsEmpty())
+			{
+				__builtin_prefetch(&Versions->Last());
+			}
+		}
+		if (Index + Ahead < Num)
+		{
+			const TArray<TSharedRef<FPlugin>>* Versions = Queued[static_cast<int32>(Index + Ahead)].Versions;
+			if (Versions && !Versions->IsEmpty())
+			{
+				const FPlugin& Plugin = Versions->Last().Get();
+				__builtin_prefetch(&Plugin.Descriptor.SupportedTargetPlatforms);
+				__builtin_prefetch(&Plugin.Descriptor.Plugins);
+				__builtin_prefetch(Plugin.Descriptor.Plugins.GetData());
+				__builtin_prefetch(&Plugin.WalkStamp);
+			}
+		}
+	};
 	Queue.Add(FQueued{&FirstReference, Plugins.Find(FirstReference.Name), INDEX_NONE});
 	MarkVisited(FirstReference.Name, Queue[0].Versions);
 	if (OutNotes)
@@ -351,6 +385,7 @@ bool PluginWalk::ResolveInOrder(const FPluginReferenceDescriptor& FirstReference
 	// or removes plugins.
 	for (size_t Index = 0; Index < static_cast<size_t>(Queue.Num()); ++Index)
 	{
+		PrefetchQueued(Queue, Index);
 		const FPluginReferenceDescriptor& Reference = *Queue[static_cast<int32>(Index)].Reference;
 		if (!Reference.IsEnabledForPlatform(Target.PlatformName) || !Reference.IsEnabledForTargetConfiguration(Target.Configuration) ||
 			!Reference.IsEnabledForTarget(Target.TargetType))
