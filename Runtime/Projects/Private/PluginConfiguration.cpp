@@ -85,7 +85,9 @@ bool FPluginConfigurationPass::Run()
 
 bool FPluginConfigurationPass::Request(const FPluginReferenceDescriptor& Reference, EPluginRequestSource::Type Source, const FString& Where)
 {
-	if (DecidedPluginNames.Contains(Reference.Name))
+	// Taken as decided at once (one look-up); nothing reads the names while
+	// the request is resolved, and a request that fails gives its name back.
+	if (!DecidedPluginNames.Add(Reference.Name))
 	{
 		return true;
 	}
@@ -100,9 +102,9 @@ bool FPluginConfigurationPass::Request(const FPluginReferenceDescriptor& Referen
 	}
 	if (!Enabling.EnableRequest(Reference, SelectedPlugins, Origin))
 	{
+		DecidedPluginNames.Remove(Reference.Name);
 		return false;
 	}
-	DecidedPluginNames.Add(Reference.Name);
 	return true;
 }
 
@@ -195,6 +197,11 @@ bool FPluginConfigurationPass::AddPluginsEnabledByDefault()
 	FScopedBootTiming DefaultsTiming(TEXT("AddPluginsEnabledByDefault"));
 	for (const FString& Name : State.UnconfiguredPluginNames)
 	{
+		// A name decided before would make the request a no-op: its plugin is not looked up.
+		if (DecidedPluginNames.Contains(Name))
+		{
+			continue;
+		}
 		const FPlugin* Plugin = FindCurrentPlugin(State.Plugins, Name);
 		if (Plugin && Plugin->DefaultsToEnabled(bEngineDefaultsAllowed) &&
 			!Request(FPluginReferenceDescriptor(Name, true), EPluginRequestSource::EnabledByDefault, Plugin->DescriptorPath))
