@@ -265,6 +265,7 @@ void FPluginConfigurationPass::MarkEnabledPlugins()
 		{
 			Decisions->NoteMarked(Plugin, Answer, bLoad);
 		}
+		SelectedLoaded.push_back(bLoad);
 		if (bLoad)
 		{
 			if (!Plugin.Descriptor.bExplicitlyLoaded && !Plugin.Descriptor.LocalizationTargets.IsEmpty())
@@ -272,7 +273,6 @@ void FPluginConfigurationPass::MarkEnabledPlugins()
 				Plugin.AppendLocalizationDirectories(MountedLocalizationDirectories);
 			}
 			Plugin.bEnabled = true;
-			EnabledPlugins.Add(Entry.Key, &Plugin);
 		}
 		else
 		{
@@ -294,6 +294,16 @@ void FPluginConfigurationPass::QuickMountingPaks()
 	if (Environment.GetConfig().GetArray(TEXT("BinaryConfig"), TEXT("BinaryConfigPlugins"), BinaryConfigPlugins, Environment.GetEngineIni()) &&
 		!BinaryConfigPlugins.IsEmpty())
 	{
+		// Only here are the selected plugins that passed the check looked up by name.
+		FSelectedPlugins EnabledPlugins;
+		size_t Index = 0;
+		for (const auto& Entry : SelectedPlugins)
+		{
+			if (SelectedLoaded[Index++])
+			{
+				EnabledPlugins.Add(Entry.Key, Entry.Value);
+			}
+		}
 		Mounting.MountPaksFromBinaryConfig(State.Plugins, EnabledPlugins);
 	}
 }

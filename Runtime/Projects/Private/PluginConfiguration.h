@@ -12,6 +12,8 @@
 #include "PluginEnabling.h"
 #include "PluginMap.h"
 
+#include <vector>
+
 class FPluginDecisionLog;
 class FPluginModuleLoading;
 class FPluginMounting;
@@ -79,8 +81,8 @@ private:
 	TSet<FString> DecidedPluginNames;
 	// What the resolutions chose, in the order they chose it.
 	FSelectedPlugins SelectedPlugins;
-	// The selected plugins that passed the engine-version check.
-	FSelectedPlugins EnabledPlugins;
+	// For each selected plugin, in order: whether it passed the engine-version check.
+	std::vector<bool> SelectedLoaded;
 	TArray<FString> MountedLocalizationDirectories;
 	// Plugins whose configuration was merged when the build was staged.
 	TArray<FString> BinaryConfigPlugins;
