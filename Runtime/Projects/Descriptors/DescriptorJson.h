@@ -189,21 +189,54 @@ namespace DescriptorJson PROJECTS_API
 		}
 	}
 
-	// The value of the enumeration whose name, from the table of its names
-	// (value 0 first), is the whole text, compared ignoring case; the count
-	// of names (the enumeration's Max) when none matches or Text is null.
+	// An enumeration's names, value 0 first, with their lengths, worked out
+	// where the code is compiled.
+	template <int32 NumNames>
+	struct TEnumNames
+	{
+		const TCHAR* Names[NumNames];
+		int32 Lengths[NumNames] = {};
+		int32 MaxLength = 0;
+
+		template <typename... NameTypes>
+		consteval explicit TEnumNames(NameTypes... InNames) : Names{InNames...}
+		{
+			for (int32 Index = 0; Index < NumNames; ++Index)
+			{
+				while (Names[Index][Lengths[Index]] != 0)
+				{
+					++Lengths[Index];
+				}
+				MaxLength = Lengths[Index] > MaxLength ? Lengths[Index] : MaxLength;
+			}
+		}
+	};
+	template <typename... NameTypes>
+	TEnumNames(NameTypes...) -> TEnumNames<static_cast<int32>(sizeof...(NameTypes))>;
+
+	// The value of the enumeration whose name is the whole text, compared
+	// ignoring case; the count of names (the enumeration's Max) when none
+	// matches or Text is null. The text's length is found first (a text longer
+	// than every name matches none), so only the names of that length are
+	// compared.
 	template <typename EnumType, int32 NumNames>
-	EnumType ParseEnumName(const TCHAR* Text, const TCHAR* const (&Names)[NumNames])
+	EnumType ParseEnumName(const TCHAR* Text, const TEnumNames<NumNames>& Table)
 	{
 		if (Text == nullptr)
 		{
 			return static_cast<EnumType>(NumNames);
 		}
-		const TCHAR First = FChar::ToLower(Text[0]);
+		int32 Length = 0;
+		while (Text[Length] != 0)
+		{
+			if (++Length > Table.MaxLength)
+			{
+				return static_cast<EnumType>(NumNames);
+			}
+		}
 		for (int32 Index = 0; Index < NumNames; ++Index)
 		{
-			// Most names differ in their first letter; the whole compare is for the others.
-			if (FChar::ToLower(Names[Index][0]) == First && EqualsNameIgnoreCase(Text, Names[Index]))
+			if (Table.Lengths[Index] == Length && EqualsNameIgnoreCase(Text, Table.Names[Index]))
 			{
 				return static_cast<EnumType>(Index);
 			}
@@ -214,9 +247,9 @@ namespace DescriptorJson PROJECTS_API
 	// The name of the value in the enumeration's table of names; null out of
 	// range, negative values included.
 	template <typename EnumType, int32 NumNames>
-	const TCHAR* EnumName(EnumType Value, const TCHAR* const (&Names)[NumNames])
+	const TCHAR* EnumName(EnumType Value, const TEnumNames<NumNames>& Table)
 	{
-		return static_cast<uint32>(Value) < static_cast<uint32>(NumNames) ? Names[static_cast<uint32>(Value)] : nullptr;
+		return static_cast<uint32>(Value) < static_cast<uint32>(NumNames) ? Table.Names[static_cast<uint32>(Value)] : nullptr;
 	}
 
 	// The text an enumeration value is written with: its name, or "" when it

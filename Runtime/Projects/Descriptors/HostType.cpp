@@ -2,15 +2,17 @@
 
 #include "Descriptors/DescriptorJson.h"
 
+#include <iterator>
+
 namespace
 {
 	// The names of the host types, in the order of their values.
-	constexpr const TCHAR* HostTypeNames[] = {
+	constexpr DescriptorJson::TEnumNames HostTypeNames{
 		TEXT("Runtime"), TEXT("RuntimeNoCommandlet"), TEXT("RuntimeAndProgram"), TEXT("CookedOnly"), TEXT("UncookedOnly"),
 		TEXT("Developer"), TEXT("DeveloperTool"), TEXT("Editor"), TEXT("EditorNoCommandlet"), TEXT("EditorAndProgram"),
 		TEXT("Program"), TEXT("ServerOnly"), TEXT("ClientOnly"), TEXT("ClientOnlyNoCommandlet")
 	};
-	static_assert(sizeof(HostTypeNames) / sizeof(HostTypeNames[0]) == EHostType::Max, "a name for every value");
+	static_assert(static_cast<int32>(std::size(HostTypeNames.Names)) == EHostType::Max, "a name for every value");
 }
 
 EHostType::Type EHostType::FromString(const TCHAR* Text)

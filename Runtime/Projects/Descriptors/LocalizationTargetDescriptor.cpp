@@ -7,15 +7,18 @@
 #include "Dom/JsonValue.h"
 #include "Serialization/JsonSerializer.h"
 
+#include <iterator>
+
 using DescriptorJson::FMessage;
 
 namespace
 {
 	// The names of the loading policies, in the order of their values.
-	constexpr const TCHAR* LoadingPolicyNames[] = {
+	constexpr DescriptorJson::TEnumNames LoadingPolicyNames{
 		TEXT("Never"), TEXT("Always"), TEXT("Editor"), TEXT("Game"), TEXT("PropertyNames"), TEXT("ToolTips")
 	};
-	static_assert(sizeof(LoadingPolicyNames) / sizeof(LoadingPolicyNames[0]) == ELocalizationTargetDescriptorLoadingPolicy::Max, "a name for every value");
+	static_assert(static_cast<int32>(std::size(LoadingPolicyNames.Names)) == ELocalizationTargetDescriptorLoadingPolicy::Max,
+		"a name for every value");
 
 	// Every message of this record (namespace "LocalizationDescriptor").
 	const FMessage TargetWithoutAName{TEXT("LocalizationDescriptor"), TEXT("TargetWithoutAName"),

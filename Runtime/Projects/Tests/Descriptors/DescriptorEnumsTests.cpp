@@ -63,6 +63,8 @@ namespace
 			EXPECT_EQ(FromString(*FString((" " + Names[Index]).c_str())), Max);
 			EXPECT_EQ(FromString(*FString((Names[Index] + " ").c_str())), Max);
 			EXPECT_EQ(FromString(*FString(Names[Index].substr(0, Names[Index].size() - 1).c_str())), Max);
+			// A text longer than every name is no name either.
+			EXPECT_EQ(FromString(*FString((Names[Index] + Lower(Names[Index])).c_str())), Max);
 		}
 		EXPECT_EQ(FromString(TEXT("")), Max);
 		EXPECT_EQ(FromString(nullptr), Max);
