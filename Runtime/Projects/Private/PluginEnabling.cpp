@@ -611,6 +611,12 @@ bool FPluginEnabling::EnableRequest(const FPluginReferenceDescriptor& FirstRefer
 	}
 	if (bResolved)
 	{
+		// A walk that brings more than the selection holds makes room for
+		// all of it at once (at least doubling it, so growing stays linear).
+		if (Resolved.Num() > SelectedPlugins.Num())
+		{
+			SelectedPlugins.Reserve(SelectedPlugins.Num() + Resolved.Num());
+		}
 		for (FPlugin* Plugin : Resolved)
 		{
 			SelectedPlugins.Add(Plugin->Name, Plugin);
