@@ -732,51 +732,10 @@ FString FString::FormatImpl(const TCHAR* Format, const FFormatArgument* Argument
 	return Result;
 }
 
-namespace
-{
-	// Lowers the ASCII capitals among four UTF-16 units packed in a word, lane
-	// by lane, exactly as FChar::ToLower does unit by unit.
-	uint64 LowerAsciiLanes(uint64 Word)
-	{
-		constexpr uint64 Lanes = 0x0001000100010001ull;
-		constexpr uint64 HighBits = 0x8000 * Lanes;
-		// With each lane's top bit cleared, adding 0x8000 - X sets the top bit
-		// exactly where the lane is at least X, and no carry crosses lanes.
-		const uint64 Low = Word & ~HighBits;
-		const uint64 AtLeastA = Low + (0x8000 - u'A') * Lanes;
-		const uint64 AboveZ = Low + (0x8000 - (u'Z' + 1)) * Lanes;
-		const uint64 Capitals = AtLeastA & ~AboveZ & ~Word & HighBits;
-		return Word + (Capitals >> 10);
-	}
-}
-
 uint32 HashIgnoreCase(const TCHAR* Text, int32 Count)
 {
-	// Four units a step, each word lowered and mixed in with one multiply; JSON
-	// member names and plugin names are hashed for every map lookup.
-	constexpr uint64 Multiplier = 0x9E3779B97F4A7C15ull;
-	uint64 Hash = 0xCBF29CE484222325ull ^ static_cast<uint64>(Count);
-	int32 Index = 0;
-	for (; Index + 4 <= Count; Index += 4)
-	{
-		uint64 Word;
-		std::memcpy(&Word, Text + Index, sizeof(Word));
-		Hash = (Hash ^ LowerAsciiLanes(Word)) * Multiplier;
-		Hash ^= Hash >> 29;
-	}
-	if (Index < Count)
-	{
-		uint64 Word = 0;
-		for (int32 Shift = 0; Index < Count; ++Index, Shift += 16)
-		{
-			Word |= static_cast<uint64>(Text[Index]) << Shift;
-		}
-		Hash = (Hash ^ LowerAsciiLanes(Word)) * Multiplier;
-	}
-	Hash ^= Hash >> 32;
-	Hash *= 0xD6E8FEB86659FD93ull;
-	Hash ^= Hash >> 32;
-	return static_cast<uint32>(Hash);
+	// Any units: the ones past Count may not be readable.
+	return StringHash::HashIgnoreCase<false>(Text, Count);
 }
 
 

@@ -11,6 +11,8 @@
 #include "CoreTypes.h"
 #include "HAL/BlockCache.h"
 
+#include <bit>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -307,9 +309,74 @@ private:
 
 inline FFormatArgument::FFormatArgument(const FString& Value) : Kind(EKind::WideString), WideValue(*Value) {}
 
+namespace StringHash
+{
+	// Lowers the ASCII capitals among four UTF-16 units packed in a word, lane
+	// by lane, exactly as FChar::ToLower does unit by unit.
+	constexpr uint64 LowerAsciiLanes(uint64 Word)
+	{
+		constexpr uint64 Lanes = 0x0001000100010001ull;
+		constexpr uint64 HighBits = 0x8000 * Lanes;
+		// With each lane's top bit cleared, adding 0x8000 - X sets the top bit
+		// exactly where the lane is at least X, and no carry crosses lanes.
+		const uint64 Low = Word & ~HighBits;
+		const uint64 AtLeastA = Low + (0x8000 - u'A') * Lanes;
+		const uint64 AboveZ = Low + (0x8000 - (u'Z' + 1)) * Lanes;
+		const uint64 Capitals = AtLeastA & ~AboveZ & ~Word & HighBits;
+		return Word + (Capitals >> 10);
+	}
+
+	// The case-insensitive hash of Count units: four a step, each word lowered
+	// and mixed in with one multiply. With bTailReadable the four units from
+	// the last partial step on may be read whole (the units past Count are
+	// masked off), so that step costs one load instead of a loop.
+	template <bool bTailReadable>
+	[[gnu::always_inline]] inline uint32 HashIgnoreCase(const TCHAR* Text, int32 Count)
+	{
+		constexpr uint64 Multiplier = 0x9E3779B97F4A7C15ull;
+		uint64 Hash = 0xCBF29CE484222325ull ^ static_cast<uint64>(Count);
+		int32 Index = 0;
+		for (; Index + 4 <= Count; Index += 4)
+		{
+			uint64 Word;
+			std::memcpy(&Word, Text + Index, sizeof(Word));
+			Hash = (Hash ^ LowerAsciiLanes(Word)) * Multiplier;
+			Hash ^= Hash >> 29;
+		}
+		if (Index < Count)
+		{
+			// The units in the word's lanes from the lowest up, zero above them.
+			uint64 Word = 0;
+			if constexpr (bTailReadable && std::endian::native == std::endian::little)
+			{
+				std::memcpy(&Word, Text + Index, sizeof(Word));
+				Word &= ~uint64(0) >> (16 * (4 - (Count - Index)));
+			}
+			else
+			{
+				for (int32 Shift = 0; Index < Count; ++Index, Shift += 16)
+				{
+					Word |= static_cast<uint64>(Text[Index]) << Shift;
+				}
+			}
+			Hash = (Hash ^ LowerAsciiLanes(Word)) * Multiplier;
+		}
+		Hash ^= Hash >> 32;
+		Hash *= 0xD6E8FEB86659FD93ull;
+		Hash ^= Hash >> 32;
+		return static_cast<uint32>(Hash);
+	}
+}
+
 // Case-insensitive hash, matching operator==.
 CORE_API uint32 HashIgnoreCase(const TCHAR* Text, int32 Count);
-inline uint32 GetTypeHash(const FString& Text) { return HashIgnoreCase(*Text, Text.Len()); }
+// The same hash, inline: member names and plugin names are hashed for every
+// map lookup. A string's storage may be read in whole blocks past its end
+// (FString::bReadableInBlocks), so its last units are read in one load.
+inline uint32 GetTypeHash(const FString& Text)
+{
+	return StringHash::HashIgnoreCase<FString::bReadableInBlocks>(*Text, Text.Len());
+}
 
 // For test output.
 CORE_API void PrintTo(const FString& Text, std::ostream* Stream);

@@ -5,6 +5,7 @@
 #include "Containers/Map.h"
 #include "Containers/String.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -24,6 +25,28 @@ TEST(StringHashTest, CaseVariantsHashAlikeAtEveryLengthAndPosition)
 			ASSERT_TRUE(FString(Variant) == FString(Base));
 			EXPECT_EQ(GetTypeHash(FString(Variant)), Expected) << "length " << Length << ", position " << Position;
 		}
+	}
+}
+
+TEST(StringHashTest, AStringHashesAsItsUnitsWhateverLiesPastItsEnd)
+{
+	// A string's hash reads its storage in whole words; the units past its
+	// end (here those a longer text left in the reused storage, in the
+	// object's own room and in a heap block) must not count.
+	const std::u16string Units = u"AbcdEfghIjklMnopQrstUvwxYz0123456789";
+	for (size_t Length = 0; Length <= Units.size(); ++Length)
+	{
+		FString Reused(Units);
+		Reused.Reset();
+		Reused.AppendChars(Units.data(), static_cast<int32>(Length));
+		const uint32 Expected = HashIgnoreCase(Units.data(), static_cast<int32>(Length));
+		EXPECT_EQ(GetTypeHash(Reused), Expected) << "length " << Length;
+		EXPECT_EQ(GetTypeHash(FString(Units.substr(0, Length))), Expected) << "length " << Length;
+		FString Short;
+		Short.AppendChars(u"ZZZZZZZ", 7);
+		Short.Reset();
+		Short.AppendChars(Units.data(), static_cast<int32>(std::min<size_t>(Length, 7)));
+		EXPECT_EQ(GetTypeHash(Short), HashIgnoreCase(Units.data(), static_cast<int32>(std::min<size_t>(Length, 7)))) << "length " << Length;
 	}
 }
 
