@@ -2,19 +2,10 @@
 
 #include "HAL/ThreadLocalCache.h"
 
-// AddressSanitizer builds keep the cache (it is the allocator that runs in
-// production) and poison every block while it waits on a free list, so a
-// block used after it was freed is still caught. ThreadSanitizer builds keep
-// it too, so that its hand-over of blocks between threads is checked.
-#if defined(__SANITIZE_ADDRESS__)
-#define KX_POISON_FREE_BLOCKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KX_POISON_FREE_BLOCKS 1
-#endif
-#endif
-
-#ifdef KX_POISON_FREE_BLOCKS
+// The AddressSanitizer builds' poisoning (see the header: they take every
+// block through the functions here). ThreadSanitizer builds keep the cache
+// too, so that its hand-over of blocks between threads is checked.
+#ifdef KX_BLOCK_CACHE_POISONS
 #include <sanitizer/asan_interface.h>
 #define KX_POISON_BLOCK(Block, Bytes) ASAN_POISON_MEMORY_REGION(Block, Bytes)
 #define KX_UNPOISON_BLOCK(Block, Bytes) ASAN_UNPOISON_MEMORY_REGION(Block, Bytes)
@@ -23,44 +14,12 @@
 #define KX_UNPOISON_BLOCK(Block, Bytes) ((void)(Block), (void)(Bytes))
 #endif
 
+using namespace BlockCacheLists;
+
+constinit thread_local FThreadLists BlockCacheLists::ThreadLists{};
+
 namespace
 {
-	// Size classes: 16-byte steps up to 256 bytes, 64-byte steps up to 1 KB,
-	// 256-byte steps up to 4 KB; a block wastes at most a quarter of itself
-	// beyond the smallest classes.
-	constexpr size_t NumSmallClasses = 16;  // 16 .. 256
-	constexpr size_t NumMediumClasses = 12; // 320 .. 1024
-	constexpr size_t NumLargeClasses = 12;  // 1280 .. 4096
-	constexpr size_t NumClasses = NumSmallClasses + NumMediumClasses + NumLargeClasses;
-	constexpr size_t BytesKeptPerClass = 32 * 1024;
-	constexpr int32 MinBlocksKeptPerClass = 8;
-
-	constexpr size_t ClassOf(size_t Bytes)
-	{
-		if (Bytes <= 256)
-		{
-			return Bytes == 0 ? 0 : (Bytes - 1) / 16;
-		}
-		if (Bytes <= 1024)
-		{
-			return NumSmallClasses + (Bytes - 256 - 1) / 64;
-		}
-		return NumSmallClasses + NumMediumClasses + (Bytes - 1024 - 1) / 256;
-	}
-
-	constexpr size_t ClassSize(size_t Class)
-	{
-		if (Class < NumSmallClasses)
-		{
-			return (Class + 1) * 16;
-		}
-		if (Class < NumSmallClasses + NumMediumClasses)
-		{
-			return 256 + (Class - NumSmallClasses + 1) * 64;
-		}
-		return 1024 + (Class - NumSmallClasses - NumMediumClasses + 1) * 256;
-	}
-
 	struct FClassTable
 	{
 		uint32 Size[NumClasses];
@@ -71,8 +30,7 @@ namespace
 			for (size_t Class = 0; Class < NumClasses; ++Class)
 			{
 				Size[Class] = static_cast<uint32>(ClassSize(Class));
-				const size_t Count = BytesKeptPerClass / ClassSize(Class);
-				MaxKept[Class] = Count < static_cast<size_t>(MinBlocksKeptPerClass) ? MinBlocksKeptPerClass : static_cast<int32>(Count);
+				MaxKept[Class] = BlockCacheLists::MaxKept(Class);
 			}
 		}
 	};
@@ -83,26 +41,6 @@ namespace
 	static_assert(ClassOf(257) == NumSmallClasses && ClassSize(NumSmallClasses) == 320);
 	static_assert(ClassOf(1024) == NumSmallClasses + NumMediumClasses - 1 && ClassSize(ClassOf(1024)) == 1024);
 	static_assert(ClassOf(FBlockCache::MaxCachedBytes) == NumClasses - 1 && ClassSize(NumClasses - 1) == FBlockCache::MaxCachedBytes);
-
-	struct FFreeBlock
-	{
-		FFreeBlock* Next;
-	};
-
-	// Plain data, zero at thread start, so reaching it needs no guard. Its
-	// blocks are handed back by FThreadListsReaper when the thread ends; after
-	// that bGone sends every block straight to the allocator.
-	struct FThreadLists
-	{
-		FFreeBlock* Free[NumClasses];
-		int32 NumFree[NumClasses];
-		uint64 NumAllocations;
-		bool bReaperRegistered;
-		bool bGone;
-	};
-	// The default TLS model: Core may be loaded with dlopen by a program that
-	// does not link it, where initial-exec storage could not be had.
-	thread_local FThreadLists ThreadLists;
 
 	struct FThreadListsReaper
 	{
@@ -122,15 +60,6 @@ namespace
 		}
 	};
 
-	// The calling thread's lists. The address is taken once and reused: the
-	// compiler would otherwise look the variable up again for each field.
-	[[gnu::always_inline]] inline FThreadLists& GetThreadLists()
-	{
-		FThreadLists* Lists = &ThreadLists;
-		asm("" : "+r"(Lists));
-		return *Lists;
-	}
-
 	void RegisterReaper()
 	{
 		(void)TThreadLocalCache<FThreadListsReaper>::Get();
@@ -138,7 +67,7 @@ namespace
 	}
 }
 
-void* FBlockCache::Allocate(size_t Bytes)
+void* FBlockCache::AllocateInLibrary(size_t Bytes)
 {
 	FThreadLists& Lists = GetThreadLists();
 	++Lists.NumAllocations;
@@ -159,7 +88,7 @@ void* FBlockCache::Allocate(size_t Bytes)
 	return ::operator new(Classes.Size[Class]);
 }
 
-void FBlockCache::Free(void* Block, size_t Bytes)
+void FBlockCache::FreeInLibrary(void* Block, size_t Bytes)
 {
 	if (!Block)
 	{
@@ -187,6 +116,11 @@ void FBlockCache::Free(void* Block, size_t Bytes)
 		}
 	}
 	::operator delete(Block);
+}
+
+void* FBlockCache::AllocateUnlisted(size_t Bytes)
+{
+	return ::operator new(Bytes > MaxCachedBytes ? Bytes : Classes.Size[ClassOf(Bytes)]);
 }
 
 size_t FBlockCache::NumCachedBlocksOnThisThread()

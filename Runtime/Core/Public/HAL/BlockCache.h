@@ -25,18 +25,160 @@
 #include <cstddef>
 #include <new>
 
+// AddressSanitizer builds keep the cache (it is the allocator that runs in
+// production) and poison every block while it waits on a free list, so a
+// block used after it was freed is still caught; they take every block
+// through the library's own functions. Other builds take and give back a
+// listed block inline, and call the library only when a list is empty or
+// full.
+#if defined(__SANITIZE_ADDRESS__)
+#define KX_BLOCK_CACHE_POISONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KX_BLOCK_CACHE_POISONS 1
+#endif
+#endif
+
+namespace BlockCacheLists
+{
+	// Size classes: 16-byte steps up to 256 bytes, 64-byte steps up to 1 KB,
+	// 256-byte steps up to 4 KB; a block wastes at most a quarter of itself
+	// beyond the smallest classes.
+	constexpr size_t MaxCachedBytes = 4096;
+	constexpr size_t NumSmallClasses = 16;  // 16 .. 256
+	constexpr size_t NumMediumClasses = 12; // 320 .. 1024
+	constexpr size_t NumLargeClasses = 12;  // 1280 .. 4096
+	constexpr size_t NumClasses = NumSmallClasses + NumMediumClasses + NumLargeClasses;
+	// Each class keeps about this many bytes of blocks per thread, and at
+	// least MinBlocksKeptPerClass blocks.
+	constexpr size_t BytesKeptPerClass = 32 * 1024;
+	constexpr int32 MinBlocksKeptPerClass = 8;
+
+	constexpr size_t ClassOf(size_t Bytes)
+	{
+		if (Bytes <= 256)
+		{
+			return Bytes == 0 ? 0 : (Bytes - 1) / 16;
+		}
+		if (Bytes <= 1024)
+		{
+			return NumSmallClasses + (Bytes - 256 - 1) / 64;
+		}
+		return NumSmallClasses + NumMediumClasses + (Bytes - 1024 - 1) / 256;
+	}
+
+	constexpr size_t ClassSize(size_t Class)
+	{
+		if (Class < NumSmallClasses)
+		{
+			return (Class + 1) * 16;
+		}
+		if (Class < NumSmallClasses + NumMediumClasses)
+		{
+			return 256 + (Class - NumSmallClasses + 1) * 64;
+		}
+		return 1024 + (Class - NumSmallClasses - NumMediumClasses + 1) * 256;
+	}
+
+	constexpr int32 MaxKept(size_t Class)
+	{
+		const size_t Count = BytesKeptPerClass / ClassSize(Class);
+		return Count < static_cast<size_t>(MinBlocksKeptPerClass) ? MinBlocksKeptPerClass : static_cast<int32>(Count);
+	}
+
+	struct FFreeBlock
+	{
+		FFreeBlock* Next;
+	};
+
+	// Plain data, zero at thread start, so reaching it needs no guard. Its
+	// blocks are handed back when the thread ends (the library registers
+	// that on the thread's first listed block, so until then every block goes
+	// through the library); after that bGone sends every block straight to
+	// the allocator.
+	struct FThreadLists
+	{
+		FFreeBlock* Free[NumClasses];
+		int32 NumFree[NumClasses];
+		uint64 NumAllocations;
+		bool bReaperRegistered;
+		bool bGone;
+	};
+
+	// The default TLS model: Core may be loaded with dlopen by a program that
+	// does not link it, where initial-exec storage could not be had.
+	CORE_API extern constinit thread_local FThreadLists ThreadLists;
+
+	// The calling thread's lists. The address is taken once and reused: the
+	// compiler would otherwise look the variable up again for each field.
+	[[gnu::always_inline]] inline FThreadLists& GetThreadLists()
+	{
+		FThreadLists* Lists = &ThreadLists;
+		asm("" : "+r"(Lists));
+		return *Lists;
+	}
+}
+
 struct CORE_API FBlockCache
 {
-	static constexpr size_t MaxCachedBytes = 4096;
+	static constexpr size_t MaxCachedBytes = BlockCacheLists::MaxCachedBytes;
 
-	static void* Allocate(size_t Bytes);
-	static void Free(void* Block, size_t Bytes);
+	[[gnu::always_inline]] static void* Allocate(size_t Bytes)
+	{
+#ifdef KX_BLOCK_CACHE_POISONS
+		return AllocateInLibrary(Bytes);
+#else
+		using namespace BlockCacheLists;
+		FThreadLists& Lists = GetThreadLists();
+		++Lists.NumAllocations;
+		if (Bytes <= MaxCachedBytes) [[likely]]
+		{
+			const size_t Class = ClassOf(Bytes);
+			if (FFreeBlock* Block = Lists.Free[Class]) [[likely]]
+			{
+				Lists.Free[Class] = Block->Next;
+				--Lists.NumFree[Class];
+				return Block;
+			}
+		}
+		return AllocateUnlisted(Bytes);
+#endif
+	}
+
+	[[gnu::always_inline]] static void Free(void* Block, size_t Bytes)
+	{
+#ifndef KX_BLOCK_CACHE_POISONS
+		using namespace BlockCacheLists;
+		if (Block && Bytes <= MaxCachedBytes) [[likely]]
+		{
+			const size_t Class = ClassOf(Bytes);
+			FThreadLists& Lists = GetThreadLists();
+			if (Lists.bReaperRegistered && !Lists.bGone && Lists.NumFree[Class] < MaxKept(Class)) [[likely]]
+			{
+				FFreeBlock* const Node = static_cast<FFreeBlock*>(Block);
+				Node->Next = Lists.Free[Class];
+				Lists.Free[Class] = Node;
+				++Lists.NumFree[Class];
+				return;
+			}
+		}
+#endif
+		FreeInLibrary(Block, Bytes);
+	}
 
 	// Blocks currently kept by the calling thread, all classes together; for tests.
 	static size_t NumCachedBlocksOnThisThread();
 	// Calls of Allocate on the calling thread so far, served from the lists or
 	// not; for measurements.
 	static uint64 NumAllocationsOnThisThread();
+
+private:
+	// Allocate and Free in full, in the library.
+	static void* AllocateInLibrary(size_t Bytes);
+	static void FreeInLibrary(void* Block, size_t Bytes);
+	// A block from the allocator, for a request already counted whose list
+	// was empty (or that is too large for one).
+	[[gnu::noinline]] static void* AllocateUnlisted(size_t Bytes);
 };
 
 // A standard allocator over FBlockCache, for the containers of Core.
