@@ -92,7 +92,7 @@ public:
 		}
 		else if (NumElements > LinearLimit)
 		{
-			Rehash();
+			Rehash(NumElements);
 		}
 		return Index;
 	}
@@ -123,7 +123,16 @@ public:
 		NumElements = 0;
 	}
 
-	void Reserve(int32 Count) { Slots.reserve(static_cast<size_t>(Count)); }
+	// Room for Count elements in all: their slots and, past the small tables'
+	// limit, the buckets they will need, so adding them rehashes no more.
+	void Reserve(int32 Count)
+	{
+		Slots.reserve(static_cast<size_t>(Count));
+		if (Count > LinearLimit && BucketCountFor(Count) > Buckets.size())
+		{
+			Rehash(Count);
+		}
+	}
 
 	ElementType& At(int32 Index) { return *Slots[static_cast<size_t>(Index)].Element; }
 	const ElementType& At(int32 Index) const { return *Slots[static_cast<size_t>(Index)].Element; }
@@ -183,18 +192,25 @@ private:
 		Head = Index;
 		if (static_cast<size_t>(NumElements) > Buckets.size())
 		{
-			Rehash();
+			Rehash(NumElements);
 		}
 	}
 
-	void Rehash()
+	// At least two buckets an element, sixteen at least.
+	static size_t BucketCountFor(int32 Count)
 	{
 		size_t BucketCount = 16;
-		while (BucketCount < static_cast<size_t>(NumElements) * 2)
+		while (BucketCount < static_cast<size_t>(Count) * 2)
 		{
 			BucketCount *= 2;
 		}
-		Buckets.assign(BucketCount, INDEX_NONE);
+		return BucketCount;
+	}
+
+	// Buckets for Count elements, with every element linked into them.
+	void Rehash(int32 Count)
+	{
+		Buckets.assign(BucketCountFor(Count), INDEX_NONE);
 		for (int32 Index = 0; Index < static_cast<int32>(Slots.size()); ++Index)
 		{
 			FSlot& Slot = Slots[static_cast<size_t>(Index)];

@@ -112,77 +112,88 @@ TEST(MapTest, SlotRuleHoldsPastTheBucketThreshold)
 
 TEST(MapTest, MatchesAReferenceModelUnderRandomOperations)
 {
-	// The model keeps slots and a free list exactly as the documented rule says.
-	std::vector<std::optional<std::pair<int32, int32>>> Slots;
-	std::vector<size_t> FreeSlots;
-	auto ModelFind = [&](int32 K) -> std::optional<size_t> {
-		for (size_t Index = 0; Index < Slots.size(); ++Index)
-		{
-			if (Slots[Index] && Slots[Index]->first == K)
-			{
-				return Index;
-			}
-		}
-		return std::nullopt;
-	};
-
-	TMap<int32, int32> Map;
-	std::mt19937 Random(1234);
-	for (int32 Step = 0; Step < 4000; ++Step)
+	// Once as the operations come, once with Reserve calls (for room up to
+	// past the bucket threshold, bucket arrays made before the elements that
+	// need them) between them, which the model does not see.
+	for (const bool bReserve : {false, true})
 	{
-		const int32 K = static_cast<int32>(Random() % 64);
-		const int32 V = static_cast<int32>(Random());
-		if (Random() % 3 == 0)
-		{
-			const std::optional<size_t> Slot = ModelFind(K);
-			EXPECT_EQ(Map.Remove(K), Slot ? 1 : 0);
-			if (Slot)
+		// The model keeps slots and a free list exactly as the documented rule says.
+		std::vector<std::optional<std::pair<int32, int32>>> Slots;
+		std::vector<size_t> FreeSlots;
+		auto ModelFind = [&](int32 K) -> std::optional<size_t> {
+			for (size_t Index = 0; Index < Slots.size(); ++Index)
 			{
-				Slots[*Slot].reset();
-				FreeSlots.push_back(*Slot);
+				if (Slots[Index] && Slots[Index]->first == K)
+				{
+					return Index;
+				}
 			}
-		}
-		else
+			return std::nullopt;
+		};
+
+		TMap<int32, int32> Map;
+		std::mt19937 Random(1234);
+		std::mt19937 ReserveRandom(99);
+		for (int32 Step = 0; Step < 4000; ++Step)
 		{
-			Map.Add(K, V);
-			if (const std::optional<size_t> Slot = ModelFind(K))
+			if (bReserve && ReserveRandom() % 40 == 0)
 			{
-				Slots[*Slot]->second = V;
+				Map.Reserve(static_cast<int32>(ReserveRandom() % 100));
 			}
-			else if (!FreeSlots.empty())
+			const int32 K = static_cast<int32>(Random() % 64);
+			const int32 V = static_cast<int32>(Random());
+			if (Random() % 3 == 0)
 			{
-				Slots[FreeSlots.back()] = std::make_pair(K, V);
-				FreeSlots.pop_back();
+				const std::optional<size_t> Slot = ModelFind(K);
+				EXPECT_EQ(Map.Remove(K), Slot ? 1 : 0);
+				if (Slot)
+				{
+					Slots[*Slot].reset();
+					FreeSlots.push_back(*Slot);
+				}
 			}
 			else
 			{
-				Slots.push_back(std::make_pair(K, V));
-			}
-		}
-		if (Step % 50 == 0 || Step == 3999)
-		{
-			std::vector<std::pair<int32, int32>> Expected;
-			for (const auto& Slot : Slots)
-			{
-				if (Slot)
+				Map.Add(K, V);
+				if (const std::optional<size_t> Slot = ModelFind(K))
 				{
-					Expected.push_back(*Slot);
+					Slots[*Slot]->second = V;
+				}
+				else if (!FreeSlots.empty())
+				{
+					Slots[FreeSlots.back()] = std::make_pair(K, V);
+					FreeSlots.pop_back();
+				}
+				else
+				{
+					Slots.push_back(std::make_pair(K, V));
 				}
 			}
-			std::vector<std::pair<int32, int32>> Actual;
-			for (const auto& Pair : Map)
+			if (Step % 50 == 0 || Step == 3999)
 			{
-				Actual.emplace_back(Pair.Key, Pair.Value);
-			}
-			ASSERT_EQ(Actual, Expected) << "after step " << Step;
-			for (int32 Probe = 0; Probe < 64; ++Probe)
-			{
-				const std::optional<size_t> Slot = ModelFind(Probe);
-				const int32* Found = Map.Find(Probe);
-				ASSERT_EQ(Found != nullptr, Slot.has_value()) << Probe;
-				if (Found)
+				std::vector<std::pair<int32, int32>> Expected;
+				for (const auto& Slot : Slots)
 				{
-					EXPECT_EQ(*Found, Slots[*Slot]->second);
+					if (Slot)
+					{
+						Expected.push_back(*Slot);
+					}
+				}
+				std::vector<std::pair<int32, int32>> Actual;
+				for (const auto& Pair : Map)
+				{
+					Actual.emplace_back(Pair.Key, Pair.Value);
+				}
+				ASSERT_EQ(Actual, Expected) << "after step " << Step << (bReserve ? " with reserves" : "");
+				for (int32 Probe = 0; Probe < 64; ++Probe)
+				{
+					const std::optional<size_t> Slot = ModelFind(Probe);
+					const int32* Found = Map.Find(Probe);
+					ASSERT_EQ(Found != nullptr, Slot.has_value()) << Probe;
+					if (Found)
+					{
+						EXPECT_EQ(*Found, Slots[*Slot]->second);
+					}
 				}
 			}
 		}
