@@ -2,6 +2,8 @@
 
 #include "Plugin.h"
 
+#include "Async/ParallelFor.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -188,6 +190,39 @@ void FPluginDecisionLog::VersionChosen(const FPlugin& Plugin, const FString& Rea
 	Version.Reason = Reason;
 }
 
+FPluginDecision FPluginDecisionLog::MakeFirstEntry(const FPlugin& Plugin, const FString& Reason)
+{
+	FPluginDecision Entry;
+	Entry.Name = Plugin.Name;
+	FPluginVersionDecision& Version = FindOrAddVersion(Entry, Plugin);
+	Version.bChosen = true;
+	Version.Reason = Reason;
+	return Entry;
+}
+
+void FPluginDecisionLog::VersionChosen(const FPlugin& Plugin, const FString& Reason, FPluginDecision&& Made)
+{
+	if (FindDecision(Plugin))
+	{
+		VersionChosen(Plugin, Reason);
+		return;
+	}
+	Plugin.DecisionIndex = Record.Plugins.Num();
+	Plugin.DecisionStamp = LayoutStamp;
+	IndexByName.Add(Plugin.Name, Record.Plugins.Num());
+	Record.Plugins.Add(std::move(Made));
+}
+
+void FPluginDecisionLog::ReserveEntries(int32 Count)
+{
+	// Grown at least twofold, so many small folders cost no more.
+	if (Count > Record.Plugins.Num())
+	{
+		Record.Plugins.Reserve(Record.Plugins.Num() + Count);
+		IndexByName.Reserve(IndexByName.Num() + Count);
+	}
+}
+
 void FPluginDecisionLog::VersionPassedOver(const FPlugin& Plugin, const FString& Reason)
 {
 	FPluginVersionDecision& Version = FindOrAddVersion(Decision(Plugin), Plugin);
@@ -276,17 +311,25 @@ void FPluginDecisionLog::Sync(const FPluginMap& Plugins)
 	// Discovery files each name's entry as it files the name, so the record
 	// is mostly in the map's order already: then every entry is brought up
 	// to date where it stands, and the index stays as it is.
+	// Each entry and its versions are touched by their own index only, so
+	// the entries are brought up to date in parallel.
 	if (IsInMapOrder(Plugins))
 	{
-		int32 Index = 0;
+		std::vector<const TArray<TSharedRef<FPlugin>>*> VersionsByEntry;
+		VersionsByEntry.reserve(static_cast<size_t>(Record.Plugins.Num()));
 		for (const auto& Entry : Plugins)
 		{
 			if (!Entry.Value.IsEmpty())
 			{
-				RememberEntry(Entry.Value, Index);
-				UpdateEntry(Record.Plugins[Index++], Entry.Value);
+				VersionsByEntry.push_back(&Entry.Value);
 			}
 		}
+		ParallelFor(TEXT("FPluginDecisionLog::Sync"), static_cast<int32>(VersionsByEntry.size()), 256, [this, &VersionsByEntry](int32 Index)
+		{
+			const TArray<TSharedRef<FPlugin>>& Versions = *VersionsByEntry[static_cast<size_t>(Index)];
+			RememberEntry(Versions, Index);
+			UpdateEntry(Record.Plugins[Index], Versions);
+		});
 		return;
 	}
 	TArray<FPluginDecision> Ordered;

@@ -92,6 +92,16 @@ public:
 
 	// Discovery: a version became the current one of its name, or was passed over.
 	void VersionChosen(const FPlugin& Plugin, const FString& Reason);
+	// The entry VersionChosen makes for a name seen for the first time; made
+	// by discovery on the thread that read the descriptor, so filing only
+	// moves it in.
+	static FPluginDecision MakeFirstEntry(const FPlugin& Plugin, const FString& Reason);
+	// VersionChosen for the first version of a name, with Made from
+	// MakeFirstEntry for the same plugin and reason: taken over when the name
+	// has no entry yet.
+	void VersionChosen(const FPlugin& Plugin, const FString& Reason, FPluginDecision&& Made);
+	// Room for Count more entries, so filing does not move them.
+	void ReserveEntries(int32 Count);
 	void VersionPassedOver(const FPlugin& Plugin, const FString& Reason);
 	// Forgets the versions that are no longer filed under their name.
 	void ForgetVersionsNotIn(const FPluginMap& Plugins);

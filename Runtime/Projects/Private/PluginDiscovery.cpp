@@ -190,6 +190,8 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 	{
 		TSharedPtr<FPlugin> Plugin;
 		FText FailReason;
+		// The plugin's decision entry, should its name be new.
+		FPluginDecision FirstEntry;
 	};
 	TArray<FLoadSlot> Slots;
 	Slots.SetNum(Files.Num());
@@ -199,15 +201,26 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 	{
 		Plugins.Reserve(Plugins.Num() + Files.Num());
 	}
+	if (Decisions)
+	{
+		Decisions->ReserveEntries(Files.Num());
+	}
 	FScopedBootTiming Timing(TEXT("PluginDiscovery.Load"));
+	const bool bMakeEntries = Decisions != nullptr;
 	ParallelFor(TEXT("ReadPluginsInDirectory.PF"), Files.Num(), 1,
-		[&Files, &Slots, Type](int32 Index)
+		[&Files, &Slots, Type, bMakeEntries](int32 Index)
 		{
 			FLoadSlot& Slot = Slots[Index];
 			FPluginDescriptor Descriptor;
 			if (Descriptor.Load(Files[Index], &Slot.FailReason))
 			{
 				Slot.Plugin = MakeShared<FPlugin>(Files[Index], std::move(Descriptor), Type);
+				// Most names are new: their entry is made here rather than
+				// on the thread that files them.
+				if (bMakeEntries && !Slot.Plugin->Descriptor.bIsPluginExtension)
+				{
+					Slot.FirstEntry = FPluginDecisionLog::MakeFirstEntry(*Slot.Plugin, FirstVersionReason());
+				}
 			}
 		},
 		[this, &Files, &Slots, &Plugins, &ChildPlugins](int32 Index)
@@ -215,8 +228,9 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 			FLoadSlot& Slot = Slots[Index];
 			if (Slot.Plugin)
 			{
-				RegisterDiscoveredPlugin(Slot.Plugin.ToSharedRef(), Plugins, ChildPlugins, Decisions);
+				RegisterDiscoveredPlugin(Slot.Plugin.ToSharedRef(), Plugins, ChildPlugins, Decisions, &Slot.FirstEntry);
 				Slot.Plugin.Reset();
+				Slot.FirstEntry = FPluginDecision();
 			}
 			else
 			{
@@ -303,8 +317,15 @@ void FPluginDiscovery::RegisterDiscoveredPlugin(const FString& DescriptorPath, F
 	RegisterDiscoveredPlugin(MakeShared<FPlugin>(DescriptorPath, std::move(Descriptor), Type), Plugins, ChildPlugins, Decisions);
 }
 
+const FString& FPluginDiscovery::FirstVersionReason()
+{
+	// Said of almost every plugin: one text for all of them.
+	static const FString OnlyVersion(TEXT("the only version found"));
+	return OnlyVersion;
+}
+
 void FPluginDiscovery::RegisterDiscoveredPlugin(const TSharedRef<FPlugin>& Plugin, FPluginMap& Plugins, TArray<TSharedRef<FPlugin>>& ChildPlugins,
-	FPluginDecisionLog* Decisions)
+	FPluginDecisionLog* Decisions, FPluginDecision* FirstEntry)
 {
 	const FString& DescriptorPath = Plugin->DescriptorPath;
 	if (Plugin->Descriptor.bIsPluginExtension)
@@ -320,11 +341,13 @@ void FPluginDiscovery::RegisterDiscoveredPlugin(const TSharedRef<FPlugin>& Plugi
 	if (Versions->IsEmpty())
 	{
 		Versions->Add(Plugin);
-		if (Decisions)
+		if (Decisions && FirstEntry && !FirstEntry->Versions.IsEmpty())
 		{
-			// Said of almost every plugin: one text for all of them.
-			static const FString OnlyVersion(TEXT("the only version found"));
-			Decisions->VersionChosen(*Plugin, OnlyVersion);
+			Decisions->VersionChosen(*Plugin, FirstVersionReason(), std::move(*FirstEntry));
+		}
+		else if (Decisions)
+		{
+			Decisions->VersionChosen(*Plugin, FirstVersionReason());
 		}
 		return;
 	}

@@ -13,6 +13,7 @@
 class FPluginDecisionLog;
 class IPlatformFile;
 class IPluginEnvironment;
+struct FPluginDecision;
 struct FPluginDescriptor;
 struct FPluginFolders;
 
@@ -53,9 +54,13 @@ public:
 	// into Plugins, where rival versions are ordered.
 	static void RegisterDiscoveredPlugin(const FString& DescriptorPath, FPluginDescriptor Descriptor, EPluginType Type,
 		FPluginMap& Plugins, TArray<TSharedRef<FPlugin>>& ChildPlugins, FPluginDecisionLog* Decisions = nullptr);
-	// The same for a record already made.
+	// The same for a record already made. FirstEntry, when given, is the
+	// decision entry made for the plugin ahead of filing (see
+	// FirstVersionReason), taken over when its name is new.
 	static void RegisterDiscoveredPlugin(const TSharedRef<FPlugin>& Plugin, FPluginMap& Plugins, TArray<TSharedRef<FPlugin>>& ChildPlugins,
-		FPluginDecisionLog* Decisions = nullptr);
+		FPluginDecisionLog* Decisions = nullptr, FPluginDecision* FirstEntry = nullptr);
+	// Why the first version filed under a name is its current one.
+	static const FString& FirstVersionReason();
 	// Folds each platform-extension descriptor into the current version of its
 	// parent, once: a parent kept by a rescan already holds its extensions.
 	static void MergePlatformExtensions(FPluginMap& Plugins, const TArray<TSharedRef<FPlugin>>& ChildPlugins);
