@@ -27,6 +27,10 @@
 
 namespace
 {
+	// Plugins per batch of binaries folders made in parallel: a folder is a
+	// few short strings, so a handful per batch would cost more in handing out.
+	constexpr int32 MarkingBatchSize = 64;
+
 	// The names of a "Name=A,B,C" option; empty when the option is absent.
 	TArray<FString> ReadNameList(const TCHAR* CommandLine, const TCHAR* Option)
 	{
@@ -241,17 +245,36 @@ void FPluginConfigurationPass::MarkEnabledPlugins()
 	}
 
 	FPluginModuleLoading ModuleLoading(Environment, State.bEnableAllPluginsSwitch);
+	TArray<FPlugin*> Marking;
+	Marking.Reserve(SelectedPlugins.Num());
 	for (const auto& Entry : SelectedPlugins)
 	{
-		FPlugin& Plugin = *Entry.Value;
+		Marking.Add(Entry.Value);
+	}
+	// A plugin's binaries folder needs only its own paths, so the folders are
+	// made in parallel; each plugin is still marked in the selection's order,
+	// as soon as its folder is ready, and its folder registered then.
+	TArray<FString> BinariesDirectories;
+	BinariesDirectories.SetNum(Marking.Num());
+	const auto MakeBinariesDirectory = [&Marking, &BinariesDirectories, &RootDescriptorPaths](int32 Index)
+	{
+		const FPlugin& Plugin = *Marking[Index];
+		if (!Plugin.Descriptor.Modules.IsEmpty())
+		{
+			const FString* RootPath = RootDescriptorPaths.Find(Plugin.Name);
+			BinariesDirectories[Index] = FPluginModuleLoading::MakeBinariesDirectory(FPaths::GetPath(RootPath ? *RootPath : Plugin.DescriptorPath));
+		}
+	};
+	const auto Mark = [this, &Marking, &BinariesDirectories, &ModuleLoading](int32 Index)
+	{
+		FPlugin& Plugin = *Marking[Index];
 		if (Plugin.Type == EPluginType::Mod)
 		{
 			FCoreDelegates::Dorn_OnModPluginLoaded.Broadcast();
 		}
 		if (!Plugin.Descriptor.Modules.IsEmpty())
 		{
-			const FString* RootPath = RootDescriptorPaths.Find(Plugin.Name);
-			ModuleLoading.AddPluginBinariesDirectory(Plugin, FPaths::GetPath(RootPath ? *RootPath : Plugin.DescriptorPath));
+			ModuleLoading.AddPluginBinariesDirectory(Plugin, std::move(BinariesDirectories[Index]));
 		}
 		FString Answer;
 		const bool bCompatible = CheckPluginEngineVersion(Plugin);
@@ -278,7 +301,9 @@ void FPluginConfigurationPass::MarkEnabledPlugins()
 		{
 			KX_LOG(LogPluginManager, Display, TEXT("Skipping load of '%s'."), *Plugin.Name);
 		}
-	}
+	};
+	SelectedLoaded.reserve(static_cast<size_t>(Marking.Num()));
+	ParallelFor(TEXT("MarkEnabledPlugins.PF"), Marking.Num(), MarkingBatchSize, MakeBinariesDirectory, Mark);
 	if (Decisions)
 	{
 		Decisions->EndPass(State.Plugins, State.UnconfiguredPluginNames, FParse::Param(*CommandLine, TEXT("NoEnginePlugins")), bEngineDefaultsAllowed);

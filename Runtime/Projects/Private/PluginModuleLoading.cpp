@@ -56,9 +56,21 @@ namespace
 
 void FPluginModuleLoading::AddPluginBinariesDirectory(const FPlugin& Plugin, const FString& PluginDir)
 {
-	const FString BinariesDirectory = FPaths::Combine(PluginDir, TEXT("Binaries"), FPlatformProcess::GetBinariesSubdirectory());
+	AddPluginBinariesDirectory(Plugin, MakeBinariesDirectory(PluginDir));
+}
+
+void FPluginModuleLoading::AddPluginBinariesDirectory(const FPlugin& Plugin, FString&& BinariesDirectory)
+{
 	// Project, external and mod plugins are the game's own code.
-	Environment.GetModuleManager().AddBinariesDirectory(*BinariesDirectory, Plugin.GetOrigin() == EPluginOrigin::Project);
+	Environment.GetModuleManager().AddBinariesDirectory(std::move(BinariesDirectory), Plugin.GetOrigin() == EPluginOrigin::Project);
+}
+
+FString FPluginModuleLoading::MakeBinariesDirectory(const FString& PluginDir)
+{
+	FString BinariesDirectory = FPaths::Combine(PluginDir, TEXT("Binaries"), FPlatformProcess::GetBinariesSubdirectory());
+	// As the module manager keeps it, so it has nothing left to change.
+	FPaths::NormalizeDirectoryName(BinariesDirectory);
+	return BinariesDirectory;
 }
 
 bool FPluginModuleLoading::LoadPluginModulesForPhase(const FPlugin& Plugin, ELoadingPhase::Type Phase)

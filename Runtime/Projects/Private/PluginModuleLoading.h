@@ -28,6 +28,10 @@ public:
 	// Lets the module manager find the plugin's libraries in
 	// <PluginDir>/Binaries/<platform folder>.
 	void AddPluginBinariesDirectory(const FPlugin& Plugin, const FString& PluginDir);
+	// The same with the folder already made by MakeBinariesDirectory, which
+	// needs nothing but the plugin's folder, so many can be made at once.
+	void AddPluginBinariesDirectory(const FPlugin& Plugin, FString&& BinariesDirectory);
+	static FString MakeBinariesDirectory(const FString& PluginDir);
 	// Loads the plugin's modules of one phase; false (after reporting the
 	// first failing module) when one failed and not every plugin is enabled.
 	bool LoadPluginModulesForPhase(const FPlugin& Plugin, ELoadingPhase::Type Phase);

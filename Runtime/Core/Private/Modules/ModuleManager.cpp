@@ -118,7 +118,16 @@ void FModuleManager::AddBinariesDirectory(const TCHAR* Directory, bool bIsGameDi
 	{
 		return;
 	}
-	FString Normalized(Directory);
+	AddBinariesDirectory(FString(Directory), bIsGameDirectory);
+}
+
+void FModuleManager::AddBinariesDirectory(FString&& Directory, bool bIsGameDirectory)
+{
+	if (Directory.IsEmpty())
+	{
+		return;
+	}
+	FString Normalized(std::move(Directory));
 	FPaths::NormalizeDirectoryName(Normalized);
 	std::lock_guard Lock(Mutex);
 	const bool bNew = KnownBinariesDirectories.Add(Normalized);

@@ -106,6 +106,9 @@ public:
 
 	// Adds a folder to search (once; game folders are remembered as such too).
 	void AddBinariesDirectory(const TCHAR* Directory, bool bIsGameDirectory);
+	// The same for a folder given as a string of its own, which is kept
+	// instead of a copy.
+	void AddBinariesDirectory(FString&& Directory, bool bIsGameDirectory);
 	// Every added folder, oldest first.
 	const TArray<FString>& GetBinariesDirectories() const;
 
