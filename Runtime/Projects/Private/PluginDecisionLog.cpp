@@ -9,6 +9,10 @@
 
 namespace
 {
+	// Entries per batch when the pass's entries are settled in parallel: most
+	// take a few short strings, so small batches would cost more in handing out.
+	constexpr int32 SettleBatchSize = 128;
+
 	FString JoinNames(const TArray<FString>& Names, const TCHAR* Separator)
 	{
 		FString Text;
@@ -636,11 +640,13 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 			NeederNames[static_cast<size_t>(Next[static_cast<size_t>(Need.Entry)]++)] = Need.NeederName;
 		}
 	}
-	for (size_t Index = 0; Index < NumEntries; ++Index)
+	// An entry's needers and its reason are its own: the entries are settled
+	// in parallel, each as it would be alone.
+	const auto ListNeeders = [this, &Starts, &NeederNames](size_t Index)
 	{
 		if (Starts[Index] == Starts[Index + 1])
 		{
-			continue;
+			return;
 		}
 		FPluginDecision& Entry = Record.Plugins[static_cast<int32>(Index)];
 		TSet<FString> Listed;
@@ -666,22 +672,21 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 				Entry.NeededBy.Add(Name);
 			}
 		}
-	}
-	// Each marked entry is settled on its own: in the record's order.
-	for (size_t Marked = 0; Marked < bMarked.size(); ++Marked)
+	};
+	// A marked entry that is enabled: the request's phrase (none for a
+	// dependency), then who needs it: without needers of its own, the plugin
+	// above it in its chain. Written in one go, into a string sized for it.
+	const auto SettleReason = [this](size_t Marked)
 	{
-		if (!bMarked[Marked])
+		if (Marked >= bMarked.size() || !bMarked[Marked])
 		{
-			continue;
+			return;
 		}
 		FPluginDecision& Entry = Record.Plugins[static_cast<int32>(Marked)];
 		if (!IsEnabledState(Entry.State))
 		{
-			continue;
+			return;
 		}
-		// The request's phrase (none for a dependency), then who needs it:
-		// without needers of its own, the plugin above it in its chain.
-		// Written in one go, into a string sized for it.
 		const bool bAsDependency = Entry.State == EPluginDecisionState::EnabledAsDependency;
 		const TArray<FString>& Chain = Entry.Origin.Chain;
 		const FString* Above = Entry.NeededBy.IsEmpty() && Chain.Num() >= 2 ? &Chain[Chain.Num() - 2] : nullptr;
@@ -695,7 +700,7 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 		}
 		if (Entry.NeededBy.IsEmpty() && !Above)
 		{
-			continue;
+			return;
 		}
 		const TCHAR* const Lead = bAsDependency ? TEXT("needed by ") : TEXT("; needed by ");
 		int32 Length = Entry.Reason.Len() + FCString::Strlen(Lead);
@@ -708,7 +713,7 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 		if (Above)
 		{
 			Entry.Reason += *Above;
-			continue;
+			return;
 		}
 		for (int32 Index = 0; Index < Entry.NeededBy.Num(); ++Index)
 		{
@@ -718,7 +723,13 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 			}
 			Entry.Reason += Entry.NeededBy[Index];
 		}
-	}
+	};
+	ParallelFor(TEXT("FPluginDecisionLog::EndPass.PF"), static_cast<int32>(NumEntries), SettleBatchSize,
+		[&ListNeeders, &SettleReason](int32 Index)
+		{
+			ListNeeders(static_cast<size_t>(Index));
+			SettleReason(static_cast<size_t>(Index));
+		});
 	for (const FDisableRequest& Request : DisableRequests)
 	{
 		if (!IsEnabled(Request.PluginName))
