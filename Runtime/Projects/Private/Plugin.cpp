@@ -33,9 +33,9 @@ const FString& LexToString(EPluginType Type)
 	return Unknown;
 }
 
-FPlugin::FPlugin(const FString& InDescriptorPath, FPluginDescriptor InDescriptor, EPluginType InType)
+FPlugin::FPlugin(FString InDescriptorPath, FPluginDescriptor InDescriptor, EPluginType InType)
 	: Name(FPaths::GetBaseFilename(InDescriptorPath, true))
-	, DescriptorPath(InDescriptorPath)
+	, DescriptorPath(std::move(InDescriptorPath))
 	, Descriptor(std::move(InDescriptor))
 	, Type(InType)
 	, bEnabled(false)

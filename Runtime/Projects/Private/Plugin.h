@@ -17,8 +17,8 @@ const FString& LexToString(EPluginType Type);
 class FPlugin final : public IDiscoveredPlugin
 {
 public:
-	// The descriptor is taken over (moved in by discovery, which makes many).
-	explicit FPlugin(const FString& InDescriptorPath, FPluginDescriptor InDescriptor, EPluginType InType);
+	// The path and the descriptor are taken over (moved in by discovery, which makes many).
+	explicit FPlugin(FString InDescriptorPath, FPluginDescriptor InDescriptor, EPluginType InType);
 	~FPlugin() override;
 
 	const FString& GetName() const override { return Name; }

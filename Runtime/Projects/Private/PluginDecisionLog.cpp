@@ -288,26 +288,27 @@ namespace
 	}
 }
 
-bool FPluginDecisionLog::IsInMapOrder(const FPluginMap& Plugins) const
+bool FPluginDecisionLog::FindInMapOrder(const FPluginMap& Plugins, std::vector<const TArray<TSharedRef<FPlugin>>*>& OutVersionsByEntry) const
 {
 	if (IndexByName.Num() != Record.Plugins.Num())
 	{
 		return false;
 	}
-	int32 Index = 0;
+	OutVersionsByEntry.reserve(static_cast<size_t>(Record.Plugins.Num()));
 	for (const auto& Entry : Plugins)
 	{
 		if (Entry.Value.IsEmpty())
 		{
 			continue;
 		}
+		const int32 Index = static_cast<int32>(OutVersionsByEntry.size());
 		if (Index >= Record.Plugins.Num() || !(Record.Plugins[Index].Name == Entry.Key))
 		{
 			return false;
 		}
-		++Index;
+		OutVersionsByEntry.push_back(&Entry.Value);
 	}
-	return Index == Record.Plugins.Num();
+	return static_cast<int32>(OutVersionsByEntry.size()) == Record.Plugins.Num();
 }
 
 void FPluginDecisionLog::Sync(const FPluginMap& Plugins)
@@ -317,17 +318,9 @@ void FPluginDecisionLog::Sync(const FPluginMap& Plugins)
 	// to date where it stands, and the index stays as it is.
 	// Each entry and its versions are touched by their own index only, so
 	// the entries are brought up to date in parallel.
-	if (IsInMapOrder(Plugins))
+	std::vector<const TArray<TSharedRef<FPlugin>>*> VersionsByEntry;
+	if (FindInMapOrder(Plugins, VersionsByEntry))
 	{
-		std::vector<const TArray<TSharedRef<FPlugin>>*> VersionsByEntry;
-		VersionsByEntry.reserve(static_cast<size_t>(Record.Plugins.Num()));
-		for (const auto& Entry : Plugins)
-		{
-			if (!Entry.Value.IsEmpty())
-			{
-				VersionsByEntry.push_back(&Entry.Value);
-			}
-		}
 		ParallelFor(TEXT("FPluginDecisionLog::Sync"), static_cast<int32>(VersionsByEntry.size()), 256, [this, &VersionsByEntry](int32 Index)
 		{
 			const TArray<TSharedRef<FPlugin>>& Versions = *VersionsByEntry[static_cast<size_t>(Index)];

@@ -152,8 +152,9 @@ private:
 	void AddPending(const FPluginDecision& Entry, FPending&& Selected);
 	// The names from a kept walk's first reference down to Link.
 	TArray<FString> SpellChain(int32 Walk, int32 Link) const;
-	// Whether the record holds exactly one entry per filed name, in the map's order.
-	bool IsInMapOrder(const FPluginMap& Plugins) const;
+	// Whether the record holds exactly one entry per filed name, in the map's
+	// order; if so, OutVersionsByEntry gives each entry's filed versions.
+	bool FindInMapOrder(const FPluginMap& Plugins, std::vector<const TArray<TSharedRef<FPlugin>>*>& OutVersionsByEntry) const;
 
 	FPluginDecisionRecord& Record;
 	// Name (ignoring case) to its entry in the record.

@@ -185,7 +185,7 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 	// Parsing is the slow part: every file is read on its own worker, which
 	// also makes the plugin's record (taking the descriptor over). Meanwhile
 	// this thread files the records in file order as they become ready, and
-	// lets each slot go once it is filed.
+	// lets each slot and path go once it is filed.
 	struct FLoadSlot
 	{
 		TSharedPtr<FPlugin> Plugin;
@@ -214,7 +214,8 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 			FPluginDescriptor Descriptor;
 			if (Descriptor.Load(Files[Index], &Slot.FailReason))
 			{
-				Slot.Plugin = MakeShared<FPlugin>(Files[Index], std::move(Descriptor), Type);
+				// Only a failure's path is still needed, for its message.
+				Slot.Plugin = MakeShared<FPlugin>(std::move(Files[Index]), std::move(Descriptor), Type);
 				// Most names are new: their entry is made here rather than
 				// on the thread that files them.
 				if (bMakeEntries && !Slot.Plugin->Descriptor.bIsPluginExtension)
@@ -238,6 +239,8 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 					*Slot.FailReason.ToString());
 				Slot.FailReason = FText();
 			}
+			// Let go here, while the workers still read, rather than all at once after them.
+			Files[Index].Empty();
 		});
 }
 
