@@ -1,7 +1,7 @@
 // The start-up benchmark: the product's discovery, enabling and mounting of a
 // generated tree of N plugins, phase by phase, on one thread and on all of
 // them, beside a plain readdir walk + read + RapidJSON parse of the same tree
-// at the same thread counts. Each run is a child process of its own (the
+// at the same thread counts. Each run is a fresh process of its own (the
 // managers are process-wide), which also gives its peak memory.
 //
 //   StartupBenchmark [run] [--n 1000,10000,50000] [--threads 1,all] [--reps 3]
@@ -274,28 +274,38 @@ namespace
 		return Run;
 	}
 
-	// Runs Work in a child process; false when the child failed. OutPeakKb is
-	// the child's peak resident memory.
-	template <typename TRun, typename TWork>
-	bool InChild(TWork Work, TRun& Out, long& OutPeakKb)
+	// One timed run, in a process of its own: the benchmark forks and the
+	// child executes this program again ("child product|plain DIR N THREADS
+	// FD"), so the run starts from a fresh address space, as a real start-up
+	// does, and pays no copy-on-write faults on pages the parent's heap had
+	// touched; the child writes its figures to the pipe FD and exits. False
+	// when the child failed; OutPeakKb is the child's peak resident memory.
+	template <typename TRun>
+	bool InChild(const char* Kind, const std::string& TreeRoot, int N, int Threads, TRun& Out, long& OutPeakKb)
 	{
 		int Pipe[2];
 		if (pipe(Pipe) != 0)
 		{
 			return false;
 		}
+		const std::string Count = std::to_string(N);
+		const std::string ThreadCount = std::to_string(Threads);
+		const std::string Fd = std::to_string(Pipe[1]);
 		std::fflush(stdout);
+		std::fflush(stderr);
 		const pid_t Child = fork();
 		if (Child < 0)
 		{
+			close(Pipe[0]);
+			close(Pipe[1]);
 			return false;
 		}
 		if (Child == 0)
 		{
 			close(Pipe[0]);
-			const TRun Run = Work();
-			const bool bWritten = write(Pipe[1], &Run, sizeof(Run)) == static_cast<ssize_t>(sizeof(Run));
-			_exit(bWritten ? 0 : 1);
+			const char* Arguments[] = {"StartupBenchmark", "child", Kind, TreeRoot.c_str(), Count.c_str(), ThreadCount.c_str(), Fd.c_str(), nullptr};
+			execv("/proc/self/exe", const_cast<char* const*>(Arguments));
+			_exit(127);
 		}
 		close(Pipe[1]);
 		const bool bRead = read(Pipe[0], &Out, sizeof(Out)) == static_cast<ssize_t>(sizeof(Out));
@@ -308,6 +318,40 @@ namespace
 		}
 		OutPeakKb = Usage.ru_maxrss;
 		return bRead;
+	}
+
+	template <typename TRun>
+	int WriteRun(const TRun& Run, int Fd)
+	{
+		return write(Fd, &Run, sizeof(Run)) == static_cast<ssize_t>(sizeof(Run)) ? 0 : 1;
+	}
+
+	// The child's side of InChild: the tree is there already (its stamp
+	// says so), only its list of descriptors is made again.
+	int RunChild(int Count, char** Arguments)
+	{
+		if (Count != 7)
+		{
+			return 2;
+		}
+		const std::string Kind = Arguments[2];
+		const int N = std::atoi(Arguments[4]);
+		const int Threads = std::atoi(Arguments[5]);
+		const int Fd = std::atoi(Arguments[6]);
+		FStartupTree Tree;
+		if (!MakeStartupTree(Arguments[3], N, Tree))
+		{
+			return 1;
+		}
+		if (Kind == "product")
+		{
+			return WriteRun(RunProduct(Tree, Threads), Fd);
+		}
+		if (Kind == "plain")
+		{
+			return WriteRun(RunPlain(Tree, Threads), Fd);
+		}
+		return 2;
 	}
 
 	struct FRow
@@ -355,8 +399,8 @@ namespace
 					FRow Row;
 					Row.N = N;
 					Row.Threads = Threads;
-					if (!InChild([&] { return RunProduct(Tree, Threads); }, Row.Product, Row.ProductPeakKb) ||
-						!InChild([&] { return RunPlain(Tree, Threads); }, Row.Plain, Row.PlainPeakKb))
+					if (!InChild("product", Tree.Root, N, Threads, Row.Product, Row.ProductPeakKb) ||
+						!InChild("plain", Tree.Root, N, Threads, Row.Plain, Row.PlainPeakKb))
 					{
 						std::fprintf(stderr, "a run of %d plugins on %d threads failed\n", N, Threads);
 						return 1;
@@ -539,6 +583,10 @@ namespace
 
 int main(int Count, char** Arguments)
 {
+	if (Count > 1 && std::strcmp(Arguments[1], "child") == 0)
+	{
+		return RunChild(Count, Arguments);
+	}
 	FOptions Options;
 	if (!ParseOptions(Count, Arguments, Options))
 	{
