@@ -76,6 +76,7 @@ void FPluginManager::DiscoverAllPlugins()
 {
 	FPluginDiscovery::AddCommandLinePluginFolders(Environment->GetCommandLine(), ExtraPluginDirectories);
 	Discovery().ScanPluginLocations(PluginVersionsByName, ExtraPluginDirectories);
+	UnconfiguredPluginNames.Reserve(UnconfiguredPluginNames.Num() + PluginVersionsByName.Num());
 	for (const auto& Entry : PluginVersionsByName)
 	{
 		UnconfiguredPluginNames.Add(Entry.Key);

@@ -189,6 +189,8 @@ public:
 	bool IsEmpty() const { return Table.IsEmpty(); }
 	void Empty() { Table.Empty(); }
 	void Reset() { Table.Empty(); }
+	// Makes room for Count elements at once, so filling it never rehashes.
+	void Reserve(int32 Count) { Table.Reserve(Count); }
 
 	// Adds the element unless an equal one is there; returns whether it was added.
 	bool Add(const ElementType& Element)

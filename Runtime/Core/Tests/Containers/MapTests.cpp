@@ -219,6 +219,32 @@ TEST(SetTest, FollowsTheSameSlotRule)
 	EXPECT_FALSE(Set.Contains(Key(2)));
 }
 
+TEST(SetTest, ReserveKeepsElementsAndOrderAcrossTheBucketThreshold)
+{
+	// Reserved before, between and far past what it holds: the elements, their
+	// order and the case-insensitive look-ups stay as without it.
+	TSet<FString> Set;
+	Set.Reserve(4);
+	for (int32 Index = 0; Index < 6; ++Index)
+	{
+		EXPECT_TRUE(Set.Add(Key(Index)));
+	}
+	Set.Reserve(500);
+	for (int32 Index = 6; Index < 300; ++Index)
+	{
+		EXPECT_TRUE(Set.Add(Key(Index)));
+	}
+	Set.Reserve(10);
+	EXPECT_FALSE(Set.Add(FString(TEXT("KEY5"))));
+	const TArray<FString> Elements = Set.Array();
+	ASSERT_EQ(Elements.Num(), 300);
+	for (int32 Index = 0; Index < 300; ++Index)
+	{
+		EXPECT_EQ(Elements[Index], Key(Index)) << Index;
+		EXPECT_TRUE(Set.Contains(Key(Index).ToUpper())) << Index;
+	}
+}
+
 TEST(MapTest, RemoveAndCopyValueAndKeyArrays)
 {
 	TMap<FName, int32> Map;
