@@ -95,7 +95,8 @@ bool FPluginConfigurationPass::Request(const FPluginReferenceDescriptor& Referen
 	{
 		return true;
 	}
-	FPluginRequestOrigin Origin;
+	// One origin for every request of the pass, so its text keeps its room.
+	FPluginRequestOrigin& Origin = RequestOrigin;
 	Origin.Source = Source;
 	Origin.RootSource = Source;
 	Origin.Where = Where;

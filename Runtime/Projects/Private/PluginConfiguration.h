@@ -79,6 +79,8 @@ private:
 
 	// Names whose request was resolved in this pass: later stages skip them.
 	TSet<FString> DecidedPluginNames;
+	// Where the request being resolved came from (its chain stays empty).
+	FPluginRequestOrigin RequestOrigin;
 	// What the resolutions chose, in the order they chose it.
 	FSelectedPlugins SelectedPlugins;
 	// For each selected plugin, in order: whether it passed the engine-version check.

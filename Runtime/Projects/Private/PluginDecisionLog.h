@@ -58,9 +58,10 @@ struct FPluginNeed
 
 struct FPluginWalkNotes
 {
-	// Given: how the first reference is named in reasons ("-DisablePlugins=Foo",
-	// "the project's reference").
-	FString RequestPhrase;
+	// Given: the request, whose phrase names the first reference in reasons
+	// ("-DisablePlugins=Foo", "the project's reference"); spelled out only
+	// by a reason that needs it.
+	const FPluginRequestOrigin* Request = nullptr;
 
 	TArray<FPluginWalkStep> Steps;
 	// Every queued reference, in queue order; the first names the request.
@@ -77,6 +78,17 @@ struct FPluginWalkNotes
 	TArray<FPromotion> Promotions;
 	// When the walk failed: the chain down to the failing reference.
 	TArray<FString> FailedChain;
+
+	// Empty notes for a walk of Origin's request; the arrays keep their room.
+	void Reset(const FPluginRequestOrigin& Origin)
+	{
+		Request = &Origin;
+		Steps.Reset();
+		Links.Reset();
+		Needs.Reset();
+		Promotions.Reset();
+		FailedChain.Reset();
+	}
 };
 
 class FPluginDecisionLog

@@ -353,7 +353,7 @@ bool PluginWalk::ResolveInOrder(const FPluginReferenceDescriptor& FirstReference
 	// How a reason names the reference at Index.
 	const auto Owner = [&Queue, OutNotes](size_t Index)
 	{
-		return Index == 0 ? OutNotes->RequestPhrase
+		return Index == 0 ? (OutNotes->Request ? WalkRequestPhrase(*OutNotes->Request) : FString())
 						  : FString::Printf(TEXT("the reference in '%s'"), *Queue[Queue[static_cast<int32>(Index)].Parent].Reference->Name);
 	};
 	const auto PassOver = [&ChainOf, OutNotes](size_t Index, EPluginOffReason::Type Why, const FString& Reason)
@@ -586,14 +586,16 @@ bool FPluginEnabling::EnableRequest(const FPluginReferenceDescriptor& FirstRefer
 {
 	FScopedBootTiming BootTiming(TEXT("ConfigureEnabledPluginForCurrentTarget"));
 
-	FPluginTargetSettings Settings = Environment.GetTargetSettings();
-	FPluginResolutionTarget Target;
+	if (!bTargetTaken)
+	{
+		FPluginTargetSettings Settings = Environment.GetTargetSettings();
+		Target.TargetName = std::move(Settings.TargetName);
+		Target.PlatformName = std::move(Settings.PlatformName);
+		Target.Configuration = Settings.Configuration;
+		Target.TargetType = Settings.TargetType;
+		bTargetTaken = true;
+	}
 	Target.Project = Environment.GetCurrentProject();
-	// Only the flags of the settings are read below.
-	Target.TargetName = std::move(Settings.TargetName);
-	Target.PlatformName = std::move(Settings.PlatformName);
-	Target.Configuration = Settings.Configuration;
-	Target.TargetType = Settings.TargetType;
 
 	// Resolved apart and merged only on success, so a failed walk leaves
 	// nothing of itself behind: if the user switches the requesting plugin off
@@ -602,8 +604,7 @@ bool FPluginEnabling::EnableRequest(const FPluginReferenceDescriptor& FirstRefer
 	// successful requests added their plugins.
 	TArray<FPlugin*> Resolved;
 	FPluginResolutionFailure Failure;
-	FPluginWalkNotes Notes;
-	Notes.RequestPhrase = WalkRequestPhrase(Origin);
+	Notes.Reset(Origin);
 	const bool bResolved = PluginWalk::ResolveInOrder(FirstReference, Target, Plugins, SelectedPlugins, Resolved, Failure, Decisions ? &Notes : nullptr);
 	if (Decisions)
 	{
@@ -644,7 +645,7 @@ bool FPluginEnabling::EnableRequest(const FPluginReferenceDescriptor& FirstRefer
 															 *JoinChain(Chain), *DescribeWhere(Origin)));
 		}
 	};
-	if (Settings.bUnattended)
+	if (Environment.GetTargetSettings().bUnattended)
 	{
 		NoteFailure(false);
 		switch (Failure.Code)

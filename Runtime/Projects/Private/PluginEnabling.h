@@ -7,7 +7,9 @@
 // asked whether to switch the requesting plugin off in the project.
 
 #include "Interfaces/IPluginDecisions.h"
+#include "PluginDecisionLog.h"
 #include "PluginMap.h"
+#include "PluginResolution.h"
 
 class FPluginDecisionLog;
 class IPluginEnvironment;
@@ -43,4 +45,11 @@ private:
 	IPluginEnvironment& Environment;
 	FPluginMap& Plugins;
 	FPluginDecisionLog* Decisions = nullptr;
+	// The target's names and flags, taken from the environment by the first
+	// request: a pass makes thousands of requests for the same target.
+	FPluginResolutionTarget Target;
+	bool bTargetTaken = false;
+	// The notes of the request being resolved, emptied for each one so
+	// their arrays keep their room from request to request.
+	FPluginWalkNotes Notes;
 };
