@@ -375,10 +375,12 @@ void FPluginDecisionLog::BeginPass(const TSet<FString>& ConsideredNames)
 	PendingByEntry.clear();
 	PendingByName.Empty();
 	WalkChains.Empty();
+	Requests.Empty();
 	Needs.Empty();
 	bVersionPromoted = false;
 	DisableRequests.Empty();
 	bMarked.clear();
+	MarkedPending.clear();
 	// The pass reads the command line and the project again: their requests
 	// without effect are found anew.
 	Record.IneffectiveRequests.Reset();
@@ -401,6 +403,39 @@ void FPluginDecisionLog::NoteWalk(const FPluginRequestOrigin& Origin, FPluginWal
 {
 	bVersionPromoted = bVersionPromoted || !Notes.Promotions.IsEmpty();
 	int32 ChainsIndex = INDEX_NONE;
+	// Taken once the walk gives a plugin its origin.
+	int32 RequestIndex = INDEX_NONE;
+	const auto TakeRequest = [this, &Origin, &RequestIndex]()
+	{
+		if (RequestIndex == INDEX_NONE)
+		{
+			if (Requests.IsEmpty() || Requests.Last().Source != Origin.Source || !Requests.Last().Where.Equals(Origin.Where, ESearchCase::CaseSensitive))
+			{
+				FPluginRequestOrigin& Request = Requests.AddDefaulted_GetRef();
+				Request.Source = Origin.Source;
+				Request.RootSource = Origin.Source;
+				Request.Where = Origin.Where;
+			}
+			RequestIndex = Requests.Num() - 1;
+		}
+		return RequestIndex;
+	};
+	// The pending origin of the request of a plugin of its own.
+	const auto OwnRequest = [&TakeRequest](const FString& Written, const FString& PluginName)
+	{
+		FPending Own;
+		Own.Request = TakeRequest();
+		Own.bOwnRequest = true;
+		if (Written.Equals(PluginName, ESearchCase::CaseSensitive))
+		{
+			Own.ChainName = &PluginName;
+		}
+		else
+		{
+			Own.OtherChainName = Written;
+		}
+		return Own;
+	};
 	for (const FPluginWalkNotes::FPromotion& Promotion : Notes.Promotions)
 	{
 		VersionChosen(*Promotion.Chosen, Promotion.Reason);
@@ -446,14 +481,23 @@ void FPluginDecisionLog::NoteWalk(const FPluginRequestOrigin& Origin, FPluginWal
 			// Selected before as a dependency: its own request is the decisive one.
 			if (bOwnRequest && !Known->bOwnRequest)
 			{
-				*Known = {OriginOfStep(Origin, {*Links[Step.Link].Name}), true};
+				*Known = OwnRequest(*Links[Step.Link].Name, Name);
 			}
 			continue;
 		}
 		if (!Step.bAlreadySelected)
 		{
-			FPending Selected = bOwnRequest ? FPending{OriginOfStep(Origin, {*Links[Step.Link].Name}), true}
-											: FPending{OriginOfStep(Origin, {}, true), false, ChainsIndex, Step.Link};
+			FPending Selected;
+			if (bOwnRequest)
+			{
+				Selected = OwnRequest(*Links[Step.Link].Name, Name);
+			}
+			else
+			{
+				Selected.Request = TakeRequest();
+				Selected.ChainWalk = ChainsIndex;
+				Selected.ChainLink = Step.Link;
+			}
 			if (Entry)
 			{
 				AddPending(*Entry, std::move(Selected));
@@ -548,15 +592,16 @@ void FPluginDecisionLog::NoteMarked(const FPlugin& Plugin, const FString& Answer
 		bMarked.resize(static_cast<size_t>(Record.Plugins.Num()), false);
 	}
 	bMarked[static_cast<size_t>(Index)] = true;
-	FPending* Selected = FindPending(&Entry, Plugin.Name);
+	const FPending* Selected = FindPending(&Entry, Plugin.Name);
 	if (Selected)
 	{
-		// Each selected plugin is marked once a pass: the entry takes the origin over.
-		Entry.Origin = std::move(Selected->Origin);
-		if (Selected->ChainWalk != INDEX_NONE)
+		// Each selected plugin is marked once a pass: the entry takes the
+		// origin over when the pass ends, where the entries are settled in parallel.
+		if (MarkedPending.size() <= static_cast<size_t>(Index))
 		{
-			Entry.Origin.Chain = SpellChain(Selected->ChainWalk, Selected->ChainLink);
+			MarkedPending.resize(static_cast<size_t>(Record.Plugins.Num()), nullptr);
 		}
+		MarkedPending[static_cast<size_t>(Index)] = Selected;
 	}
 	Entry.Answer = Answer;
 	if (bEnabled)
@@ -666,6 +711,28 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 			}
 		}
 	};
+	// A marked entry's origin, from its request and its chain.
+	const auto SettleOrigin = [this](size_t Marked)
+	{
+		if (Marked >= MarkedPending.size() || !MarkedPending[Marked])
+		{
+			return;
+		}
+		const FPending& Selected = *MarkedPending[Marked];
+		const FPluginRequestOrigin& Request = Requests[Selected.Request];
+		FPluginRequestOrigin& Origin = Record.Plugins[static_cast<int32>(Marked)].Origin;
+		Origin.Source = Selected.bOwnRequest ? Request.Source : EPluginRequestSource::Dependency;
+		Origin.RootSource = Request.Source;
+		Origin.Where = Request.Where;
+		if (Selected.ChainWalk != INDEX_NONE)
+		{
+			Origin.Chain = SpellChain(Selected.ChainWalk, Selected.ChainLink);
+		}
+		else
+		{
+			Origin.Chain = {Selected.ChainName ? *Selected.ChainName : Selected.OtherChainName};
+		}
+	};
 	// A marked entry that is enabled: the request's phrase (none for a
 	// dependency), then who needs it: without needers of its own, the plugin
 	// above it in its chain. Written in one go, into a string sized for it.
@@ -718,8 +785,9 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 		}
 	};
 	ParallelFor(TEXT("FPluginDecisionLog::EndPass.PF"), static_cast<int32>(NumEntries), SettleBatchSize,
-		[&ListNeeders, &SettleReason](int32 Index)
+		[&ListNeeders, &SettleOrigin, &SettleReason](int32 Index)
 		{
+			SettleOrigin(static_cast<size_t>(Index));
 			ListNeeders(static_cast<size_t>(Index));
 			SettleReason(static_cast<size_t>(Index));
 		});

@@ -178,8 +178,14 @@ private:
 	// their entry's index, and by name for a plugin without an entry yet.
 	struct FPending
 	{
-		FPluginRequestOrigin Origin;
+		// The request's origin among the pass's Requests.
+		int32 Request = INDEX_NONE;
 		bool bOwnRequest = false;
+		// For its own request, the one name of its chain as the request wrote
+		// it: the plugin's own name (pointed to) unless the request spelled it
+		// otherwise (then kept here).
+		const FString* ChainName = nullptr;
+		FString OtherChainName;
 		// For a dependency, its chain, spelled out when the plugin is marked:
 		// most plugins selected as dependencies have a request of their own
 		// later, which replaces the chain.
@@ -195,6 +201,10 @@ private:
 		TArray<FPluginChainLink> Links;
 	};
 	TArray<FWalkChains> WalkChains;
+	// The origins of the pass's requests, without chains; requests in a row
+	// from the same place (every project reference) share one, and each
+	// entry's origin is spelled out from it only when the pass ends.
+	TArray<FPluginRequestOrigin> Requests;
 	// In the order noted; found through the entry's index (INDEX_NONE: none),
 	// which every walk step and every marked plugin looks up.
 	TArray<FPending> Pending;
@@ -212,4 +222,6 @@ private:
 	TArray<FDisableRequest> DisableRequests;
 	// By entry: whether the entry's plugin was marked in this pass.
 	std::vector<bool> bMarked;
+	// By entry: the origin a marked entry takes when the pass ends (null: none).
+	std::vector<const FPending*> MarkedPending;
 };
