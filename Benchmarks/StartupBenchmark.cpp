@@ -24,6 +24,7 @@
 #include "Interfaces/IDiscoveredPlugin.h"
 #include "Interfaces/IPluginManager.h"
 #include "Interfaces/IProjectManager.h"
+#include "HAL/Memory.h"
 #include "Misc/App.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
@@ -237,7 +238,7 @@ namespace
 		{
 			// Every named stage of the pass, for finding where time goes.
 			for (const char* Stage : {"ParseCmdLineForPlugins", "EnginePlugins", "AddPluginReferences", "AddPluginsEnabledByDefault",
-					 "ConfigureEnabledPluginForCurrentTarget", "MarkEnabledPlugins", "ParallelPluginEnabling", "FPluginManager::ConfigureEnabledPlugins"})
+					 "ConfigureEnabledPluginForCurrentTarget", "MarkEnabledPlugins", "ParallelPluginEnabling", "FPluginManager::ConfigureEnabledPlugins", "DiscoverAllPlugins", "PluginDiscovery.Walk", "PluginDiscovery.Load"})
 			{
 				std::fprintf(stderr, "stage n=%zu threads=%d %s %.4f\n", Tree.Descriptors.size(), Threads, Stage, Total(Stage));
 			}
@@ -583,6 +584,8 @@ namespace
 
 int main(int Count, char** Arguments)
 {
+	// Set up as the host sets itself up; the plain runs get the same heap.
+	FMemory::ConfigureProcessHeap();
 	if (Count > 1 && std::strcmp(Arguments[1], "child") == 0)
 	{
 		return RunChild(Count, Arguments);

@@ -12,6 +12,7 @@
 #include "DecisionText.h"
 
 #include "Descriptors/LoadingPhase.h"
+#include "HAL/Memory.h"
 #include "Descriptors/ProjectDescriptor.h"
 #include "Interfaces/IDiscoveredPlugin.h"
 #include "Interfaces/IPluginDecisions.h"
@@ -282,6 +283,7 @@ void FHostRun::EndOnFatalLine(const FString& FatalText)
 
 int main(int ArgumentCount, char** Arguments)
 {
+	FMemory::ConfigureProcessHeap();
 	FCommandLine::SetFromArgs(ArgumentCount, Arguments);
 	const FHostOptions Options = ParseHostOptions();
 	if (Options.bShowHelp)

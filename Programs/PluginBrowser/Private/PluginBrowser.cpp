@@ -9,12 +9,14 @@
 #include "PluginCatalog.h"
 #include "ProjectPluginEditor.h"
 
+#include "HAL/Memory.h"
 #include "Misc/CommandLine.h"
 
 #include <cstdio>
 
 int main(int ArgumentCount, char** Arguments)
 {
+	FMemory::ConfigureProcessHeap();
 	FCommandLine::SetFromArgs(ArgumentCount, Arguments);
 	const FBrowserOptions Options = ParseBrowserOptions();
 	if (Options.bShowHelp)
