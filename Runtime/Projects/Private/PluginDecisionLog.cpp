@@ -295,20 +295,37 @@ bool FPluginDecisionLog::FindInMapOrder(const FPluginMap& Plugins, std::vector<c
 		return false;
 	}
 	OutVersionsByEntry.reserve(static_cast<size_t>(Record.Plugins.Num()));
+	std::vector<const FString*> Keys;
+	Keys.reserve(OutVersionsByEntry.capacity());
 	for (const auto& Entry : Plugins)
 	{
 		if (Entry.Value.IsEmpty())
 		{
 			continue;
 		}
-		const int32 Index = static_cast<int32>(OutVersionsByEntry.size());
-		if (Index >= Record.Plugins.Num() || !(Record.Plugins[Index].Name == Entry.Key))
+		if (static_cast<int32>(OutVersionsByEntry.size()) == Record.Plugins.Num())
 		{
 			return false;
 		}
+		Keys.push_back(&Entry.Key);
 		OutVersionsByEntry.push_back(&Entry.Value);
 	}
-	return static_cast<int32>(OutVersionsByEntry.size()) == Record.Plugins.Num();
+	if (static_cast<int32>(OutVersionsByEntry.size()) != Record.Plugins.Num())
+	{
+		return false;
+	}
+	// Each entry against its place in the map; the names sit apart in
+	// memory, so they are compared in parallel.
+	std::atomic<bool> bInOrder{true};
+	ParallelFor(TEXT("FPluginDecisionLog::FindInMapOrder"), static_cast<int32>(Keys.size()), 512,
+		[this, &Keys, &bInOrder](int32 Index)
+		{
+			if (!(Record.Plugins[Index].Name == *Keys[static_cast<size_t>(Index)]))
+			{
+				bInOrder.store(false, std::memory_order_relaxed);
+			}
+		});
+	return bInOrder.load(std::memory_order_relaxed);
 }
 
 void FPluginDecisionLog::Sync(const FPluginMap& Plugins)
