@@ -206,14 +206,20 @@ FPluginDecision FPluginDecisionLog::MakeFirstEntry(const FPlugin& Plugin, const 
 
 void FPluginDecisionLog::VersionChosen(const FPlugin& Plugin, const FString& Reason, FPluginDecision&& Made)
 {
-	if (FindDecision(Plugin))
+	// One look-up files a new name's entry and finds an old one (discovery
+	// files every name here, one after another on one thread).
+	const int32 NumBefore = IndexByName.Num();
+	int32& Index = IndexByName.FindOrAdd(Plugin.Name);
+	if (IndexByName.Num() == NumBefore)
 	{
+		Plugin.DecisionIndex = Index;
+		Plugin.DecisionStamp = LayoutStamp;
 		VersionChosen(Plugin, Reason);
 		return;
 	}
-	Plugin.DecisionIndex = Record.Plugins.Num();
+	Index = Record.Plugins.Num();
+	Plugin.DecisionIndex = Index;
 	Plugin.DecisionStamp = LayoutStamp;
-	IndexByName.Add(Plugin.Name, Record.Plugins.Num());
 	Record.Plugins.Add(std::move(Made));
 }
 
