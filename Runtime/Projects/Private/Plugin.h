@@ -62,4 +62,10 @@ public:
 	mutable uint32 DecisionStamp = 0;
 	// The last dependency walk that reached this plugin's name (see ResolvePluginForTarget).
 	mutable uint32 WalkStamp = 0;
+	// Where the configuration pass's index (see FPluginEnablingIndex) of
+	// stamp IndexStamp numbers this plugin's name, and where it keeps the
+	// resolved references of this version's descriptor (INDEX_NONE: none).
+	mutable uint32 IndexStamp = 0;
+	mutable int32 IndexedName = INDEX_NONE;
+	mutable int32 IndexedReferences = INDEX_NONE;
 };

@@ -87,11 +87,39 @@ bool FPluginConfigurationPass::Run()
 	return State.bConfigurationSucceeded;
 }
 
-bool FPluginConfigurationPass::Request(const FPluginReferenceDescriptor& Reference, EPluginRequestSource::Type Source, const FString& Where)
+FPluginEnablingIndex& FPluginConfigurationPass::TakeIndex()
 {
-	// Taken as decided at once (one look-up); nothing reads the names while
-	// the request is resolved, and a request that fails gives its name back.
-	if (!DecidedPluginNames.Add(Reference.Name))
+	// Before the first request: the selection is still empty.
+	if (!NameIndex.IsBuilt())
+	{
+		NameIndex.Build(State.Plugins);
+		Enabling.UseIndex(NameIndex);
+	}
+	return NameIndex;
+}
+
+bool FPluginConfigurationPass::Request(const FPluginReferenceDescriptor& Reference, EPluginRequestSource::Type Source, const FString& Where,
+	const FPluginEnablingIndex::FFiledReference* Filed)
+{
+	FPluginEnablingIndex& Index = TakeIndex();
+	FPluginEnablingIndex::FFiledReference Resolved;
+	if (!Filed)
+	{
+		Resolved = Index.Resolve(State.Plugins, Reference.Name);
+		Filed = &Resolved;
+	}
+	// Taken as decided at once; nothing reads the names while the request is
+	// resolved, and a request that fails gives its name back.
+	const int32 Number = Filed->Name;
+	if (Number != INDEX_NONE)
+	{
+		if (Index.Decided[static_cast<size_t>(Number)])
+		{
+			return true;
+		}
+		Index.Decided[static_cast<size_t>(Number)] = 1;
+	}
+	else if (!DecidedPluginNames.Add(Reference.Name))
 	{
 		return true;
 	}
@@ -103,11 +131,19 @@ bool FPluginConfigurationPass::Request(const FPluginReferenceDescriptor& Referen
 	if (Decisions && !Reference.Enabled)
 	{
 		const FString Request = Source == EPluginRequestSource::ProjectReference ? FString::Printf(TEXT("the project's reference to '%s'"), *Reference.Name) : Where;
-		Decisions->NoteDisableRequest(Request, Reference.Name, FindCurrentVersion(State.Plugins, Reference.Name).IsValid());
+		// A name has a current version exactly when versions are filed under it.
+		Decisions->NoteDisableRequest(Request, Reference.Name, Filed->Current != nullptr);
 	}
-	if (!Enabling.EnableRequest(Reference, SelectedPlugins, Origin))
+	if (!Enabling.EnableRequest(Reference, SelectedPlugins, Origin, Filed))
 	{
-		DecidedPluginNames.Remove(Reference.Name);
+		if (Number != INDEX_NONE)
+		{
+			Index.Decided[static_cast<size_t>(Number)] = 0;
+		}
+		else
+		{
+			DecidedPluginNames.Remove(Reference.Name);
+		}
 		return false;
 	}
 	return true;
@@ -187,9 +223,12 @@ bool FPluginConfigurationPass::AddPluginReferences()
 	// A copy: a failed request may switch a reference off in the project.
 	const TArray<FPluginReferenceDescriptor> References = Project->Plugins;
 	const FString ProjectFile = Environment.GetFolders().ProjectFilePath;
-	for (const FPluginReferenceDescriptor& Reference : References)
+	// Resolved at once, in parallel, so each request starts from its filed name.
+	FPluginEnablingIndex& Index = TakeIndex();
+	Index.ResolveProjectReferences(State.Plugins, References);
+	for (int32 At = 0; At < References.Num(); ++At)
 	{
-		if (!Request(Reference, EPluginRequestSource::ProjectReference, ProjectFile))
+		if (!Request(References[At], EPluginRequestSource::ProjectReference, ProjectFile, &Index.GetProjectReference(At)))
 		{
 			return false;
 		}
@@ -200,16 +239,19 @@ bool FPluginConfigurationPass::AddPluginReferences()
 bool FPluginConfigurationPass::AddPluginsEnabledByDefault()
 {
 	FScopedBootTiming DefaultsTiming(TEXT("AddPluginsEnabledByDefault"));
+	FPluginEnablingIndex& Index = TakeIndex();
 	for (const FString& Name : State.UnconfiguredPluginNames)
 	{
-		// A name decided before would make the request a no-op: its plugin is not looked up.
-		if (DecidedPluginNames.Contains(Name))
+		// One look-up finds both whether the name was decided (the request
+		// would be a no-op) and its current version.
+		const FPluginEnablingIndex::FFiledReference Filed = Index.Resolve(State.Plugins, Name);
+		if (Filed.Name != INDEX_NONE ? Index.Decided[static_cast<size_t>(Filed.Name)] != 0 : DecidedPluginNames.Contains(Name))
 		{
 			continue;
 		}
-		const FPlugin* Plugin = FindCurrentPlugin(State.Plugins, Name);
+		const FPlugin* Plugin = Filed.Current;
 		if (Plugin && Plugin->DefaultsToEnabled(bEngineDefaultsAllowed) &&
-			!Request(FPluginReferenceDescriptor(Name, true), EPluginRequestSource::EnabledByDefault, Plugin->DescriptorPath))
+			!Request(FPluginReferenceDescriptor(Name, true), EPluginRequestSource::EnabledByDefault, Plugin->DescriptorPath, &Filed))
 		{
 			return false;
 		}
@@ -246,12 +288,7 @@ void FPluginConfigurationPass::MarkEnabledPlugins()
 	}
 
 	FPluginModuleLoading ModuleLoading(Environment, State.bEnableAllPluginsSwitch);
-	TArray<FPlugin*> Marking;
-	Marking.Reserve(SelectedPlugins.Num());
-	for (const auto& Entry : SelectedPlugins)
-	{
-		Marking.Add(Entry.Value);
-	}
+	const TArray<FPlugin*>& Marking = SelectedPlugins;
 	// A plugin's binaries folder needs only its own paths, so the folders are
 	// made in parallel; each plugin is still marked in the selection's order,
 	// as soon as its folder is ready, and its folder registered then.
@@ -323,11 +360,11 @@ void FPluginConfigurationPass::QuickMountingPaks()
 		// Only here are the selected plugins that passed the check looked up by name.
 		FSelectedPlugins EnabledPlugins;
 		size_t Index = 0;
-		for (const auto& Entry : SelectedPlugins)
+		for (FPlugin* Plugin : SelectedPlugins)
 		{
 			if (SelectedLoaded[Index++])
 			{
-				EnabledPlugins.Add(Entry.Key, Entry.Value);
+				EnabledPlugins.Add(Plugin->Name, Plugin);
 			}
 		}
 		Mounting.MountPaksFromBinaryConfig(State.Plugins, EnabledPlugins);

@@ -56,8 +56,12 @@ private:
 	bool AddEnginePlugins();
 	bool AddPluginReferences();
 	bool AddPluginsEnabledByDefault();
-	// Resolves one request unless its name was decided; false when the pass must stop.
-	bool Request(const FPluginReferenceDescriptor& Reference, EPluginRequestSource::Type Source, const FString& Where);
+	// Resolves one request unless its name was decided; false when the pass
+	// must stop. Filed, when given, is the reference as the index resolved it.
+	bool Request(const FPluginReferenceDescriptor& Reference, EPluginRequestSource::Type Source, const FString& Where,
+		const FPluginEnablingIndex::FFiledReference* Filed = nullptr);
+	// The pass's index, built by the first stage that needs it.
+	FPluginEnablingIndex& TakeIndex();
 	// Stage "MarkEnabledPlugins": binaries folders, the engine-version check,
 	// localization folders, and the enabled flag.
 	void MarkEnabledPlugins();
@@ -77,12 +81,16 @@ private:
 	FPluginEnabling Enabling;
 	const FString CommandLine;
 
-	// Names whose request was resolved in this pass: later stages skip them.
+	// The filed names numbered for the pass's walks; a filed name whose
+	// request was resolved in this pass is marked decided there.
+	FPluginEnablingIndex NameIndex;
+	// Names not filed whose request was resolved in this pass: later stages skip them.
 	TSet<FString> DecidedPluginNames;
 	// Where the request being resolved came from (its chain stays empty).
 	FPluginRequestOrigin RequestOrigin;
-	// What the resolutions chose, in the order they chose it.
-	FSelectedPlugins SelectedPlugins;
+	// What the resolutions chose, in the order they chose it (each name
+	// once; the index knows the selected names).
+	TArray<FPlugin*> SelectedPlugins;
 	// For each selected plugin, in order: whether it passed the engine-version check.
 	std::vector<bool> SelectedLoaded;
 	TArray<FString> MountedLocalizationDirectories;

@@ -211,8 +211,14 @@ namespace PluginWalk
 	// The walk of ResolvePluginForTarget, keeping what it resolves as a list:
 	// each name is queued once, so no plugin is resolved twice, and no map
 	// is built that the caller only copies from.
+	// The selection is SelectedPlugins, or, with Names, the index's selected
+	// names (SelectedPlugins is then not read); with Names, what the walk
+	// knows per name is kept in the index's arrays and the references the
+	// index resolved are taken from it; FirstFiled, when given, is the first
+	// reference resolved.
 	bool ResolveInOrder(const FPluginReferenceDescriptor& FirstReference, const FPluginResolutionTarget& Target, FPluginMap& Plugins,
-		const FSelectedPlugins& SelectedPlugins, TArray<FPlugin*>& OutResolved, FPluginResolutionFailure& OutFailure, FPluginWalkNotes* OutNotes);
+		const FSelectedPlugins* SelectedPlugins, TArray<FPlugin*>& OutResolved, FPluginResolutionFailure& OutFailure, FPluginWalkNotes* OutNotes,
+		FPluginEnablingIndex* Names = nullptr, const FPluginEnablingIndex::FFiledReference* FirstFiled = nullptr);
 }
 
 bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, const FPluginResolutionTarget& Target,
@@ -220,7 +226,7 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 	FPluginResolutionFailure& OutFailure, FPluginWalkNotes* OutNotes)
 {
 	TArray<FPlugin*> Resolved;
-	const bool bResolved = PluginWalk::ResolveInOrder(FirstReference, Target, Plugins, SelectedPlugins, Resolved, OutFailure, OutNotes);
+	const bool bResolved = PluginWalk::ResolveInOrder(FirstReference, Target, Plugins, &SelectedPlugins, Resolved, OutFailure, OutNotes);
 	for (FPlugin* Plugin : Resolved)
 	{
 		OutResolved.Add(Plugin->Name, Plugin);
@@ -232,7 +238,7 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 	FPluginMap& Plugins, FSelectedPlugins& SelectedPlugins, FPluginResolutionFailure& OutFailure)
 {
 	TArray<FPlugin*> Resolved;
-	const bool bResolved = PluginWalk::ResolveInOrder(FirstReference, Target, Plugins, SelectedPlugins, Resolved, OutFailure, nullptr);
+	const bool bResolved = PluginWalk::ResolveInOrder(FirstReference, Target, Plugins, &SelectedPlugins, Resolved, OutFailure, nullptr);
 	for (FPlugin* Plugin : Resolved)
 	{
 		SelectedPlugins.Add(Plugin->Name, Plugin);
@@ -241,9 +247,25 @@ bool ResolvePluginForTarget(const FPluginReferenceDescriptor& FirstReference, co
 }
 
 bool PluginWalk::ResolveInOrder(const FPluginReferenceDescriptor& FirstReference, const FPluginResolutionTarget& Target, FPluginMap& Plugins,
-	const FSelectedPlugins& SelectedPlugins, TArray<FPlugin*>& OutResolved, FPluginResolutionFailure& OutFailure, FPluginWalkNotes* OutNotes)
+	const FSelectedPlugins* SelectedPlugins, TArray<FPlugin*>& OutResolved, FPluginResolutionFailure& OutFailure, FPluginWalkNotes* OutNotes,
+	FPluginEnablingIndex* Names, const FPluginEnablingIndex::FFiledReference* FirstFiled)
 {
-	if (FPlugin* const* Selected = SelectedPlugins.Find(FirstReference.Name))
+	using FFiledReference = FPluginEnablingIndex::FFiledReference;
+	FFiledReference First;
+	if (Names)
+	{
+		First = FirstFiled ? *FirstFiled : Names->Resolve(Plugins, FirstReference.Name);
+	}
+	FPlugin* const* Selected = nullptr;
+	if (!Names)
+	{
+		Selected = SelectedPlugins->Find(FirstReference.Name);
+	}
+	else if (First.Name != INDEX_NONE && Names->SelectedByName[static_cast<size_t>(First.Name)])
+	{
+		Selected = &Names->SelectedByName[static_cast<size_t>(First.Name)];
+	}
+	if (Selected)
 	{
 		if (OutNotes)
 		{
@@ -263,14 +285,20 @@ bool PluginWalk::ResolveInOrder(const FPluginReferenceDescriptor& FirstReference
 	}
 
 	// Every name is queued once, so dependency cycles end. A filed name is
-	// marked visited on its versions (all of them: an explicit version may
-	// become the current one during the walk), so the walk looks each
-	// reference's name up once; names not filed are kept by name.
+	// marked visited by its number in the index, or else on its versions
+	// (all of them: an explicit version may become the current one during
+	// the walk), so the walk looks each reference's name up at most once;
+	// names not filed are kept by name.
 	const uint32 Walk = TakeWalkStamp();
 	TSet<FString> VisitedUnfiledNames;
-	const auto MarkVisited = [Walk, &VisitedUnfiledNames](const FString& Name, const TArray<TSharedRef<FPlugin>>* Versions)
+	const auto MarkVisited = [Walk, Names, &VisitedUnfiledNames](const FString& Name, const TArray<TSharedRef<FPlugin>>* Versions, int32 Number)
 	{
-		if (Versions && !Versions->IsEmpty())
+		if (Number != INDEX_NONE)
+		{
+			Names->WalkMarks[static_cast<size_t>(Number)] = Walk;
+			return;
+		}
+		if (!Names && Versions && !Versions->IsEmpty())
 		{
 			for (const TSharedRef<FPlugin>& Version : *Versions)
 			{
@@ -280,18 +308,25 @@ bool PluginWalk::ResolveInOrder(const FPluginReferenceDescriptor& FirstReference
 		}
 		VisitedUnfiledNames.Add(Name);
 	};
-	const auto IsVisited = [Walk, &VisitedUnfiledNames](const FString& Name, const TArray<TSharedRef<FPlugin>>* Versions)
+	const auto IsVisited = [Walk, Names, &VisitedUnfiledNames](const FString& Name, const TArray<TSharedRef<FPlugin>>* Versions, int32 Number)
 	{
-		return Versions && !Versions->IsEmpty() ? Versions->Last()->WalkStamp == Walk : VisitedUnfiledNames.Contains(Name);
+		if (Number != INDEX_NONE)
+		{
+			return Names->WalkMarks[static_cast<size_t>(Number)] == Walk;
+		}
+		return !Names && Versions && !Versions->IsEmpty() ? Versions->Last()->WalkStamp == Walk : VisitedUnfiledNames.Contains(Name);
 	};
 	// Each reference with the versions filed under its name (null: none),
-	// and, for the record, the queue entry that queued it, so every reference
+	// the name's number and current version when the index knows them, and,
+	// for the record, the queue entry that queued it, so every reference
 	// knows its chain from the first.
 	struct FQueued
 	{
 		const FPluginReferenceDescriptor* Reference;
 		TArray<TSharedRef<FPlugin>>* Versions;
 		int32 Parent;
+		int32 Number = INDEX_NONE;
+		FPlugin* Current = nullptr;
 	};
 	TArray<FQueued> Queue;
 	// A long walk reads the records of plugins queued long before, each a
@@ -303,6 +338,20 @@ bool PluginWalk::ResolveInOrder(const FPluginReferenceDescriptor& FirstReference
 	{
 		constexpr size_t Ahead = 4;
 		const size_t Num = static_cast<size_t>(Queued.Num());
+		if (Index + 2 * Ahead < Num && Queued[static_cast<int32>(Index + 2 * Ahead)].Current)
+		{
+			// Resolved by the index: the record and the reference are read, not the versions.
+			const FQueued& Known = Queued[static_cast<int32>(Index + 2 * Ahead)];
+			__builtin_prefetch(Known.Reference);
+			__builtin_prefetch(&Known.Current->Descriptor.SupportedTargetPlatforms);
+			__builtin_prefetch(&Known.Current->Descriptor.Plugins);
+			__builtin_prefetch(&Known.Current->IndexedReferences);
+		}
+		if (Index + Ahead < Num && Queued[static_cast<int32>(Index + Ahead)].Current)
+		{
+			const FPlugin& Plugin = *Queued[static_cast<int32>(Index + Ahead)].Current;
+			__builtin_prefetch(Plugin.Descriptor.Plugins.GetData());
+		}
 		if (Index + 3 * Ahead < Num && Queued[static_cast<int32>(Index + 3 * Ahead)].Versions)
 		{
 			__builtin_prefetch(Queued[static_cast<int32>(Index + 3 * Ahead)].Versions);
@@ -328,8 +377,15 @@ bool PluginWalk::ResolveInOrder(const FPluginReferenceDescriptor& FirstReference
 			}
 		}
 	};
-	Queue.Add(FQueued{&FirstReference, Plugins.Find(FirstReference.Name), INDEX_NONE});
-	MarkVisited(FirstReference.Name, Queue[0].Versions);
+	if (Names)
+	{
+		Queue.Add(FQueued{&FirstReference, First.Versions, INDEX_NONE, First.Name, First.Current});
+	}
+	else
+	{
+		Queue.Add(FQueued{&FirstReference, Plugins.Find(FirstReference.Name), INDEX_NONE});
+	}
+	MarkVisited(FirstReference.Name, Queue[0].Versions, Queue[0].Number);
 	if (OutNotes)
 	{
 		OutNotes->Links.Add({&FirstReference.Name, INDEX_NONE});
@@ -426,8 +482,13 @@ bool PluginWalk::ResolveInOrder(const FPluginReferenceDescriptor& FirstReference
 		}
 
 		TArray<TSharedRef<FPlugin>>* Versions = Queue[static_cast<int32>(Index)].Versions;
-		// The map holds every version for the whole walk: no reference of the walk's own.
-		FPlugin* Plugin = Versions && !Versions->IsEmpty() ? &Versions->Last().Get() : nullptr;
+		// The map holds every version for the whole walk: no reference of the
+		// walk's own. The index's current version holds until a version is promoted.
+		FPlugin* Plugin = Queue[static_cast<int32>(Index)].Current;
+		if (!Plugin || !Names || !Names->AreCurrentVersionsKnown())
+		{
+			Plugin = Versions && !Versions->IsEmpty() ? &Versions->Last().Get() : nullptr;
+		}
 		if (Plugin && Reference.Version.IsSet())
 		{
 			const int32 Wanted = Reference.Version.GetValue();
@@ -437,6 +498,10 @@ bool PluginWalk::ResolveInOrder(const FPluginReferenceDescriptor& FirstReference
 				if (OutNotes && Found.Get() != Plugin)
 				{
 					OutNotes->Promotions.Add({Found.Get(), Plugin, FString::Printf(TEXT("%s asks for version %d"), *Owner(Index), Wanted)});
+				}
+				if (Names && Found.Get() != Plugin)
+				{
+					Names->NoteVersionPromoted();
 				}
 				Plugin = FPluginDiscovery::PromotePluginVersion(Plugins, Found.ToSharedRef()).Get();
 			}
@@ -494,17 +559,42 @@ bool PluginWalk::ResolveInOrder(const FPluginReferenceDescriptor& FirstReference
 			continue;
 		}
 
-		for (const FPluginReferenceDescriptor& Dependency : Descriptor.Plugins)
+		// Resolved by the index when it knows this version's descriptor.
+		const FFiledReference* Filed = Names ? Names->FindReferences(*Plugin) : nullptr;
+		for (int32 At = 0; At < Descriptor.Plugins.Num(); ++At)
 		{
-			TArray<TSharedRef<FPlugin>>* DependencyVersions = Plugins.Find(Dependency.Name);
-			if (DependencyVersions && !DependencyVersions->IsEmpty())
+			const FPluginReferenceDescriptor& Dependency = Descriptor.Plugins[At];
+			TArray<TSharedRef<FPlugin>>* DependencyVersions = nullptr;
+			FPlugin* Existing = nullptr;
+			bool bSealed = false;
+			bool bDisallowed = false;
+			int32 Number = INDEX_NONE;
+			if (Filed)
 			{
-				const FPlugin& Existing = *DependencyVersions->Last();
-				if (Existing.Descriptor.bIsSealed)
+				DependencyVersions = Filed[At].Versions;
+				Existing = Filed[At].Current;
+				bSealed = Filed[At].bSealed;
+				bDisallowed = Filed[At].bDisallowed;
+				Number = Filed[At].Name;
+			}
+			else
+			{
+				DependencyVersions = Plugins.Find(Dependency.Name);
+				if (DependencyVersions && !DependencyVersions->IsEmpty())
+				{
+					Existing = &DependencyVersions->Last().Get();
+					bSealed = Existing->Descriptor.bIsSealed;
+					bDisallowed = Descriptor.DisallowedPlugins.Contains(Existing->Name);
+				}
+				Number = Names ? Names->NameOf(DependencyVersions) : INDEX_NONE;
+			}
+			if (Existing)
+			{
+				if (bSealed)
 				{
 					return Fail(Index, EConfigurePluginResultCode::SealedDependency, Dependency);
 				}
-				if (Descriptor.DisallowedPlugins.Contains(Existing.Name))
+				if (bDisallowed)
 				{
 					return Fail(Index, EConfigurePluginResultCode::DisallowedDependency, Dependency);
 				}
@@ -512,12 +602,13 @@ bool PluginWalk::ResolveInOrder(const FPluginReferenceDescriptor& FirstReference
 			// A name not filed needs nothing the record could show.
 			if (OutNotes && Dependency.Enabled && DependencyVersions)
 			{
-				OutNotes->Needs.Add({Versions, DependencyVersions, Plugin, DependencyVersions->IsEmpty() ? nullptr : &DependencyVersions->Last().Get()});
+				OutNotes->Needs.Add({Versions, DependencyVersions, Plugin, Existing});
 			}
-			if (!SelectedPlugins.Contains(Dependency.Name) && !IsVisited(Dependency.Name, DependencyVersions))
+			const bool bSelected = Names ? Number != INDEX_NONE && Names->SelectedByName[static_cast<size_t>(Number)] : SelectedPlugins->Contains(Dependency.Name);
+			if (!bSelected && !IsVisited(Dependency.Name, DependencyVersions, Number))
 			{
-				MarkVisited(Dependency.Name, DependencyVersions);
-				Queue.Add(FQueued{&Dependency, DependencyVersions, static_cast<int32>(Index)});
+				MarkVisited(Dependency.Name, DependencyVersions, Number);
+				Queue.Add(FQueued{&Dependency, DependencyVersions, static_cast<int32>(Index), Number, Existing});
 				if (OutNotes)
 				{
 					OutNotes->Links.Add({&Dependency.Name, static_cast<int32>(Index)});
@@ -581,8 +672,25 @@ bool FPluginEnabling::AskToDisablePluginInProject(EConfigurePluginResultCode Cod
 	return bDisabled;
 }
 
+void FPluginEnabling::UseIndex(FPluginEnablingIndex& InIndex)
+{
+	Index = InIndex.IsBuilt() ? &InIndex : nullptr;
+}
+
 bool FPluginEnabling::EnableRequest(const FPluginReferenceDescriptor& FirstReference, FSelectedPlugins& SelectedPlugins,
 	const FPluginRequestOrigin& Origin)
+{
+	return EnableRequestInto(FirstReference, &SelectedPlugins, nullptr, Origin, nullptr);
+}
+
+bool FPluginEnabling::EnableRequest(const FPluginReferenceDescriptor& FirstReference, TArray<FPlugin*>& SelectedInOrder,
+	const FPluginRequestOrigin& Origin, const FPluginEnablingIndex::FFiledReference* FirstFiled)
+{
+	return EnableRequestInto(FirstReference, nullptr, &SelectedInOrder, Origin, FirstFiled);
+}
+
+bool FPluginEnabling::EnableRequestInto(const FPluginReferenceDescriptor& FirstReference, FSelectedPlugins* SelectedByName,
+	TArray<FPlugin*>* SelectedInOrder, const FPluginRequestOrigin& Origin, const FPluginEnablingIndex::FFiledReference* FirstFiled)
 {
 	FScopedBootTiming BootTiming(TEXT("ConfigureEnabledPluginForCurrentTarget"));
 
@@ -605,22 +713,34 @@ bool FPluginEnabling::EnableRequest(const FPluginReferenceDescriptor& FirstRefer
 	TArray<FPlugin*> Resolved;
 	FPluginResolutionFailure Failure;
 	Notes.Reset(Origin);
-	const bool bResolved = PluginWalk::ResolveInOrder(FirstReference, Target, Plugins, SelectedPlugins, Resolved, Failure, Decisions ? &Notes : nullptr);
+	FPluginEnablingIndex* const Names = SelectedInOrder ? Index : nullptr;
+	const bool bResolved = PluginWalk::ResolveInOrder(FirstReference, Target, Plugins, SelectedByName, Resolved, Failure, Decisions ? &Notes : nullptr,
+		Names, FirstFiled);
 	if (Decisions)
 	{
 		Decisions->NoteWalk(Origin, Notes, bResolved);
 	}
 	if (bResolved)
 	{
+		if (SelectedInOrder)
+		{
+			// The index keeps the selected names for the walks to come.
+			for (FPlugin* Plugin : Resolved)
+			{
+				Names->SelectedByName[static_cast<size_t>(Names->NameOf(*Plugin))] = Plugin;
+			}
+			SelectedInOrder->Append(Resolved);
+			return true;
+		}
 		// A walk that brings more than the selection holds makes room for
 		// all of it at once (at least doubling it, so growing stays linear).
-		if (Resolved.Num() > SelectedPlugins.Num())
+		if (Resolved.Num() > SelectedByName->Num())
 		{
-			SelectedPlugins.Reserve(SelectedPlugins.Num() + Resolved.Num());
+			SelectedByName->Reserve(SelectedByName->Num() + Resolved.Num());
 		}
 		for (FPlugin* Plugin : Resolved)
 		{
-			SelectedPlugins.Add(Plugin->Name, Plugin);
+			SelectedByName->Add(Plugin->Name, Plugin);
 		}
 		return true;
 	}

@@ -8,6 +8,7 @@
 
 #include "Interfaces/IPluginDecisions.h"
 #include "PluginDecisionLog.h"
+#include "PluginEnablingIndex.h"
 #include "PluginMap.h"
 #include "PluginResolution.h"
 
@@ -34,8 +35,21 @@ public:
 	// where the request came from, for the record.
 	bool EnableRequest(const FPluginReferenceDescriptor& FirstReference, FSelectedPlugins& SelectedPlugins,
 		const FPluginRequestOrigin& Origin = FPluginRequestOrigin());
+	// The same for a selection kept only as a list, its names in the index
+	// given to UseIndex (which every request of that selection is made
+	// through); the walks look no filed name up. FirstFiled, when given, is
+	// FirstReference as the index resolved it.
+	bool EnableRequest(const FPluginReferenceDescriptor& FirstReference, TArray<FPlugin*>& SelectedInOrder, const FPluginRequestOrigin& Origin,
+		const FPluginEnablingIndex::FFiledReference* FirstFiled = nullptr);
+
+	// The index of the requests made with a selection list: built for the
+	// plugins of this enabling, before the first of them.
+	void UseIndex(FPluginEnablingIndex& InIndex);
 
 private:
+	// Either SelectedByName, or SelectedInOrder with the index's names.
+	bool EnableRequestInto(const FPluginReferenceDescriptor& FirstReference, FSelectedPlugins* SelectedByName, TArray<FPlugin*>* SelectedInOrder,
+		const FPluginRequestOrigin& Origin, const FPluginEnablingIndex::FFiledReference* FirstFiled);
 	// Offers the marketplace page of a missing plugin; true when it was opened.
 	bool AskToDownloadMissingPlugin(const FString& PluginName, const FString& MarketplaceURL);
 	// Asks whether to switch PluginName off in the current project because of
@@ -52,4 +66,6 @@ private:
 	// The notes of the request being resolved, emptied for each one so
 	// their arrays keep their room from request to request.
 	FPluginWalkNotes Notes;
+	// See UseIndex.
+	FPluginEnablingIndex* Index = nullptr;
 };

@@ -408,6 +408,24 @@ TEST(PluginConfiguration, AnExplicitVersionInTheProjectEnablesThatCopy)
 		(std::vector<std::string>{"2:Project:Game/Plugins/B/Multi/Multi.kplugin", "1:Project:Game/Plugins/A/Multi/Multi.kplugin"}));
 }
 
+// Once a reference has made an older copy current, later requests check
+// their dependencies against that copy, not against the one that was
+// current when the pass began: here only the newer copy is sealed.
+TEST(PluginConfiguration, DependenciesAreCheckedAgainstTheCopyAnExplicitVersionMadeCurrent)
+{
+	FInstall Install(true, References(R"({ "Name": "Multi", "Enabled": true, "Version": 1 }, { "Name": "User", "Enabled": true })"));
+	Install.Write("Game/Plugins/A/Multi/Multi.kplugin", Descriptor(1));
+	Install.Write("Game/Plugins/B/Multi/Multi.kplugin", Descriptor(2, "\t\"Sealed\": true"));
+	Install.Write("Game/Plugins/User/User.kplugin", Descriptor(1, "\t\"Plugins\": [ { \"Name\": \"Multi\", \"Enabled\": true } ]"));
+	const auto Manager = Install.Discover();
+	ASSERT_EQ(Manager->FindPluginByName("Multi")->GetDescriptor().Version, 2);
+
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	EXPECT_EQ(Manager->FindPluginByName("Multi")->GetDescriptor().Version, 1);
+	EXPECT_TRUE(Manager->FindPluginByName("Multi")->IsEnabled());
+	EXPECT_TRUE(Manager->FindPluginByName("User")->IsEnabled());
+}
+
 // An empty second root names no folder: it is not the working folder's
 // "Plugins", from which a plugin's code would otherwise be loaded.
 TEST(PluginConfiguration, AnEmptyPluginRootIsNotTheWorkingFolder)
