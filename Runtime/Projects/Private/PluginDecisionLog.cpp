@@ -276,7 +276,7 @@ namespace
 		for (const FModuleDescriptor& Module : Current.Descriptor.Modules)
 		{
 			FModuleDecision Item;
-			const FString ModuleName = Module.Name.ToString();
+			FString ModuleName = Module.Name.ToString();
 			for (FModuleDecision& Known : Decision.Modules)
 			{
 				if (Known.Name == ModuleName)
@@ -285,7 +285,7 @@ namespace
 					break;
 				}
 			}
-			Item.Name = ModuleName;
+			Item.Name = std::move(ModuleName);
 			Item.HostType = Module.Type;
 			Item.LoadingPhase = Module.LoadingPhase;
 			Modules.Add(std::move(Item));

@@ -20,6 +20,8 @@
 #include "Misc/SlowTask.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <utility>
 
 #define LOCTEXT_NAMESPACE "PluginManager"
@@ -193,8 +195,21 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 		// The plugin's decision entry, should its name be new.
 		FPluginDecision FirstEntry;
 	};
-	TArray<FLoadSlot> Slots;
-	Slots.SetNum(Files.Num());
+	// Each slot is made by the worker that fills it and unmade once it is
+	// filed: made up front here, the slots (a few hundred bytes each) would
+	// cost this thread the time to build and fault in twenty megabytes at
+	// 50 000 plugins before any file is read.
+	struct FSlotStorage
+	{
+		explicit FSlotStorage(int32 Num) : Num(static_cast<size_t>(Num)), Slots(std::allocator<FLoadSlot>().allocate(this->Num)) {}
+		~FSlotStorage() { std::allocator<FLoadSlot>().deallocate(Slots, Num); }
+		FSlotStorage(const FSlotStorage&) = delete;
+		FSlotStorage& operator=(const FSlotStorage&) = delete;
+		size_t Num;
+		FLoadSlot* Slots;
+	};
+	FSlotStorage Storage(Files.Num());
+	FLoadSlot* const Slots = Storage.Slots;
 	// Room for every name at once, so filing never moves the map's entries
 	// (grown at least twofold, so many small folders cost no more).
 	if (Files.Num() > Plugins.Num())
@@ -208,9 +223,9 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 	FScopedBootTiming Timing(TEXT("PluginDiscovery.Load"));
 	const bool bMakeEntries = Decisions != nullptr;
 	ParallelFor(TEXT("ReadPluginsInDirectory.PF"), Files.Num(), 1,
-		[&Files, &Slots, Type, bMakeEntries](int32 Index)
+		[&Files, Slots, Type, bMakeEntries](int32 Index)
 		{
-			FLoadSlot& Slot = Slots[Index];
+			FLoadSlot& Slot = *new (&Slots[Index]) FLoadSlot();
 			FPluginDescriptor Descriptor;
 			if (Descriptor.Load(Files[Index], &Slot.FailReason))
 			{
@@ -224,21 +239,19 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 				}
 			}
 		},
-		[this, &Files, &Slots, &Plugins, &ChildPlugins](int32 Index)
+		[this, &Files, Slots, &Plugins, &ChildPlugins](int32 Index)
 		{
 			FLoadSlot& Slot = Slots[Index];
 			if (Slot.Plugin)
 			{
 				RegisterDiscoveredPlugin(Slot.Plugin.ToSharedRef(), Plugins, ChildPlugins, Decisions, &Slot.FirstEntry);
-				Slot.Plugin.Reset();
-				Slot.FirstEntry = FPluginDecision();
 			}
 			else
 			{
 				KX_LOG(LogPluginManager, Error, TEXT("Failed to load Plugin (%s); %s"), *FPaths::ConvertRelativePathToFull(Files[Index]),
 					*Slot.FailReason.ToString());
-				Slot.FailReason = FText();
 			}
+			Slot.~FLoadSlot();
 			// Let go here, while the workers still read, rather than all at once after them.
 			Files[Index].Empty();
 		});
