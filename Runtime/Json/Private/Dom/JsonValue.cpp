@@ -4,10 +4,9 @@
 #include "Dom/JsonValue.h"
 
 #include "Dom/JsonObject.h"
+#include "Dom/JsonValueConversions.h"
 #include "JsonEmptyValues.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -16,82 +15,6 @@
 
 namespace
 {
-	// Rounds half away from zero and narrows; fails when the rounded value does
-	// not fit the integer type (or the double is not finite).
-	template <typename IntType>
-	bool DoubleToInteger(double Value, IntType& OutNumber)
-	{
-		if (!std::isfinite(Value))
-		{
-			return false;
-		}
-		const double Rounded = std::round(Value);
-		// Both bounds are powers of two (or zero), so they are exact doubles.
-		constexpr double Lowest = static_cast<double>(std::numeric_limits<IntType>::min());
-		constexpr double PastHighest = static_cast<double>(std::numeric_limits<IntType>::max() / 2 + 1) * 2.0;
-		if (Rounded < Lowest || Rounded >= PastHighest)
-		{
-			return false;
-		}
-		OutNumber = static_cast<IntType>(Rounded);
-		return true;
-	}
-
-	// The leading decimal digits of a text after optional blanks and a sign, the
-	// way FCString::Atoi64 reads them, but saturated at the bounds of IntType
-	// instead of wrapping: "99999999999" read as int32 gives 2147483647.
-	template <typename IntType>
-	IntType LeadingDigitsToInteger(const FString& Text)
-	{
-		const TCHAR* Cursor = *Text;
-		while (*Cursor == u' ' || *Cursor == u'\t')
-		{
-			++Cursor;
-		}
-		bool bNegative = false;
-		if (*Cursor == u'-' || *Cursor == u'+')
-		{
-			bNegative = *Cursor == u'-';
-			++Cursor;
-		}
-		constexpr uint64 MaxMagnitude = std::numeric_limits<uint64>::max();
-		uint64 Magnitude = 0;
-		bool bOverflow = false;
-		for (; FChar::IsDigit(*Cursor); ++Cursor)
-		{
-			const uint64 Digit = static_cast<uint64>(*Cursor - u'0');
-			if (Magnitude > (MaxMagnitude - Digit) / 10)
-			{
-				bOverflow = true;
-			}
-			else
-			{
-				Magnitude = Magnitude * 10 + Digit;
-			}
-		}
-		if (bNegative)
-		{
-			if constexpr (std::is_unsigned_v<IntType>)
-			{
-				return 0;
-			}
-			else
-			{
-				const uint64 LowestMagnitude = static_cast<uint64>(std::numeric_limits<IntType>::max()) + 1;
-				if (bOverflow || Magnitude >= LowestMagnitude)
-				{
-					return std::numeric_limits<IntType>::min();
-				}
-				return static_cast<IntType>(-static_cast<int64>(Magnitude));
-			}
-		}
-		if (bOverflow || Magnitude > static_cast<uint64>(std::numeric_limits<IntType>::max()))
-		{
-			return std::numeric_limits<IntType>::max();
-		}
-		return static_cast<IntType>(Magnitude);
-	}
-
 	// A whole text that is a decimal number, as strtod reads it (no blanks, no
 	// hexadecimal, no words such as inf).
 	bool ParseWholeDouble(const FString& Text, double& OutNumber)
@@ -336,19 +259,14 @@ bool FJsonValue::TryGetNumber(float& OutNumber) const
 	{
 		return false;
 	}
-	if (std::isfinite(Value) && std::fabs(Value) > static_cast<double>(std::numeric_limits<float>::max()))
-	{
-		return false;
-	}
-	OutNumber = static_cast<float>(Value);
-	return true;
+	return JsonConversions::DoubleToFloat(Value, OutNumber);
 }
 
 #define KX_JSON_NUMBER_VIA_DOUBLE(IntType)                     \
 	bool FJsonValue::TryGetNumber(IntType& OutNumber) const    \
 	{                                                          \
 		double Value = 0.0;                                    \
-		return TryGetNumber(Value) && DoubleToInteger(Value, OutNumber); \
+		return TryGetNumber(Value) && JsonConversions::DoubleToInteger(Value, OutNumber); \
 	}
 
 KX_JSON_NUMBER_VIA_DOUBLE(int8)
@@ -363,18 +281,13 @@ KX_JSON_NUMBER_VIA_DOUBLE(uint64)
 
 bool FJsonValueString::TryGetNumber(double& OutNumber) const
 {
-	if (!Value.IsNumeric())
-	{
-		return false;
-	}
-	OutNumber = FCString::Atod(*Value);
-	return true;
+	return JsonConversions::StringToDouble(Value, OutNumber);
 }
 
 #define KX_JSON_STRING_TO_INTEGER(IntType)                           \
 	bool FJsonValueString::TryGetNumber(IntType& OutNumber) const    \
 	{                                                                \
-		OutNumber = LeadingDigitsToInteger<IntType>(Value);          \
+		OutNumber = JsonConversions::LeadingDigitsToInteger<IntType>(Value.View()); \
 		return true;                                                 \
 	}
 
@@ -390,15 +303,7 @@ KX_JSON_STRING_TO_INTEGER(uint64)
 
 bool FJsonValueNumber::TryGetString(FString& OutString) const
 {
-	// The shortest text that reads back as the same double, without forced
-	// fraction digits: 3 gives "3", 1.5 gives "1.5", 0.1 gives "0.1".
-	char Text[64];
-	const std::to_chars_result Result = std::to_chars(Text, Text + sizeof(Text), Value);
-	OutString.Reset();
-	for (const char* Cursor = Text; Cursor < Result.ptr; ++Cursor)
-	{
-		OutString.AppendChar(static_cast<TCHAR>(*Cursor));
-	}
+	JsonConversions::NumberToString(Value, OutString);
 	return true;
 }
 

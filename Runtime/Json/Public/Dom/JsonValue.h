@@ -20,6 +20,7 @@
 
 #include "Containers/Array.h"
 #include "Containers/String.h"
+#include "Dom/JsonValueConversions.h"
 #include "JsonGlobals.h"
 #include "Templates/SharedPointer.h"
 
@@ -78,7 +79,7 @@ public:
 
 	bool TryGetString(FString& OutString) const override { OutString = Value; return true; }
 	bool TryGetNumber(double& OutNumber) const override;
-	bool TryGetBool(bool& OutBool) const override { OutBool = Value.ToBool(); return true; }
+	bool TryGetBool(bool& OutBool) const override { OutBool = JsonConversions::StringToBool(Value); return true; }
 	using FJsonValue::TryGetNumber;
 	bool TryGetNumber(int8& OutNumber) const override;
 	bool TryGetNumber(int16& OutNumber) const override;
@@ -102,7 +103,7 @@ public:
 
 	using FJsonValue::TryGetNumber;
 	bool TryGetNumber(double& OutNumber) const override { OutNumber = Value; return true; }
-	bool TryGetBool(bool& OutBool) const override { OutBool = Value != 0.0; return true; }
+	bool TryGetBool(bool& OutBool) const override { OutBool = JsonConversions::NumberToBool(Value); return true; }
 	bool TryGetString(FString& OutString) const override;
 
 protected:
@@ -134,9 +135,9 @@ public:
 	explicit FJsonValueBoolean(bool InValue) : Value(InValue) { Type = EJson::Boolean; }
 
 	using FJsonValue::TryGetNumber;
-	bool TryGetNumber(double& OutNumber) const override { OutNumber = Value ? 1.0 : 0.0; return true; }
+	bool TryGetNumber(double& OutNumber) const override { OutNumber = JsonConversions::BoolToNumber(Value); return true; }
 	bool TryGetBool(bool& OutBool) const override { OutBool = Value; return true; }
-	bool TryGetString(FString& OutString) const override { OutString = Value ? TEXT("true") : TEXT("false"); return true; }
+	bool TryGetString(FString& OutString) const override { OutString = JsonConversions::BoolToString(Value); return true; }
 
 protected:
 	bool Value;
