@@ -13,7 +13,7 @@ set -euo pipefail
 Seconds="${1:-30}"
 Root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 Build="$Root/build/fuzz"
-Fuzzers=(PluginDescriptorFuzzer ProjectDescriptorFuzzer PluginManifestFuzzer DescriptorUpdateFuzzer)
+Fuzzers=(PluginDescriptorFuzzer ProjectDescriptorFuzzer PluginManifestFuzzer DescriptorUpdateFuzzer DescriptorReadPathsFuzzer)
 
 CC=clang CXX=clang++ cmake -S "$Root" -B "$Build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -46,13 +46,13 @@ RunFuzzer() {
 
 # Two at a time: CI has two cores, and each fuzzer uses one.
 Failed=0
-for Index in 0 2; do
+for ((Index = 0; Index < ${#Fuzzers[@]}; Index += 2)); do
   Pids=()
   for Fuzzer in "${Fuzzers[@]:$Index:2}"; do
     RunFuzzer "$Fuzzer" &
     Pids+=($!)
   done
-  for Offset in 0 1; do
+  for Offset in "${!Pids[@]}"; do
     Fuzzer="${Fuzzers[$((Index + Offset))]}"
     if ! wait "${Pids[$Offset]}"; then
       echo "== $Fuzzer failed:"

@@ -38,6 +38,41 @@ void FCustomBuildSteps::Read(const FJsonValue* Steps, bool bTakeTexts)
 	}
 }
 
+void FCustomBuildSteps::Read(FJsonFlatValue Steps, bool)
+{
+	FJsonFlatObject StepsObject;
+	if (!Steps.TryGetObject(StepsObject))
+	{
+		return;
+	}
+	// The members as the tree's object would hold them: each name once, in
+	// the place it first came, with the last value given for it.
+	TMap<FString, int32> LastMemberByName;
+	LastMemberByName.Reserve(StepsObject.Num());
+	for (int32 Member = 0; Member < StepsObject.Num(); ++Member)
+	{
+		LastMemberByName.Add(FString(StepsObject.GetName(Member)), Member);
+	}
+	for (const auto& Platform : LastMemberByName)
+	{
+		// A listed platform counts even when its value holds no commands.
+		TArray<FString>& Commands = CommandsByHostPlatform.FindOrAdd(Platform.Key);
+		FJsonFlatArray Values;
+		if (!StepsObject.GetValue(Platform.Value).TryGetArray(Values))
+		{
+			continue;
+		}
+		for (int32 Item = 0; Item < Values.Num(); ++Item)
+		{
+			FString Command;
+			if (DescriptorJson::ReadStringValue(Values[Item], Command))
+			{
+				Commands.Add(std::move(Command));
+			}
+		}
+	}
+}
+
 void FCustomBuildSteps::Write(FPrettyJsonWriter& Writer, const FString& FieldName) const
 {
 	if (IsEmpty())

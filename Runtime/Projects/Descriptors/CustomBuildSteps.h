@@ -12,6 +12,7 @@
 #include "CoreTypes.h"
 #include "Serialization/JsonWriter.h"
 
+class FJsonFlatValue;
 class FJsonObject;
 class FJsonValue;
 
@@ -32,6 +33,11 @@ struct PROJECTS_API FCustomBuildSteps
 	// bTakeTexts the commands are taken from a tree read for this read alone
 	// instead of copied.
 	void Read(const FJsonValue* Steps, bool bTakeTexts = false);
+	// The same for a member of a flat document, read as its tree would be: a
+	// platform named twice (ignoring case) counts once, at its first place,
+	// with the value given last. Its texts are always copied (bTakeTexts is
+	// taken so one call reads either kind).
+	void Read(FJsonFlatValue Steps, bool bTakeTexts = false);
 	// Writes FieldName with its object as one member of the object being
 	// written; nothing when the map is empty.
 	void Write(FPrettyJsonWriter& Writer, const FString& FieldName) const;

@@ -10,6 +10,7 @@
 #include "Containers/CString.h"
 #include "Containers/String.h"
 #include "CoreTypes.h"
+#include "Dom/JsonFlatDocument.h"
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 
@@ -189,38 +190,72 @@ namespace DescriptorJson PROJECTS_API
 	template <typename... NameTypes>
 	TFieldTable(NameTypes...) -> TFieldTable<static_cast<int32>(sizeof...(NameTypes))>;
 
+	// What a member of each kind of object is read through: a tree object's
+	// values by pointer (null when absent), a flat object's by handle.
+	template <typename ObjectType>
+	struct TMemberValue;
+	template <>
+	struct TMemberValue<FJsonObject>
+	{
+		using Type = const FJsonValue*;
+	};
+	template <>
+	struct TMemberValue<FJsonFlatObject>
+	{
+		using Type = FJsonFlatValue;
+	};
+
 	// The members of one object that a record reads, found in one pass over
 	// the object's members instead of one lookup, with a temporary key, per
-	// field. An object holds each name once (names match ignoring case), so
-	// the pass finds what a lookup would. A member whose value is missing
-	// counts as absent, as it does for the object's typed readers. Fields
-	// are named as in the table, which the compiler checks:
-	// Fields[TEXT("Name")] is the value or null.
-	template <const auto& Table>
+	// field. A tree object holds each name once (names match ignoring case),
+	// so the pass finds what a lookup would; a flat object keeps a name given
+	// twice, and the later value wins, as it replaces the earlier one in a
+	// tree. A member whose value is missing counts as absent, as it does for
+	// the object's typed readers. Fields are named as in the table, which the
+	// compiler checks: Fields[TEXT("Name")] is the value or none.
+	template <const auto& Table, typename ObjectType = FJsonObject>
 	class TFields
 	{
 	public:
+		using ValueType = typename TMemberValue<ObjectType>::Type;
+
 		struct FFieldName
 		{
 			consteval FFieldName(const TCHAR* Name) : Index(Table.IndexOf(Name)) {}
 			int32 Index;
 		};
 
-		explicit TFields(const FJsonObject& Object)
+		explicit TFields(const ObjectType& Object)
 		{
-			for (const auto& Member : Object.Values)
+			if constexpr (std::is_same_v<ObjectType, FJsonObject>)
 			{
-				const int32 Field = Table.FindMember(Member.Key);
-				if (Field != INDEX_NONE)
+				for (const auto& Member : Object.Values)
 				{
-					Values[Field] = Member.Value.Get();
+					const int32 Field = Table.FindMember(Member.Key);
+					if (Field != INDEX_NONE)
+					{
+						Values[Field] = Member.Value.Get();
+					}
+				}
+			}
+			else
+			{
+				const int32 NumMembers = Object.Num();
+				for (int32 Member = 0; Member < NumMembers; ++Member)
+				{
+					const FStringView Name = Object.GetName(Member);
+					const int32 Field = Table.Find(Name.data(), static_cast<int32>(Name.size()));
+					if (Field != INDEX_NONE)
+					{
+						Values[Field] = Object.GetValue(Member);
+					}
 				}
 			}
 		}
 
-		const FJsonValue* operator[](FFieldName Name) const { return Values[Name.Index]; }
+		ValueType operator[](FFieldName Name) const { return Values[Name.Index]; }
 
 	private:
-		const FJsonValue* Values[std::remove_cvref_t<decltype(Table)>::Num] = {};
+		ValueType Values[std::remove_cvref_t<decltype(Table)>::Num] = {};
 	};
 }

@@ -2,6 +2,7 @@
 
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
+#include "HAL/ThreadLocalCache.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
 
@@ -26,20 +27,20 @@ namespace
 	// True when Value is an array whose every element reads as a string (as
 	// for ReadStringList); OutList is then replaced by the strings that parse,
 	// in order, read where the tree keeps them.
-	template <typename EnumType>
-	bool ParseEnumArray(const FJsonValue* Value, TArray<EnumType>& OutList)
+	template <typename EnumType, typename ValueType>
+	bool ParseEnumArray(ValueType Value, TArray<EnumType>& OutList)
 	{
-		const TArray<TSharedPtr<FJsonValue>>* Items = nullptr;
-		if (!DescriptorJson::TryGetArray(Value, Items) || Items == nullptr)
+		typename DescriptorJson::TJsonSource<ValueType>::FItems Items;
+		if (!DescriptorJson::TryGetItems(Value, Items))
 		{
 			return false;
 		}
 		TArray<EnumType> List;
-		List.Reserve(Items->Num());
+		List.Reserve(Items.Num());
 		FString Scratch;
-		for (const TSharedPtr<FJsonValue>& Item : *Items)
+		for (int32 Item = 0; Item < Items.Num(); ++Item)
 		{
-			const FString* Text = DescriptorJson::ReadTextView(Item.Get(), Scratch);
+			const FString* Text = DescriptorJson::ReadTextView(Items[Item], Scratch);
 			if (!Text)
 			{
 				return false;
@@ -56,11 +57,18 @@ namespace
 
 	// Reads Key (then LegacyKey) as a string array and parses each string into
 	// the list; see ReadTargetTypeList.
-	template <typename EnumType>
-	bool ReadEnumList(const FJsonValue* Value, const FJsonValue* LegacyValue, TArray<EnumType>& OutList)
+	template <typename EnumType, typename ValueType>
+	bool ReadEnumList(ValueType Value, ValueType LegacyValue, TArray<EnumType>& OutList)
 	{
 		return ParseEnumArray(Value, OutList) || ParseEnumArray(LegacyValue, OutList);
 	}
+
+	// The thread's flat document, and whether a lease holds it.
+	struct FFlatDocumentSlot
+	{
+		FJsonFlatDocument Document;
+		bool bInUse = false;
+	};
 
 	template <typename ItemType, typename ToTextType>
 	void SetListOrRemove(FJsonObject& Object, const TCHAR* Key, const TArray<ItemType>& List, ToTextType ToText)
@@ -225,6 +233,91 @@ bool DescriptorJson::ReadTargetTypeList(const FJsonValue* Value, const FJsonValu
 bool DescriptorJson::ReadConfigurationList(const FJsonValue* Value, const FJsonValue* LegacyValue, TArray<EBuildConfiguration>& OutList)
 {
 	return ReadEnumList(Value, LegacyValue, OutList);
+}
+
+bool DescriptorJson::TryGetStringArray(FJsonFlatValue Value, TArray<FString>& OutArray, bool)
+{
+	FJsonFlatArray Items;
+	if (!Value.TryGetArray(Items))
+	{
+		return false;
+	}
+	TArray<FString> Strings;
+	Strings.Reserve(Items.Num());
+	for (int32 Item = 0; Item < Items.Num(); ++Item)
+	{
+		FString Text;
+		if (!Items[Item].TryGetString(Text))
+		{
+			return false;
+		}
+		Strings.Add(std::move(Text));
+	}
+	OutArray = std::move(Strings);
+	return true;
+}
+
+bool DescriptorJson::ReadStringValue(FJsonFlatValue Value, FString& OutValue, bool)
+{
+	return Value.GetKind() == EJson::String && Value.TryGetString(OutValue);
+}
+
+const FString* DescriptorJson::ReadStringView(FJsonFlatValue Value, FString& Scratch)
+{
+	return Value.GetKind() == EJson::String && Value.TryGetString(Scratch) ? &Scratch : nullptr;
+}
+
+const FString* DescriptorJson::ReadTextView(FJsonFlatValue Value, FString& Scratch)
+{
+	return Value.TryGetString(Scratch) ? &Scratch : nullptr;
+}
+
+bool DescriptorJson::ReadBoolValue(FJsonFlatValue Value, bool& OutValue)
+{
+	return Value.GetKind() == EJson::Boolean && Value.TryGetBool(OutValue);
+}
+
+bool DescriptorJson::ReadStringList(FJsonFlatValue Value, FJsonFlatValue LegacyValue, TArray<FString>& OutList, bool)
+{
+	// As for a tree: the legacy member is a fallback, and a member that gives
+	// no list leaves the list alone.
+	TArray<FString> List;
+	if (!TryGetStringArray(Value, List) && !TryGetStringArray(LegacyValue, List))
+	{
+		return false;
+	}
+	OutList = std::move(List);
+	return true;
+}
+
+bool DescriptorJson::ReadTargetTypeList(FJsonFlatValue Value, FJsonFlatValue LegacyValue, TArray<EBuildTargetType>& OutList)
+{
+	return ReadEnumList(Value, LegacyValue, OutList);
+}
+
+bool DescriptorJson::ReadConfigurationList(FJsonFlatValue Value, FJsonFlatValue LegacyValue, TArray<EBuildConfiguration>& OutList)
+{
+	return ReadEnumList(Value, LegacyValue, OutList);
+}
+
+DescriptorJson::FFlatDocumentLease::FFlatDocumentLease()
+{
+	FFlatDocumentSlot* Slot = TThreadLocalCache<FFlatDocumentSlot>::Get();
+	if (Slot && !Slot->bInUse)
+	{
+		Slot->bInUse = true;
+		Shared = &Slot->Document;
+		bSharedInUse = &Slot->bInUse;
+	}
+}
+
+DescriptorJson::FFlatDocumentLease::~FFlatDocumentLease()
+{
+	if (Shared)
+	{
+		Shared->Reset();
+		*bSharedInUse = false;
+	}
 }
 
 void DescriptorJson::SetStringListOrRemove(FJsonObject& Object, const TCHAR* Key, const TArray<FString>& List)

@@ -157,6 +157,126 @@ namespace DescriptorJson PROJECTS_API
 	bool ReadTargetTypeList(const FJsonValue* Value, const FJsonValue* LegacyValue, TArray<EBuildTargetType>& OutList);
 	bool ReadConfigurationList(const FJsonValue* Value, const FJsonValue* LegacyValue, TArray<EBuildConfiguration>& OutList);
 
+	// The readers above for a member of a flat document, with the same
+	// results. A flat document's texts are views of the file's text, so they
+	// are always copied: bTakeTexts is taken only so that a record's reader
+	// reads either kind of object with one text.
+	inline bool TryGetString(FJsonFlatValue Value, FString& OutString, bool /*bTakeTexts*/ = false)
+	{
+		return Value.TryGetString(OutString);
+	}
+	inline bool TryGetBool(FJsonFlatValue Value, bool& OutBool)
+	{
+		return Value.TryGetBool(OutBool);
+	}
+	template <typename NumberType>
+	bool TryGetNumber(FJsonFlatValue Value, NumberType& OutNumber)
+	{
+		return Value.TryGetNumber(OutNumber);
+	}
+	inline bool TryGetArray(FJsonFlatValue Value, FJsonFlatArray& OutArray)
+	{
+		return Value.TryGetArray(OutArray);
+	}
+	bool TryGetStringArray(FJsonFlatValue Value, TArray<FString>& OutArray, bool bTakeTexts = false);
+	bool ReadStringValue(FJsonFlatValue Value, FString& OutValue, bool bTakeTexts = false);
+	// A flat document keeps no FString of its texts: the text is always
+	// copied into Scratch, and the result is Scratch or null.
+	const FString* ReadStringView(FJsonFlatValue Value, FString& Scratch);
+	const FString* ReadTextView(FJsonFlatValue Value, FString& Scratch);
+	bool ReadBoolValue(FJsonFlatValue Value, bool& OutValue);
+	bool ReadStringList(FJsonFlatValue Value, FJsonFlatValue LegacyValue, TArray<FString>& OutList, bool bTakeTexts = false);
+	bool ReadTargetTypeList(FJsonFlatValue Value, FJsonFlatValue LegacyValue, TArray<EBuildTargetType>& OutList);
+	bool ReadConfigurationList(FJsonFlatValue Value, FJsonFlatValue LegacyValue, TArray<EBuildConfiguration>& OutList);
+
+	// The kind of a member's value; None when it is absent.
+	inline EJson KindOf(const FJsonValue* Value)
+	{
+		return Value ? Value->Type : EJson::None;
+	}
+	inline EJson KindOf(FJsonFlatValue Value)
+	{
+		return Value.GetKind();
+	}
+
+	// The items of an array member of a tree, read as a flat array's are: by
+	// count and position, each a value or null.
+	class FTreeItems
+	{
+	public:
+		int32 Num() const { return Items ? Items->Num() : 0; }
+		const FJsonValue* operator[](int32 Item) const { return (*Items)[Item].Get(); }
+
+	private:
+		friend bool TryGetItems(const FJsonValue* Value, FTreeItems& OutItems);
+		const TArray<TSharedPtr<FJsonValue>>* Items = nullptr;
+	};
+
+	// True with the items when the value is an array.
+	inline bool TryGetItems(const FJsonValue* Value, FTreeItems& OutItems)
+	{
+		return TryGetArray(Value, OutItems.Items) && OutItems.Items != nullptr;
+	}
+	inline bool TryGetItems(FJsonFlatValue Value, FJsonFlatArray& OutItems)
+	{
+		return Value.TryGetArray(OutItems);
+	}
+
+	// True with the object when the value is an object value that holds one.
+	inline bool TryGetObject(const FJsonValue* Value, const FJsonObject*& OutObject)
+	{
+		const TSharedPtr<FJsonObject>* Object = nullptr;
+		if (!Value || !Value->TryGetObject(Object) || Object == nullptr || !Object->IsValid())
+		{
+			return false;
+		}
+		OutObject = Object->Get();
+		return true;
+	}
+	inline bool TryGetObject(FJsonFlatValue Value, FJsonFlatObject& OutObject)
+	{
+		return Value.TryGetObject(OutObject);
+	}
+
+	// The types a reader written once for both kinds of value works with: an
+	// array's items, and an object as TryGetObject gives it and as the
+	// record's fields are read from it.
+	template <typename ValueType>
+	struct TJsonSource;
+	template <>
+	struct TJsonSource<const FJsonValue*>
+	{
+		using FItems = FTreeItems;
+		using FObjectHandle = const FJsonObject*;
+		static const FJsonObject& ObjectOf(const FJsonObject* Object) { return *Object; }
+	};
+	template <>
+	struct TJsonSource<FJsonFlatValue>
+	{
+		using FItems = FJsonFlatArray;
+		using FObjectHandle = FJsonFlatObject;
+		static const FJsonFlatObject& ObjectOf(const FJsonFlatObject& Object) { return Object; }
+	};
+
+	// The calling thread's flat document while the lease lasts, so a read
+	// reuses the room of the one before (a read inside another one on the
+	// same thread gets a document of its own).
+	class FFlatDocumentLease
+	{
+	public:
+		FFlatDocumentLease();
+		~FFlatDocumentLease();
+		FFlatDocumentLease(const FFlatDocumentLease&) = delete;
+		FFlatDocumentLease& operator=(const FFlatDocumentLease&) = delete;
+
+		FJsonFlatDocument& Get() { return Shared ? *Shared : Own; }
+
+	private:
+		FJsonFlatDocument* Shared = nullptr;
+		bool* bSharedInUse = nullptr;
+		FJsonFlatDocument Own;
+	};
+
 	// Writes the list under Key as an array of JSON strings, or removes Key when
 	// the list is empty.
 	void SetStringListOrRemove(FJsonObject& Object, const TCHAR* Key, const TArray<FString>& List);

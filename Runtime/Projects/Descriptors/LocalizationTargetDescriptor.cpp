@@ -67,9 +67,10 @@ bool FLocalizationTargetDescriptor::Read(const FJsonObject& Object, FText* OutFa
 	return ReadFields(Object, OutFailureText, false);
 }
 
-bool FLocalizationTargetDescriptor::ReadFields(const FJsonObject& Object, FText* OutFailureText, bool bTakeTexts)
+template <typename ObjectType>
+bool FLocalizationTargetDescriptor::ReadFields(const ObjectType& Object, FText* OutFailureText, bool bTakeTexts)
 {
-	const DescriptorJson::TFields<LocalizationTargetFields> Fields(Object);
+	const DescriptorJson::TFields<LocalizationTargetFields, ObjectType> Fields(Object);
 
 	// Only a JSON string counts as a name.
 	if (!DescriptorJson::ReadStringValue(Fields[TEXT("Name")], Name, bTakeTexts))
@@ -110,25 +111,37 @@ bool FLocalizationTargetDescriptor::ReadArray(const FJsonObject& Object, const T
 bool FLocalizationTargetDescriptor::ReadArray(const FJsonValue* Array, TArray<FLocalizationTargetDescriptor>& OutTargets, FText* OutFailureText,
 	bool bTakeTexts)
 {
-	const TArray<TSharedPtr<FJsonValue>>* Values = nullptr;
-	if (!DescriptorJson::TryGetArray(Array, Values) || Values == nullptr)
+	return ReadArrayOf(Array, OutTargets, OutFailureText, bTakeTexts);
+}
+
+bool FLocalizationTargetDescriptor::ReadArray(FJsonFlatValue Array, TArray<FLocalizationTargetDescriptor>& OutTargets, FText* OutFailureText, bool)
+{
+	return ReadArrayOf(Array, OutTargets, OutFailureText, false);
+}
+
+template <typename ValueType>
+bool FLocalizationTargetDescriptor::ReadArrayOf(ValueType Array, TArray<FLocalizationTargetDescriptor>& OutTargets, FText* OutFailureText, bool bTakeTexts)
+{
+	using FSource = DescriptorJson::TJsonSource<ValueType>;
+	typename FSource::FItems Values;
+	if (!DescriptorJson::TryGetItems(Array, Values))
 	{
 		return true;
 	}
-	OutTargets.Reserve(OutTargets.Num() + Values->Num());
+	OutTargets.Reserve(OutTargets.Num() + Values.Num());
 
 	// Every element is tried, so one bad entry does not hide the good ones.
 	bool bResult = true;
-	for (const TSharedPtr<FJsonValue>& Value : *Values)
+	for (int32 Item = 0; Item < Values.Num(); ++Item)
 	{
-		const TSharedPtr<FJsonObject>* Entry = nullptr;
-		if (!Value.IsValid() || !Value->TryGetObject(Entry) || Entry == nullptr || !Entry->IsValid())
+		typename FSource::FObjectHandle Entry{};
+		if (!DescriptorJson::TryGetObject(Values[Item], Entry))
 		{
 			bResult = DescriptorJson::Fail(OutFailureText, TargetWithInvalidTargetsArray);
 			continue;
 		}
 		FLocalizationTargetDescriptor Target(FString(), ELocalizationTargetDescriptorLoadingPolicy::Never);
-		if (Target.ReadFields(**Entry, OutFailureText, bTakeTexts))
+		if (Target.ReadFields(FSource::ObjectOf(Entry), OutFailureText, bTakeTexts))
 		{
 			OutTargets.Add(std::move(Target));
 		}

@@ -63,9 +63,10 @@ bool FModuleDescriptor::Read(const FJsonObject& Object, FText* OutFailureText)
 	return ReadFields(Object, OutFailureText, false);
 }
 
-bool FModuleDescriptor::ReadFields(const FJsonObject& Object, FText* OutFailureText, bool bTakeTexts)
+template <typename ObjectType>
+bool FModuleDescriptor::ReadFields(const ObjectType& Object, FText* OutFailureText, bool bTakeTexts)
 {
-	const DescriptorJson::TFields<ModuleFields> Fields(Object);
+	const DescriptorJson::TFields<ModuleFields, ObjectType> Fields(Object);
 
 	// The name, type and phase are only looked at: their texts are read
 	// where the tree keeps them.
@@ -118,7 +119,7 @@ bool FModuleDescriptor::ReadFields(const FJsonObject& Object, FText* OutFailureT
 		TargetConfigurationDenyList);
 	DescriptorJson::ReadStringList(Fields[TEXT("ProgramAllowList")], Fields[TEXT("WhitelistPrograms")], ProgramAllowList, bTakeTexts);
 	DescriptorJson::ReadStringList(Fields[TEXT("ProgramDenyList")], Fields[TEXT("BlacklistPrograms")], ProgramDenyList, bTakeTexts);
-	DescriptorJson::ReadStringList(Fields[TEXT("AdditionalDependencies")], nullptr, AdditionalDependencies, bTakeTexts);
+	DescriptorJson::ReadStringList(Fields[TEXT("AdditionalDependencies")], {}, AdditionalDependencies, bTakeTexts);
 	return true;
 }
 
@@ -134,25 +135,37 @@ bool FModuleDescriptor::ReadArray(const FJsonObject& Object, const TCHAR* Name, 
 
 bool FModuleDescriptor::ReadArray(const FJsonValue* Array, TArray<FModuleDescriptor>& OutModules, FText* OutFailureText, bool bTakeTexts)
 {
-	const TArray<TSharedPtr<FJsonValue>>* Values = nullptr;
-	if (!DescriptorJson::TryGetArray(Array, Values) || Values == nullptr)
+	return ReadArrayOf(Array, OutModules, OutFailureText, bTakeTexts);
+}
+
+bool FModuleDescriptor::ReadArray(FJsonFlatValue Array, TArray<FModuleDescriptor>& OutModules, FText* OutFailureText, bool)
+{
+	return ReadArrayOf(Array, OutModules, OutFailureText, false);
+}
+
+template <typename ValueType>
+bool FModuleDescriptor::ReadArrayOf(ValueType Array, TArray<FModuleDescriptor>& OutModules, FText* OutFailureText, bool bTakeTexts)
+{
+	using FSource = DescriptorJson::TJsonSource<ValueType>;
+	typename FSource::FItems Values;
+	if (!DescriptorJson::TryGetItems(Array, Values))
 	{
 		return true;
 	}
-	OutModules.Reserve(OutModules.Num() + Values->Num());
+	OutModules.Reserve(OutModules.Num() + Values.Num());
 
 	// Every element is tried, so one bad entry does not hide the good ones.
 	bool bResult = true;
-	for (const TSharedPtr<FJsonValue>& Value : *Values)
+	for (int32 Item = 0; Item < Values.Num(); ++Item)
 	{
-		const TSharedPtr<FJsonObject>* Entry = nullptr;
-		if (!Value.IsValid() || !Value->TryGetObject(Entry) || Entry == nullptr || !Entry->IsValid())
+		typename FSource::FObjectHandle Entry{};
+		if (!DescriptorJson::TryGetObject(Values[Item], Entry))
 		{
 			bResult = DescriptorJson::Fail(OutFailureText, ModuleWithInvalidModulesArray);
 			continue;
 		}
 		FModuleDescriptor Module(NAME_None, EHostType::Runtime, ELoadingPhase::Default);
-		if (Module.ReadFields(**Entry, OutFailureText, bTakeTexts))
+		if (Module.ReadFields(FSource::ObjectOf(Entry), OutFailureText, bTakeTexts))
 		{
 			OutModules.Add(std::move(Module));
 		}

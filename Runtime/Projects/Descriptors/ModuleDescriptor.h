@@ -18,6 +18,7 @@
 #include "Names/Name.h"
 #include "Serialization/JsonWriter.h"
 
+class FJsonFlatValue;
 class FJsonObject;
 class FJsonValue;
 
@@ -59,6 +60,9 @@ struct PROJECTS_API FModuleDescriptor
 	// bTakeTexts the records take the texts of the array's strings instead of
 	// copying them, for a tree read for this read alone.
 	static bool ReadArray(const FJsonValue* Array, TArray<FModuleDescriptor>& OutModules, FText* OutFailureText, bool bTakeTexts = false);
+	// The same for an array member of a flat document (whose texts are
+	// always copied: bTakeTexts is taken so one call reads either kind).
+	static bool ReadArray(FJsonFlatValue Array, TArray<FModuleDescriptor>& OutModules, FText* OutFailureText, bool bTakeTexts = false);
 	static bool ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FModuleDescriptor>& OutModules, FText& OutFailureText);
 
 	// Stores the record into Object: sets the keys it owns, removes those of
@@ -89,7 +93,11 @@ struct PROJECTS_API FModuleDescriptor
 	static bool CheckModuleCompatibility(const TArray<FModuleDescriptor>& Modules, TArray<FString>& OutIncompatibleFiles);
 
 private:
-	// Read with the choice to take the texts of a tree read for this read
-	// alone instead of copying them (bTakeTexts).
-	bool ReadFields(const FJsonObject& Object, FText* OutFailureText, bool bTakeTexts);
+	// Read from a tree object or a flat one, with the choice to take the
+	// texts of a tree read for this read alone instead of copying them
+	// (bTakeTexts).
+	template <typename ObjectType>
+	bool ReadFields(const ObjectType& Object, FText* OutFailureText, bool bTakeTexts);
+	template <typename ValueType>
+	static bool ReadArrayOf(ValueType Array, TArray<FModuleDescriptor>& OutModules, FText* OutFailureText, bool bTakeTexts);
 };

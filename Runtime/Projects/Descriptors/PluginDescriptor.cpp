@@ -104,13 +104,16 @@ bool FPluginDescriptor::Load(const FString& FileName, FText& OutFailReason)
 
 bool FPluginDescriptor::Read(const FString& Text, FText* OutFailReason)
 {
-	const TSharedPtr<FJsonObject> Object = ReadDescriptorText(Text, OutFailReason);
-	if (!Object.IsValid())
+	// Read from a flat document: no tree is built for a record that is read
+	// once and dropped. It reads every text as the tree does, with the same
+	// errors.
+	DescriptorJson::FFlatDocumentLease Lease;
+	FJsonFlatDocument& Document = Lease.Get();
+	if (!Document.ReadObject(Text))
 	{
-		return false;
+		return DescriptorJson::Fail(OutFailReason, FailedToReadDescriptorFile, FText::FromString(Document.GetErrorText()));
 	}
-	// The tree is this read's own: its texts move into the record.
-	return ReadFields(*Object, OutFailReason, true);
+	return ReadFields(Document.GetRootObject(), OutFailReason, false);
 }
 
 bool FPluginDescriptor::Read(const FString& Text, FText& OutFailReason)
@@ -123,9 +126,10 @@ bool FPluginDescriptor::Read(const FJsonObject& Object, FText* OutFailReason)
 	return ReadFields(Object, OutFailReason, false);
 }
 
-bool FPluginDescriptor::ReadFields(const FJsonObject& Object, FText* OutFailReason, bool bTakeTexts)
+template <typename ObjectType>
+bool FPluginDescriptor::ReadFields(const ObjectType& Object, FText* OutFailReason, bool bTakeTexts)
 {
-	const DescriptorJson::TFields<PluginFields> Fields(Object);
+	const DescriptorJson::TFields<PluginFields, ObjectType> Fields(Object);
 
 	// The file format version: "FileVersion", or the older "PluginFileVersion".
 	int32 FileVersionNumber = 0;
@@ -182,8 +186,8 @@ bool FPluginDescriptor::ReadFields(const FJsonObject& Object, FText* OutFailReas
 	DescriptorJson::TryGetString(Fields[TEXT("MirelPath")], MirelPath, bTakeTexts);
 
 	// The scope is read only from a JSON string; any other kind is ignored.
-	const FJsonValue* MirelScopeValue = Fields[TEXT("MirelScope")];
-	if (MirelScopeValue && MirelScopeValue->Type == EJson::String)
+	const auto MirelScopeValue = Fields[TEXT("MirelScope")];
+	if (DescriptorJson::KindOf(MirelScopeValue) == EJson::String)
 	{
 		FString Scratch;
 		const FString* Found = DescriptorJson::ReadStringView(MirelScopeValue, Scratch);

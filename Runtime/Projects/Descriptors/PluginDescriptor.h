@@ -126,7 +126,9 @@ struct PROJECTS_API FPluginDescriptor
 	bool SupportsTargetPlatform(const FString& Platform) const;
 
 private:
-	// Read with the choice to take the texts of a tree read for this read
-	// alone instead of copying them (bTakeTexts).
-	bool ReadFields(const FJsonObject& Object, FText* OutFailReason, bool bTakeTexts);
+	// Read from a tree object or a flat one, with the choice to take the
+	// texts of a tree read for this read alone instead of copying them
+	// (bTakeTexts).
+	template <typename ObjectType>
+	bool ReadFields(const ObjectType& Object, FText* OutFailReason, bool bTakeTexts);
 };

@@ -49,9 +49,10 @@ bool FPluginReferenceDescriptor::Read(const FJsonObject& Object, FText* OutFailu
 	return ReadFields(Object, OutFailureText, false);
 }
 
-bool FPluginReferenceDescriptor::ReadFields(const FJsonObject& Object, FText* OutFailureText, bool bTakeTexts)
+template <typename ObjectType>
+bool FPluginReferenceDescriptor::ReadFields(const ObjectType& Object, FText* OutFailureText, bool bTakeTexts)
 {
-	const DescriptorJson::TFields<PluginReferenceFields> Fields(Object);
+	const DescriptorJson::TFields<PluginReferenceFields, ObjectType> Fields(Object);
 
 	// Unlike the other records, a reference reads every field before it
 	// reports, and its fields accept the document model's conversions (a
@@ -78,7 +79,7 @@ bool FPluginReferenceDescriptor::ReadFields(const FJsonObject& Object, FText* Ou
 		TargetConfigurationDenyList);
 	DescriptorJson::ReadTargetTypeList(Fields[TEXT("TargetAllowList")], Fields[TEXT("WhitelistTargets")], TargetAllowList);
 	DescriptorJson::ReadTargetTypeList(Fields[TEXT("TargetDenyList")], Fields[TEXT("BlacklistTargets")], TargetDenyList);
-	DescriptorJson::ReadStringList(Fields[TEXT("SupportedTargetPlatforms")], nullptr, SupportedTargetPlatforms, bTakeTexts);
+	DescriptorJson::ReadStringList(Fields[TEXT("SupportedTargetPlatforms")], {}, SupportedTargetPlatforms, bTakeTexts);
 	DescriptorJson::TryGetBool(Fields[TEXT("HasExplicitPlatforms")], HasExplicitPlatforms);
 
 	int32 RequestedVersion = 0;
@@ -123,22 +124,34 @@ bool FPluginReferenceDescriptor::ReadArray(const FJsonObject& Object, const TCHA
 bool FPluginReferenceDescriptor::ReadArray(const FJsonValue* Array, TArray<FPluginReferenceDescriptor>& OutPlugins, FText* OutFailureText,
 	bool bTakeTexts)
 {
-	const TArray<TSharedPtr<FJsonValue>>* Values = nullptr;
-	if (!DescriptorJson::TryGetArray(Array, Values) || Values == nullptr)
+	return ReadArrayOf(Array, OutPlugins, OutFailureText, bTakeTexts);
+}
+
+bool FPluginReferenceDescriptor::ReadArray(FJsonFlatValue Array, TArray<FPluginReferenceDescriptor>& OutPlugins, FText* OutFailureText, bool)
+{
+	return ReadArrayOf(Array, OutPlugins, OutFailureText, false);
+}
+
+template <typename ValueType>
+bool FPluginReferenceDescriptor::ReadArrayOf(ValueType Array, TArray<FPluginReferenceDescriptor>& OutPlugins, FText* OutFailureText, bool bTakeTexts)
+{
+	using FSource = DescriptorJson::TJsonSource<ValueType>;
+	typename FSource::FItems Values;
+	if (!DescriptorJson::TryGetItems(Array, Values))
 	{
 		return true;
 	}
-	OutPlugins.Reserve(OutPlugins.Num() + Values->Num());
-	for (const TSharedPtr<FJsonValue>& Value : *Values)
+	OutPlugins.Reserve(OutPlugins.Num() + Values.Num());
+	for (int32 Item = 0; Item < Values.Num(); ++Item)
 	{
 		// Elements that are not objects are skipped without a message.
-		const TSharedPtr<FJsonObject>* Entry = nullptr;
-		if (!Value.IsValid() || !Value->TryGetObject(Entry) || Entry == nullptr || !Entry->IsValid())
+		typename FSource::FObjectHandle Entry{};
+		if (!DescriptorJson::TryGetObject(Values[Item], Entry))
 		{
 			continue;
 		}
 		FPluginReferenceDescriptor Reference(FString(), false);
-		if (!Reference.ReadFields(**Entry, OutFailureText, bTakeTexts))
+		if (!Reference.ReadFields(FSource::ObjectOf(Entry), OutFailureText, bTakeTexts))
 		{
 			return false;
 		}

@@ -15,6 +15,7 @@
 #include "Templates/Optional.h"
 #include "Templates/SharedPointer.h"
 
+class FJsonFlatValue;
 class FJsonObject;
 class FJsonValue;
 
@@ -65,6 +66,9 @@ struct PROJECTS_API FPluginReferenceDescriptor
 	// copying them, for a tree read for this read alone.
 	static bool ReadArray(const FJsonValue* Array, TArray<FPluginReferenceDescriptor>& OutPlugins, FText* OutFailureText,
 		bool bTakeTexts = false);
+	// The same for an array member of a flat document (whose texts are
+	// always copied: bTakeTexts is taken so one call reads either kind).
+	static bool ReadArray(FJsonFlatValue Array, TArray<FPluginReferenceDescriptor>& OutPlugins, FText* OutFailureText, bool bTakeTexts = false);
 	static bool ReadArray(const FJsonObject& Object, const TCHAR* Name, TArray<FPluginReferenceDescriptor>& OutPlugins, FText& OutFailureText);
 
 	// Stores the reference into Object: sets the keys it owns, removes those of
@@ -87,7 +91,11 @@ struct PROJECTS_API FPluginReferenceDescriptor
 	bool IsSupportedTargetPlatform(const FString& Platform) const;
 
 private:
-	// Read with the choice to take the texts of a tree read for this read
-	// alone instead of copying them (bTakeTexts).
-	bool ReadFields(const FJsonObject& Object, FText* OutFailureText, bool bTakeTexts);
+	// Read from a tree object or a flat one, with the choice to take the
+	// texts of a tree read for this read alone instead of copying them
+	// (bTakeTexts).
+	template <typename ObjectType>
+	bool ReadFields(const ObjectType& Object, FText* OutFailureText, bool bTakeTexts);
+	template <typename ValueType>
+	static bool ReadArrayOf(ValueType Array, TArray<FPluginReferenceDescriptor>& OutPlugins, FText* OutFailureText, bool bTakeTexts);
 };

@@ -1,0 +1,302 @@
+// A descriptor read from text goes through a flat document; read from an
+// object it goes through the tree. Both must give the same record, the same
+// result and the same fail reason for every text, the record's state after a
+// failure included.
+
+#include "Descriptors/DescriptorJson.h"
+#include "Descriptors/PluginDescriptor.h"
+#include "Dom/JsonObject.h"
+
+#include <ostream>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+	// One read of a text, by one path: the result, the fail reason's parts,
+	// and the record's whole state.
+	struct FReadOutcome
+	{
+		bool bRead = false;
+		bool bReadWithoutReason = false;
+		std::string Namespace;
+		std::string Key;
+		std::string Source;
+		std::string Reason;
+		std::string Record;
+	};
+
+	// The record as a new file of it holds it, and what that file leaves out:
+	// a reference's Optional and Version, which are written only for a
+	// reference that enables its plugin.
+	std::string RecordState(const FPluginDescriptor& Descriptor)
+	{
+		FString Text;
+		Descriptor.Write(Text);
+		std::string State = Text.ToUtf8();
+		for (const FPluginReferenceDescriptor& Reference : Descriptor.Plugins)
+		{
+			State += "\nreference " + Reference.Name.ToUtf8() + (Reference.Enabled ? " enabled" : " disabled")
+				+ (Reference.Optional ? " optional" : "") + (Reference.Version.IsSet() ? " version " + std::to_string(Reference.Version.GetValue()) : "");
+		}
+		return State;
+	}
+
+	void KeepReason(FReadOutcome& Outcome, const FText& Reason)
+	{
+		Outcome.Namespace = Reason.GetNamespace().ToUtf8();
+		Outcome.Key = Reason.GetKey().ToUtf8();
+		Outcome.Source = Reason.GetSourceString().ToUtf8();
+		Outcome.Reason = Reason.ToString().ToUtf8();
+	}
+
+	// The text parsed into a tree, whose root object is then read: how a
+	// descriptor was read from text before the flat document.
+	FReadOutcome ReadThroughTree(const FString& Text)
+	{
+		FReadOutcome Outcome;
+		TSharedPtr<FJsonObject> Object;
+		FString ErrorText;
+		FPluginDescriptor Descriptor;
+		if (!DescriptorJson::ReadJsonObject(Text, Object, &ErrorText))
+		{
+			Outcome.Namespace = "PluginDescriptor";
+			Outcome.Key = "FailedToReadDescriptorFile";
+			Outcome.Source = "Failed to read file. {0}";
+			Outcome.Reason = "Failed to read file. " + ErrorText.ToUtf8();
+		}
+		else
+		{
+			FText Reason;
+			Outcome.bRead = Descriptor.Read(*Object, &Reason);
+			KeepReason(Outcome, Reason);
+			FPluginDescriptor Again;
+			Outcome.bReadWithoutReason = Again.Read(*Object, nullptr);
+		}
+		Outcome.Record = RecordState(Descriptor);
+		return Outcome;
+	}
+
+	FReadOutcome ReadThroughText(const FString& Text)
+	{
+		FReadOutcome Outcome;
+		FPluginDescriptor Descriptor;
+		FText Reason;
+		Outcome.bRead = Descriptor.Read(Text, &Reason);
+		KeepReason(Outcome, Reason);
+		FPluginDescriptor Again;
+		Outcome.bReadWithoutReason = Again.Read(Text, nullptr);
+		Outcome.Record = RecordState(Descriptor);
+		return Outcome;
+	}
+
+	struct FReadPathCase
+	{
+		const char* Name;
+		const char* Text;
+	};
+
+	const FReadPathCase ReadPathCases[] = {
+		{"EveryField", R"({
+			"FileVersion": 3, "Version": 7, "VersionName": "1.2", "FriendlyName": "Friendly", "Description": "Desc",
+			"Category": "Cat", "CreatedBy": "By", "CreatedByURL": "u1", "DocsURL": "u2", "MarketplaceURL": "u3", "SupportURL": "u4",
+			"EngineVersion": "5.1", "EditorCustomVirtualPath": "V/P", "SupportedTargetPlatforms": ["Win64", "Linux"],
+			"SupportedPrograms": ["Tool"], "bIsPluginExtension": true, "MirelPath": "M", "MirelScope": "PublicAPI",
+			"EnableMirelAssetReflection": true, "EnabledByDefault": false, "CanContainContent": true, "CanContainMirel": true,
+			"NoCode": true, "IsBetaVersion": true, "IsExperimentalVersion": true, "Installed": true, "RequiresBuildPlatform": true,
+			"Hidden": true, "Sealed": true, "ExplicitlyLoaded": true, "HasExplicitPlatforms": true, "CanBeUsedWithKarvexHeaderTool": true,
+			"Modules": [
+				{"Name": "ModA", "Type": "Runtime", "LoadingPhase": "PostEngineInit", "PlatformAllowList": ["Win64"],
+				 "PlatformDenyList": ["Mac"], "HasExplicitPlatforms": true, "TargetAllowList": ["Game", "Editor"], "TargetDenyList": ["Server"],
+				 "TargetConfigurationAllowList": ["Development"], "TargetConfigurationDenyList": ["Shipping"],
+				 "ProgramAllowList": ["P1"], "ProgramDenyList": ["P2"], "AdditionalDependencies": ["Core"]},
+				{"Name": "ModB", "Type": "Editor"}
+			],
+			"LocalizationTargets": [{"Name": "Loc", "LoadingPolicy": "Always"}, {"Name": "Loc2"}],
+			"PreBuildSteps": {"Win64": ["a", "b"], "Linux": ["c"]},
+			"PostBuildSteps": {"Mac": []},
+			"Plugins": [{"Name": "Other", "Enabled": true, "Optional": true, "Version": 4, "Description": "d", "MarketplaceURL": "m",
+				"PlatformAllowList": ["Win64"], "PlatformDenyList": ["Mac"], "TargetConfigurationAllowList": ["Debug"],
+				"TargetConfigurationDenyList": ["Test"], "TargetAllowList": ["Client"], "TargetDenyList": ["Program"],
+				"SupportedTargetPlatforms": ["Linux"], "HasExplicitPlatforms": true}],
+			"DisallowedPlugins": ["Bad"]
+		})"},
+		{"OlderFileVersionKey", R"({"PluginFileVersion": 2, "FriendlyName": "x"})"},
+		{"FileVersionAsText", R"({"FileVersion": "3"})"},
+		{"FileVersionAsTextWithLetters", R"({"FileVersion": "2abc"})"},
+		{"FileVersionAsBoolean", R"({"FileVersion": true})"},
+		{"FileVersionRoundedTooLarge", R"({"FileVersion": 3.6})"},
+		{"FileVersionLowByteCounts", R"({"FileVersion": 259})"},
+		{"FileVersionOutOfRange", R"({"FileVersion": 1e20, "PluginFileVersion": 1})"},
+		{"FileVersionNull", R"({"FileVersion": null})"},
+		{"FileVersionArray", R"({"FileVersion": [3]})"},
+		{"FileVersionMissing", R"({"Version": 3})"},
+		{"FileVersionZero", R"({"FileVersion": "  -0"})"},
+		{"FileVersionSaturated", R"({"FileVersion": "99999999999999999999"})"},
+		{"VersionOfEveryKind", R"({"FileVersion": 3, "Version": "12x", "VersionName": 1.5, "FriendlyName": true, "Description": null,
+			"CreatedBy": [], "CreatedByURL": {}, "DocsURL": 1e300, "MarketplaceURL": -0.0, "SupportURL": 0.1})"},
+		{"VersionTooLargeKeepsField", R"({"FileVersion": 3, "Version": 1e12})"},
+		{"VersionAsBoolean", R"({"FileVersion": 3, "Version": false})"},
+		{"QuotedCategory", R"({"FileVersion": 3, "Category": "\"Quoted\""})"},
+		{"CategoryPathWhenCategoryIsNoText", R"({"FileVersion": 3, "Category": ["x"], "CategoryPath": "Path"})"},
+		{"CategoryPathIgnoredWhenCategoryReads", R"({"FileVersion": 3, "Category": 5, "CategoryPath": "Path"})"},
+		{"StringListsWithOtherKinds", R"({"FileVersion": 3, "SupportedTargetPlatforms": ["Win64", 3, true, 1.25],
+			"SupportedPrograms": ["a", null], "DisallowedPlugins": "notalist"})"},
+		{"BooleansOfEveryKind", R"({"FileVersion": 3, "CanContainContent": "true", "IsBetaVersion": "yes", "IsExperimentalVersion": "1",
+			"Installed": "0", "Hidden": 2, "Sealed": 0, "NoCode": null, "ExplicitlyLoaded": [], "bIsPluginExtension": "TRUE",
+			"EnabledByDefault": "false", "HasExplicitPlatforms": "on", "CanBeUsedWithKarvexHeaderTool": "True"})"},
+		{"NamesInOtherCases", R"({"fileversion": 3, "FRIENDLYNAME": "Upper", "friendlyName": "Mixed", "modules": [{"name": "M", "TYPE": "Runtime"}]})"},
+		{"MemberGivenTwiceLaterWins", R"({"FileVersion": 3, "FriendlyName": "first", "Modules": [{"Name": "A", "Type": "Runtime"}],
+			"friendlyname": "second", "MODULES": [{"Name": "B", "Type": "Editor"}], "FileVersion": 2})"},
+		{"MemberGivenTwiceLaterIsNoText", R"({"FileVersion": 3, "FriendlyName": "first", "FriendlyName": null})"},
+		{"FailingMemberGivenTwice", R"({"FileVersion": 9, "FileVersion": 3, "MirelScope": "Bad", "mirelscope": "User"})"},
+		{"ModuleWithoutName", R"({"FileVersion": 3, "FriendlyName": "kept", "Modules": [{"Type": "Runtime"}]})"},
+		{"ModuleNameNotText", R"({"FileVersion": 3, "Modules": [{"Name": 5, "Type": "Runtime"}]})"},
+		{"ModuleNameNotPlain", R"({"FileVersion": 3, "Modules": [{"Name": "../Evil", "Type": "Runtime"}]})"},
+		{"ModuleNameNonAscii", R"({"FileVersion": 3, "Modules": [{"Name": "Modülé", "Type": "Runtime"}]})"},
+		{"ModuleNameEscaped", R"({"FileVersion": 3, "Modules": [{"N\u0061me": "Mod\u0041", "Type": "R\u0075ntime"}]})"},
+		{"ModuleWithoutType", R"({"FileVersion": 3, "Modules": [{"Name": "M"}]})"},
+		{"ModuleTypeNotText", R"({"FileVersion": 3, "Modules": [{"Name": "M", "Type": 1}]})"},
+		{"ModuleTypeUnknown", R"({"FileVersion": 3, "Modules": [{"Name": "M", "Type": "Sideways"}]})"},
+		{"ModuleTypeInOtherCase", R"({"FileVersion": 3, "Modules": [{"Name": "M", "Type": "editor", "LoadingPhase": "postengineinit"}]})"},
+		{"ModuleTypeWithZeroUnit", R"({"FileVersion": 3, "Modules": [{"Name": "M", "Type": "Editor\u0000x"}]})"},
+		{"ModulePhaseUnknown", R"({"FileVersion": 3, "Modules": [{"Name": "M", "Type": "Runtime", "LoadingPhase": "Later"}]})"},
+		{"ModulePhaseNotText", R"({"FileVersion": 3, "Modules": [{"Name": "M", "Type": "Runtime", "LoadingPhase": 3}]})"},
+		{"ModuleLegacyLists", R"({"FileVersion": 3, "Modules": [{"Name": "M", "Type": "Runtime", "WhitelistPlatforms": ["Win64"],
+			"BlacklistPlatforms": ["Mac"], "WhitelistTargets": ["Game"], "BlacklistTargets": ["Server"],
+			"WhitelistTargetConfigurations": ["Debug"], "BlacklistTargetConfigurations": ["Shipping"],
+			"WhitelistPrograms": ["P"], "BlacklistPrograms": ["Q"]}]})"},
+		{"ModuleCurrentListWinsOverLegacy", R"({"FileVersion": 3, "Modules": [{"Name": "M", "Type": "Runtime",
+			"PlatformAllowList": ["A"], "WhitelistPlatforms": ["B"], "PlatformDenyList": [1, null], "BlacklistPlatforms": ["C"],
+			"TargetAllowList": "Game", "WhitelistTargets": ["Editor"]}]})"},
+		{"ModuleEnumListsWithUnknownsAndOtherKinds", R"({"FileVersion": 3, "Modules": [{"Name": "M", "Type": "Runtime",
+			"TargetAllowList": ["Game", "Nope", 3, true], "TargetConfigurationAllowList": ["debug", "DEVELOPMENT", ""],
+			"TargetConfigurationDenyList": ["Shipping", null], "BlacklistTargetConfigurations": ["Test"]}]})"},
+		{"ModuleExplicitPlatformsAsText", R"({"FileVersion": 3, "Modules": [{"Name": "M", "Type": "Runtime", "HasExplicitPlatforms": "true"}]})"},
+		{"ModulesWithBadEntriesAmongGoodOnes", R"({"FileVersion": 3, "Modules": [{"Name": "A", "Type": "Runtime"}, 3,
+			{"Name": "B"}, {"Name": "C", "Type": "Editor"}, null, [], {"Name": "D", "Type": "Bad"}], "FriendlyName": "after"})"},
+		{"ModulesEndingWithNoObject", R"({"FileVersion": 3, "Modules": [{"Name": "A", "Type": "Runtime"}, "B"]})"},
+		{"ModulesNotAnArray", R"({"FileVersion": 3, "Modules": {"Name": "A", "Type": "Runtime"}})"},
+		{"ModuleMemberGivenTwice", R"({"FileVersion": 3, "Modules": [{"Name": "A", "Type": "Bad", "type": "Runtime", "NAME": "B"}]})"},
+		{"LocalizationTargetWithoutName", R"({"FileVersion": 3, "LocalizationTargets": [{"LoadingPolicy": "Always"}]})"},
+		{"LocalizationTargetNameNotText", R"({"FileVersion": 3, "LocalizationTargets": [{"Name": true}]})"},
+		{"LocalizationTargetNameNotPlain", R"({"FileVersion": 3, "LocalizationTargets": [{"Name": "a/b"}]})"},
+		{"LocalizationTargetPolicyUnknown", R"({"FileVersion": 3, "LocalizationTargets": [{"Name": "L", "LoadingPolicy": "Sometimes"}]})"},
+		{"LocalizationTargetPolicyNotText", R"({"FileVersion": 3, "LocalizationTargets": [{"Name": "L", "LoadingPolicy": 1}]})"},
+		{"LocalizationTargetsMixed", R"({"FileVersion": 3, "LocalizationTargets": [{"Name": "A", "LoadingPolicy": "game"}, "x",
+			{"Name": "B", "LoadingPolicy": "ToolTips"}, {"Name": "", "loadingpolicy": "Editor"}]})"},
+		{"PluginReferenceEveryKind", R"({"FileVersion": 3, "Plugins": [{"Name": 12, "Enabled": "true"}, {"Name": true, "Enabled": 0},
+			{"Name": "V", "Enabled": true, "Version": "7x", "Optional": "yes"}, "skipped", {"Name": "W", "Enabled": 1, "Version": 2.5}]})"},
+		{"PluginReferenceWithoutName", R"({"FileVersion": 3, "Plugins": [{"Enabled": true}, {"Name": "Later", "Enabled": true}]})"},
+		{"PluginReferenceWithoutEnabled", R"({"FileVersion": 3, "Plugins": [{"Name": "A"}]})"},
+		{"PluginReferenceWithoutAnything", R"({"FileVersion": 3, "Plugins": [{}]})"},
+		{"PluginReferenceDisabledWithVersion", R"({"FileVersion": 3, "Plugins": [{"Name": "A", "Enabled": false, "Version": 3}]})"},
+		{"PluginReferenceWithoutEnabledWithVersion", R"({"FileVersion": 3, "Plugins": [{"Name": "A", "Version": 3}]})"},
+		{"PluginReferenceVersionOutOfRange", R"({"FileVersion": 3, "Plugins": [{"Name": "A", "Enabled": true, "Version": 1e10}]})"},
+		{"PluginReferenceListsAndDuplicates", R"({"FileVersion": 3, "Plugins": [{"Name": "A", "name": "B", "Enabled": false,
+			"ENABLED": true, "WhitelistPlatforms": ["W"], "BlacklistTargets": ["Game"], "BlacklistTargetConfigurations": ["Debug"],
+			"SupportedTargetPlatforms": [1, 2]}]})"},
+		{"MirelScopeUnknown", R"({"FileVersion": 3, "FriendlyName": "kept", "MirelScope": "Everyone", "Installed": true})"},
+		{"MirelScopeNotText", R"({"FileVersion": 3, "MirelScope": 2})"},
+		{"MirelScopeEscaped", R"({"FileVersion": 3, "MirelScope": "Engine\u0000"})"},
+		{"BuildStepsWithPlatformsTwice", R"({"FileVersion": 3, "PreBuildSteps": {"Win64": ["a"], "Linux": ["b"], "win64": ["c", 3, "d"],
+			"WIN64": "none", "Mac": [null, "e"]}, "PostBuildSteps": {"Linux": [], "linux": ["f"]}})"},
+		{"BuildStepsOfOtherKinds", R"({"FileVersion": 3, "PreBuildSteps": ["a"], "PostBuildSteps": {"A": {"x": ["y"]}, "": ["z"]}})"},
+		{"BuildStepsGivenTwice", R"({"FileVersion": 3, "PreBuildSteps": {"A": ["1"]}, "prebuildsteps": {"B": ["2"]}})"},
+		{"Escapes", R"({"FileVersion": 3, "FriendlyName": "A\u00e9\n\t\"q\"\\\/", "Description": "\ud83d\ude00 \ud800 lone",
+			"Fr\u0069endlyName": "escaped name wins", "SupportedPrograms": ["\u0041", "b\rc"]})"},
+		{"NonAscii", R"({"FileVersion": 3, "Description": "日本語のテキスト", "FriendlyName": "Ünïcödé", "Category": "\"ÄÖ\"",
+			"Plugins": [{"Name": "名前", "Enabled": true}], "LocalizationTargets": [{"Name": "Ärger"}]})"},
+		{"UnknownMembersAndNesting", R"({"FileVersion": 3, "Extra": {"Modules": [{"Name": "Hidden"}], "a": [[[{"b": null}]]]},
+			"Modules": [{"Name": "M", "Type": "Runtime", "Extra": {"Type": "Bad"}}]})"},
+		{"DeepUnknownMember", nullptr},
+		{"ParseErrorTrailingComma", R"({"FileVersion": 3,})"},
+		{"ParseErrorMissingColon", R"({"FileVersion" 3})"},
+		{"ParseErrorOnThirdLine", "{\n\"FileVersion\": 3,\n\"Modules\": [{\"Name\": \"M\" \"Type\": 1}]\n}"},
+		{"ParseErrorInsideString", "{\"FileVersion\": 3, \"FriendlyName\": \"bad \\q escape\"}"},
+		{"ParseErrorBadNumber", R"({"FileVersion": 3.e})"},
+		{"ParseErrorUnclosed", R"({"FileVersion": 3, "Modules": [)"},
+		{"ParseErrorExtraInput", R"({"FileVersion": 3} {"FileVersion": 2})"},
+		{"ParseErrorBadLiteral", R"({"FileVersion": 3, "Installed": yes})"},
+		{"ParseErrorMismatchedBracket", R"({"FileVersion": 3, "Modules": [}})"},
+		{"RootIsAnArray", R"([{"FileVersion": 3}])"},
+		{"RootIsAnArrayWithAnError", R"([{"FileVersion": 3}]])"},
+		{"EmptyText", ""},
+		{"OnlyWhitespace", "  \n\t "},
+	};
+
+	void PrintTo(const FReadPathCase& Case, std::ostream* Stream)
+	{
+		*Stream << Case.Name;
+	}
+
+	// A member nested far deeper than any call stack would allow a recursive
+	// reader to go.
+	FString TextOf(const FReadPathCase& Case)
+	{
+		if (Case.Text)
+		{
+			return FString(Case.Text);
+		}
+		constexpr int32 Depth = 100000;
+		FString Text(TEXT("{\"FileVersion\": 3, \"Deep\": "));
+		for (int32 Level = 0; Level < Depth; ++Level)
+		{
+			Text += Level % 2 ? TEXT("[") : TEXT("{\"a\":");
+		}
+		Text += TEXT("1");
+		for (int32 Level = Depth - 1; Level >= 0; --Level)
+		{
+			Text += Level % 2 ? TEXT("]") : TEXT("}");
+		}
+		Text += TEXT(", \"FriendlyName\": \"after\"}");
+		return Text;
+	}
+
+	class DescriptorReadPaths : public testing::TestWithParam<FReadPathCase>
+	{
+	};
+
+	TEST_P(DescriptorReadPaths, TextAndTreeReadAlike)
+	{
+		const FString Text = TextOf(GetParam());
+		const FReadOutcome Tree = ReadThroughTree(Text);
+		const FReadOutcome Flat = ReadThroughText(Text);
+		EXPECT_EQ(Tree.bRead, Flat.bRead);
+		EXPECT_EQ(Tree.bReadWithoutReason, Flat.bReadWithoutReason);
+		EXPECT_EQ(Tree.bRead, Tree.bReadWithoutReason);
+		EXPECT_EQ(Tree.Namespace, Flat.Namespace);
+		EXPECT_EQ(Tree.Key, Flat.Key);
+		EXPECT_EQ(Tree.Source, Flat.Source);
+		EXPECT_EQ(Tree.Reason, Flat.Reason);
+		EXPECT_EQ(Tree.Record, Flat.Record);
+	}
+
+	INSTANTIATE_TEST_SUITE_P(Cases, DescriptorReadPaths, testing::ValuesIn(ReadPathCases),
+		[](const testing::TestParamInfo<FReadPathCase>& Info) { return std::string(Info.param.Name); });
+
+	// The table above reaches every outcome: reads that succeed, and each kind
+	// of failure a descriptor read reports.
+	TEST(DescriptorReadPaths, CasesCoverEveryOutcome)
+	{
+		std::set<std::string> Keys;
+		int32 NumRead = 0;
+		for (const FReadPathCase& Case : ReadPathCases)
+		{
+			const FReadOutcome Flat = ReadThroughText(TextOf(Case));
+			NumRead += Flat.bRead ? 1 : 0;
+			Keys.insert(Flat.Key);
+		}
+		EXPECT_GT(NumRead, 20);
+		for (const char* Key : {"FailedToReadDescriptorFile", "InvalidProjectFileVersion", "ProjectFileVersionTooLarge",
+				 "PluginWithInvalidMirelScope", "ModuleWithoutAName", "ModuleWithoutAType", "ModuleWithInvalidType",
+				 "ModuleWithInvalidLoadingPhase", "ModuleWithInvalidName", "ModuleWithInvalidModulesArray", "TargetWithoutAName",
+				 "TargetWithInvalidLoadingPolicy", "TargetWithInvalidName", "TargetWithInvalidTargetsArray", "PluginReferenceWithoutName", "PluginReferenceWithoutEnabled",
+				 "PluginReferenceDisabledWithVersion"})
+		{
+			EXPECT_TRUE(Keys.count(Key)) << Key;
+		}
+	}
+}
