@@ -117,6 +117,31 @@ namespace DescriptorJson PROJECTS_API
 			}
 		}
 
+		// Find for a flat object's member name, which can be read three units
+		// past its end, so it is compared in chunks too.
+		int32 FindMember(FStringView Key) const
+		{
+			static_assert(FJsonFlatObject::NameUnitsReadablePastEnd >= 3, "a chunk of four units may reach three past the end");
+			if constexpr (std::endian::native == std::endian::little)
+			{
+				const TCHAR* const Text = Key.data();
+				const int32 Length = static_cast<int32>(Key.size());
+				for (uint32 Slot = Hash(Text, Length) & (NumSlots - 1); Slots[Slot] != 0; Slot = (Slot + 1) & (NumSlots - 1))
+				{
+					const int32 Field = Slots[Slot] - 1;
+					if (Lengths[Field] == Length && EqualsInChunks(Names[Field], Text, Length))
+					{
+						return Field;
+					}
+				}
+				return INDEX_NONE;
+			}
+			else
+			{
+				return Find(Key.data(), static_cast<int32>(Key.size()));
+			}
+		}
+
 	private:
 		static_assert(NumFields > 0 && NumFields < 128, "a table holds 1 to 127 names");
 		// At most half full, so a probe ends soon at an empty slot.
@@ -243,8 +268,7 @@ namespace DescriptorJson PROJECTS_API
 				const int32 NumMembers = Object.Num();
 				for (int32 Member = 0; Member < NumMembers; ++Member)
 				{
-					const FStringView Name = Object.GetName(Member);
-					const int32 Field = Table.Find(Name.data(), static_cast<int32>(Name.size()));
+					const int32 Field = Table.FindMember(Object.GetName(Member));
 					if (Field != INDEX_NONE)
 					{
 						Values[Field] = Object.GetValue(Member);

@@ -20,18 +20,29 @@ inline size_t FJsonFlatDocument::KeepUnits(FStringView Units, bool bInText, bool
 	return Offset;
 }
 
-inline void FJsonFlatDocument::AddChild(FStringView Name, bool bNameInText, bool bInObject, uint32 Value)
+// Inlined into the read loop, called for every value but the root.
+[[gnu::always_inline]] inline void FJsonFlatDocument::AddChild(const FJsonTokenizer& Tokens, EJson Parent, uint32 Value)
 {
 	FChild& Child = Pending.emplace_back();
 	Child.Value = Value;
-	Child.NameSize = 0;
 	Child.NameOffset = 0;
+	Child.NameSize = 0;
 	Child.bNameDecoded = false;
-	if (bInObject)
+	if (Parent == EJson::Object)
 	{
-		Child.NameSize = static_cast<uint32>(Name.size());
+		const FStringView Name = Tokens.GetMemberName();
+		bool bDecoded = false;
 		// KeepUnits may grow Decoded, never Pending: the reference holds.
-		Child.NameOffset = KeepUnits(Name, bNameInText, Child.bNameDecoded);
+		Child.NameOffset = static_cast<uint32>(KeepUnits(Name, Tokens.IsInText(Name.data()), bDecoded));
+		Child.NameSize = static_cast<uint32>(Name.size());
+		Child.bNameDecoded = bDecoded;
+		if (bDecoded) [[unlikely]]
+		{
+			// A name in the text is followed by at least its closing quotation
+			// mark, a colon and its value's first unit; a decoded one gets as
+			// many units after it, so every name can be read in blocks.
+			Decoded.append(FJsonFlatObject::NameUnitsReadablePastEnd, u'\0');
+		}
 	}
 }
 
@@ -48,29 +59,28 @@ bool FJsonFlatDocument::ReadObject(const FString& Text)
 	FJsonTokenizer Tokens;
 	Tokens.SetText(TextBegin, TextBegin + Text.Len());
 	bool bRootClosed = false;
+	// The innermost open container's kind, None before the root.
+	EJson Parent = EJson::None;
 	EJsonReadEvent Event;
 	while (Tokens.Next(Event))
 	{
 		// The tokenizer opens the root with a container and reports nothing
 		// after it closes, so every value but the root has a parent here.
-		const bool bInObject = !Open.empty() && Values[Open.back().Value].Kind == EJson::Object;
 		const uint32 Index = static_cast<uint32>(Values.size());
-		const auto AddMember = [&]
-		{
-			const FStringView Name = Tokens.GetMemberName();
-			AddChild(Name, Tokens.IsInText(Name.data()), bInObject, Index);
-		};
 		switch (Event)
 		{
 		case EJsonReadEvent::ObjectStart:
 		case EJsonReadEvent::ArrayStart:
-			if (!Open.empty())
+		{
+			if (Parent != EJson::None)
 			{
-				AddMember();
+				AddChild(Tokens, Parent, Index);
 			}
-			Values.emplace_back().Kind = Event == EJsonReadEvent::ObjectStart ? EJson::Object : EJson::Array;
-			Open.push_back(FOpenContainer{Index, Pending.size()});
+			Parent = Event == EJsonReadEvent::ObjectStart ? EJson::Object : EJson::Array;
+			Values.emplace_back().Kind = Parent;
+			Open.push_back(FOpenContainer{Index, Parent, Pending.size()});
 			break;
+		}
 		case EJsonReadEvent::ObjectEnd:
 		case EJsonReadEvent::ArrayEnd:
 		{
@@ -82,11 +92,12 @@ bool FJsonFlatDocument::ReadObject(const FString& Text)
 			Children.insert(Children.end(), Pending.begin() + static_cast<std::ptrdiff_t>(Container.FirstPending), Pending.end());
 			Pending.resize(Container.FirstPending);
 			bRootClosed = Open.empty();
+			Parent = bRootClosed ? EJson::None : Open.back().Kind;
 			break;
 		}
-		case EJsonReadEvent::String:
+	case EJsonReadEvent::String:
 		{
-			AddMember();
+			AddChild(Tokens, Parent, Index);
 			const FStringView Units = Tokens.GetString();
 			FValue& Value = Values.emplace_back();
 			Value.Kind = EJson::String;
@@ -96,7 +107,7 @@ bool FJsonFlatDocument::ReadObject(const FString& Text)
 		}
 		case EJsonReadEvent::Number:
 		{
-			AddMember();
+			AddChild(Tokens, Parent, Index);
 			FValue& Value = Values.emplace_back();
 			Value.Kind = EJson::Number;
 			Value.Number = Tokens.GetNumber();
@@ -104,14 +115,14 @@ bool FJsonFlatDocument::ReadObject(const FString& Text)
 		}
 		case EJsonReadEvent::Boolean:
 		{
-			AddMember();
+			AddChild(Tokens, Parent, Index);
 			FValue& Value = Values.emplace_back();
 			Value.Kind = EJson::Boolean;
 			Value.bBool = Tokens.GetBool();
 			break;
 		}
 		case EJsonReadEvent::Null:
-			AddMember();
+			AddChild(Tokens, Parent, Index);
 			Values.emplace_back().Kind = EJson::Null;
 			break;
 		case EJsonReadEvent::Error:
@@ -166,8 +177,13 @@ bool FJsonFlatValue::TryGetString(FString& OutString) const
 	switch (GetKind())
 	{
 	case EJson::String:
-		OutString = FString(GetStringView());
+	{
+		// In place, so an output read into again keeps its room.
+		const FStringView Units = GetStringView();
+		OutString.Reset();
+		OutString.AppendChars(Units.data(), static_cast<int32>(Units.size()));
 		return true;
+	}
 	case EJson::Number:
 		JsonConversions::NumberToString(GetNumber(), OutString);
 		return true;

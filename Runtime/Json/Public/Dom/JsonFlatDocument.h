@@ -26,6 +26,7 @@
 
 class FJsonFlatDocument;
 class FJsonFlatArray;
+class FJsonTokenizer;
 class FJsonFlatObject;
 
 // One value of a flat document, or no value (a member that is absent): a
@@ -93,6 +94,10 @@ class JSON_API FJsonFlatObject
 public:
 	FJsonFlatObject() = default;
 
+	// How many units past its end a member's name can be read: a reader may
+	// compare names in blocks of units without a test for the end.
+	static constexpr int32 NameUnitsReadablePastEnd = 3;
+
 	int32 Num() const { return static_cast<int32>(Count); }
 	inline FStringView GetName(int32 Member) const;
 	inline FJsonFlatValue GetValue(int32 Member) const;
@@ -155,9 +160,11 @@ private:
 	// object its name, kept like a string's units.
 	struct FChild
 	{
-		size_t NameOffset;
-		uint32 NameSize;
-		bool bNameDecoded;
+		// A text is at most 2^31 units long (an FString's length is an
+		// int32), so its offsets and sizes fit in 31 bits.
+		uint32 NameOffset;
+		uint32 NameSize : 31;
+		uint32 bNameDecoded : 1;
 		uint32 Value;
 	};
 
@@ -171,10 +178,11 @@ private:
 	struct FOpenContainer
 	{
 		uint32 Value;
+		EJson Kind;
 		size_t FirstPending;
 	};
 
-	inline void AddChild(FStringView Name, bool bNameInText, bool bInObject, uint32 Value);
+	inline void AddChild(const FJsonTokenizer& Tokens, EJson Parent, uint32 Value);
 	inline size_t KeepUnits(FStringView Units, bool bInText, bool& bOutDecoded);
 
 	const TCHAR* TextBegin = nullptr;
