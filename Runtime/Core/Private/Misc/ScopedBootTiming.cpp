@@ -58,12 +58,25 @@ FScopedBootTiming::FScopedBootTiming(const char* InName) : FScopedBootTiming(FSt
 {
 }
 
-FScopedBootTiming::FScopedBootTiming(const TCHAR* InName) : FScopedBootTiming(FString(InName))
+FScopedBootTiming::FScopedBootTiming(const FString& InName) : OwnName(InName), Start(std::chrono::steady_clock::now())
+{
+	NameText = OwnName.View();
+}
+
+FScopedBootTiming::FScopedBootTiming(std::u16string_view InLiteralName, FLiteralName)
+	: NameText(InLiteralName)
+	, Start(std::chrono::steady_clock::now())
 {
 }
 
-FScopedBootTiming::FScopedBootTiming(const FString& InName) : Name(InName), Start(std::chrono::steady_clock::now())
+const FString& FScopedBootTiming::GetName() const
 {
+	// Made once, for a literal name only.
+	if (OwnName.IsEmpty() && !NameText.empty())
+	{
+		OwnName = FString(NameText);
+	}
+	return OwnName;
 }
 
 FScopedBootTiming::~FScopedBootTiming()
@@ -78,15 +91,15 @@ FScopedBootTiming::~FScopedBootTiming()
 	{
 		FTotals& Totals = GetTotals();
 		const std::lock_guard Lock(Totals.Mutex);
-		const auto Found = Totals.SecondsByName.find(Name.View());
+		const auto Found = Totals.SecondsByName.find(NameText);
 		if (Found != Totals.SecondsByName.end())
 		{
 			Found->second += Milliseconds / 1000.0;
 		}
 		else
 		{
-			Totals.SecondsByName.emplace(std::u16string(Name.View()), Milliseconds / 1000.0);
+			Totals.SecondsByName.emplace(std::u16string(NameText), Milliseconds / 1000.0);
 		}
 	}
-	KX_LOG(LogCore, Verbose, TEXT("BootTiming: %s took %.3f ms"), *Name, Milliseconds);
+	KX_LOG(LogCore, Verbose, TEXT("BootTiming: %s took %.3f ms"), *GetName(), Milliseconds);
 }

@@ -11,18 +11,24 @@
 #include "Misc/TrackedActivity.h"
 
 #include <chrono>
+#include <string_view>
 
 class CORE_API FScopedBootTiming
 {
 public:
 	explicit FScopedBootTiming(const char* InName);
-	explicit FScopedBootTiming(const TCHAR* InName);
+	// A literal name is kept where it is, not copied: a scope opened for each
+	// of many requests allocates nothing. Other texts go through FString.
+	template <size_t N>
+	explicit FScopedBootTiming(const TCHAR (&InLiteralName)[N]) : FScopedBootTiming(std::u16string_view(InLiteralName), FLiteralName{})
+	{
+	}
 	explicit FScopedBootTiming(const FString& InName);
 	~FScopedBootTiming();
 	FScopedBootTiming(const FScopedBootTiming&) = delete;
 	FScopedBootTiming& operator=(const FScopedBootTiming&) = delete;
 
-	const FString& GetName() const { return Name; }
+	const FString& GetName() const;
 
 	// Starts or stops summing the times of the scopes that end from now on.
 	static void SetRecording(bool bRecord);
@@ -32,7 +38,15 @@ public:
 	static double GetTotalSeconds(const FString& Name);
 
 private:
-	FString Name;
+	struct FLiteralName
+	{
+	};
+	FScopedBootTiming(std::u16string_view InLiteralName, FLiteralName);
+
+	// The name: a literal's text, or the copy in OwnName. OwnName is made
+	// from a literal only when GetName asks.
+	std::u16string_view NameText;
+	mutable FString OwnName;
 	std::chrono::steady_clock::time_point Start;
 };
 

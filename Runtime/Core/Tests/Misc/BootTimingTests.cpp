@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 
 TEST(BootTimingTest, LogsElapsedTimeOnlyWhenVerboseIsShown)
 {
@@ -53,9 +54,13 @@ TEST(BootTimingTest, SumsTimesPerNameOnlyWhileRecording)
 	EXPECT_EQ(FScopedBootTiming::GetTotalSeconds(FString("Stage")), 0.0);
 
 	FScopedBootTiming::SetRecording(true);
+	// Every way of naming a scope (a literal of either width, an FString) sums under the same name.
 	for (int32 Round = 0; Round < 3; ++Round)
 	{
-		FScopedBootTiming Stage("Stage");
+		const std::unique_ptr<FScopedBootTiming> Stage = Round == 0 ? std::make_unique<FScopedBootTiming>("Stage")
+			: Round == 1 ? std::make_unique<FScopedBootTiming>(TEXT("Stage"))
+						 : std::make_unique<FScopedBootTiming>(FString(TEXT("Stage")));
+		EXPECT_EQ(Stage->GetName().ToUtf8(), "Stage");
 		const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
 		while (std::chrono::steady_clock::now() < Until)
 		{
