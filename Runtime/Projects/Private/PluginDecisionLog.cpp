@@ -12,6 +12,8 @@ namespace
 	// Entries per batch when the pass's entries are settled in parallel: most
 	// take a few short strings, so small batches would cost more in handing out.
 	constexpr int32 SettleBatchSize = 128;
+	// Needs per batch when they are settled in parallel: each is a few reads.
+	constexpr int32 NeedsBatchSize = 1024;
 
 	FString JoinNames(const TArray<FString>& Names, const TCHAR* Separator)
 	{
@@ -666,18 +668,48 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 	{
 		int32 Entry;
 		const FString* NeederName;
+		const FPlugin* Needed;
 	};
-	std::vector<FHeldNeed> Held;
-	Held.reserve(static_cast<size_t>(Needs.Num()));
-	for (const FPluginNeed& Need : Needs)
-	{
-		const FPlugin* Needer = CurrentOf(Need.Needer, Need.NeederPlugin);
-		const FPlugin* Needed = Needer && Needer->bEnabled ? CurrentOf(Need.Needed, Need.NeededPlugin) : nullptr;
-		if (Needed && Needed->bEnabled)
+	// Each need is settled on its own, in parallel (the plugins sit apart in
+	// memory), reading only: a needed plugin whose entry it does not remember
+	// is left for the calling thread, which finds or makes those entries in
+	// the needs' order, as going through them one by one would.
+	constexpr int32 NotHeld = INDEX_NONE;
+	constexpr int32 EntryToFind = INDEX_NONE - 1;
+	std::vector<FHeldNeed> Held(static_cast<size_t>(Needs.Num()), FHeldNeed{NotHeld, nullptr, nullptr});
+	std::atomic<bool> bEntriesToFind{false};
+	ParallelFor(TEXT("FPluginDecisionLog::EndPass.Needs"), Needs.Num(), NeedsBatchSize,
+		[this, &Held, &CurrentOf, &bEntriesToFind](int32 Index)
 		{
-			Held.push_back({IndexOf(Decision(*Needed)), &Needer->Name});
+			const FPluginNeed& Need = Needs[Index];
+			const FPlugin* Needer = CurrentOf(Need.Needer, Need.NeederPlugin);
+			const FPlugin* Needed = Needer && Needer->bEnabled ? CurrentOf(Need.Needed, Need.NeededPlugin) : nullptr;
+			if (!Needed || !Needed->bEnabled)
+			{
+				return;
+			}
+			FHeldNeed& Settled = Held[static_cast<size_t>(Index)];
+			Settled.NeederName = &Needer->Name;
+			Settled.Needed = Needed;
+			if (Needed->DecisionStamp == LayoutStamp && Needed->DecisionIndex >= 0 && Needed->DecisionIndex < Record.Plugins.Num())
+			{
+				Settled.Entry = Needed->DecisionIndex;
+				return;
+			}
+			Settled.Entry = EntryToFind;
+			bEntriesToFind.store(true, std::memory_order_relaxed);
+		});
+	if (bEntriesToFind.load(std::memory_order_relaxed))
+	{
+		for (FHeldNeed& Need : Held)
+		{
+			if (Need.Entry == EntryToFind)
+			{
+				Need.Entry = IndexOf(Decision(*Need.Needed));
+			}
 		}
 	}
+	Held.erase(std::remove_if(Held.begin(), Held.end(), [](const FHeldNeed& Need) { return Need.Entry == NotHeld; }), Held.end());
 	// The versions are the map's: none is kept past the pass.
 	Needs.Empty();
 	// Sorted by entry, keeping the order noted within each (a counting sort):
