@@ -134,6 +134,9 @@ bool FPluginConfigurationPass::Request(const FPluginReferenceDescriptor& Referen
 		// A name has a current version exactly when versions are filed under it.
 		Decisions->NoteDisableRequest(Request, Reference.Name, Filed->Current != nullptr);
 	}
+	// A name not filed is given back under its own spelling, kept here: the
+	// request may change the project whose reference Reference is.
+	const FString UnfiledName = Number == INDEX_NONE ? Reference.Name : FString();
 	if (!Enabling.EnableRequest(Reference, SelectedPlugins, Origin, Filed))
 	{
 		if (Number != INDEX_NONE)
@@ -142,7 +145,7 @@ bool FPluginConfigurationPass::Request(const FPluginReferenceDescriptor& Referen
 		}
 		else
 		{
-			DecidedPluginNames.Remove(Reference.Name);
+			DecidedPluginNames.Remove(UnfiledName);
 		}
 		return false;
 	}
@@ -220,20 +223,35 @@ bool FPluginConfigurationPass::AddPluginReferences()
 		return true;
 	}
 	bEngineDefaultsAllowed = !Project->bDisableEnginePluginsByDefault;
-	// A copy: a failed request may switch a reference off in the project.
-	const TArray<FPluginReferenceDescriptor> References = Project->Plugins;
+	// The references as they are now. A failed request may switch a
+	// reference off in the project, changing its list: the list is copied
+	// just before that, and the requests go on from the copy.
+	const TArray<FPluginReferenceDescriptor>* References = &Project->Plugins;
+	TArray<FPluginReferenceDescriptor> KeptReferences;
+	Enabling.SetBeforeProjectChange(
+		[&References, &KeptReferences]()
+		{
+			if (References != &KeptReferences)
+			{
+				KeptReferences = *References;
+				References = &KeptReferences;
+			}
+		});
 	const FString ProjectFile = Environment.GetFolders().ProjectFilePath;
 	// Resolved at once, in parallel, so each request starts from its filed name.
 	FPluginEnablingIndex& Index = TakeIndex();
-	Index.ResolveProjectReferences(State.Plugins, References);
-	for (int32 At = 0; At < References.Num(); ++At)
+	Index.ResolveProjectReferences(State.Plugins, *References);
+	bool bAllResolved = true;
+	for (int32 At = 0; At < References->Num(); ++At)
 	{
-		if (!Request(References[At], EPluginRequestSource::ProjectReference, ProjectFile, &Index.GetProjectReference(At)))
+		if (!Request((*References)[At], EPluginRequestSource::ProjectReference, ProjectFile, &Index.GetProjectReference(At)))
 		{
-			return false;
+			bAllResolved = false;
+			break;
 		}
 	}
-	return true;
+	Enabling.SetBeforeProjectChange(nullptr);
+	return bAllResolved;
 }
 
 bool FPluginConfigurationPass::AddPluginsEnabledByDefault()

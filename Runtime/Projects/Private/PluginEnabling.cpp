@@ -663,6 +663,10 @@ bool FPluginEnabling::AskToDisablePluginInProject(EConfigurePluginResultCode Cod
 	{
 		return false;
 	}
+	if (BeforeProjectChange)
+	{
+		BeforeProjectChange();
+	}
 	FText FailReason;
 	const bool bDisabled = Environment.SetPluginEnabledInCurrentProject(PluginName, false, FailReason);
 	if (!bDisabled)
@@ -745,8 +749,10 @@ bool FPluginEnabling::EnableRequestInto(const FPluginReferenceDescriptor& FirstR
 		return true;
 	}
 
-	const FString& FailedName = Failure.Reference ? Failure.Reference->Name : FirstReference.Name;
-	const FString& RequestName = FirstReference.Name;
+	// Copies: switching the requesting plugin off changes the project, whose
+	// references the first reference may be one of.
+	const FString FailedName = Failure.Reference ? Failure.Reference->Name : FirstReference.Name;
+	const FString RequestName = FirstReference.Name;
 	// What the record keeps of the failure: the plugins of the chain that
 	// stay off, and, when the pass stops, one message with the chain and
 	// where the request came from.

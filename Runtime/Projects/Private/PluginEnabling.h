@@ -12,6 +12,8 @@
 #include "PluginMap.h"
 #include "PluginResolution.h"
 
+#include <functional>
+
 class FPluginDecisionLog;
 class IPluginEnvironment;
 enum class EConfigurePluginResultCode : int32;
@@ -46,6 +48,11 @@ public:
 	// plugins of this enabling, before the first of them.
 	void UseIndex(FPluginEnablingIndex& InIndex);
 
+	// Called just before a failed request switches the requesting plugin off
+	// in the current project (empty: nothing is called), so a caller going
+	// through the project's references can keep them as they were.
+	void SetBeforeProjectChange(std::function<void()> InBeforeProjectChange) { BeforeProjectChange = std::move(InBeforeProjectChange); }
+
 private:
 	// Either SelectedByName, or SelectedInOrder with the index's names.
 	bool EnableRequestInto(const FPluginReferenceDescriptor& FirstReference, FSelectedPlugins* SelectedByName, TArray<FPlugin*>* SelectedInOrder,
@@ -68,4 +75,5 @@ private:
 	FPluginWalkNotes Notes;
 	// See UseIndex.
 	FPluginEnablingIndex* Index = nullptr;
+	std::function<void()> BeforeProjectChange;
 };

@@ -292,6 +292,26 @@ TEST(PluginConfiguration, AFailedRequestThatWasSwitchedOffKeepsTheOrderOfLaterPl
 	EXPECT_TRUE(Announced[1].EndsWith(TEXT("P2Text")));
 }
 
+// Switching the failed plugin off drops its reference from the project (it
+// only restated the plugin's default): the pass still goes through the
+// references as they were when it began, so none after it is skipped.
+TEST(PluginConfiguration, SwitchingAReferenceOffInTheProjectSkipsNoLaterReference)
+{
+	FInstall Install(true, References(R"({ "Name": "Bad", "Enabled": true }, { "Name": "Next", "Enabled": true }, { "Name": "Last", "Enabled": true })"));
+	Install.Write("Game/Plugins/Bad/Bad.kplugin", Descriptor(1, "\t\"Plugins\": [ { \"Name\": \"Lost\", \"Enabled\": true } ],\n\t\"EnabledByDefault\": false"));
+	Install.Write("Game/Plugins/Next/Next.kplugin", Descriptor(1, "\t\"EnabledByDefault\": false"));
+	Install.Write("Game/Plugins/Last/Last.kplugin", Descriptor(1, "\t\"EnabledByDefault\": false"));
+	FApp::SetUnattended(false);
+	const auto Manager = Install.Discover();
+
+	FScopedMessageDialogScript Dialog({EAppReturnType::Yes});
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	ASSERT_EQ(IProjectManager::Get().GetCurrentProject()->Plugins.Num(), 2);
+	EXPECT_FALSE(Manager->FindPluginByName("Bad")->IsEnabled());
+	EXPECT_TRUE(Manager->FindPluginByName("Next")->IsEnabled());
+	EXPECT_TRUE(Manager->FindPluginByName("Last")->IsEnabled());
+}
+
 // A staged build keeps its plugins' binaries under other roots: a plugin with
 // modules takes its binaries folder from the copy found there, and roots
 // without a plugins folder are searched without a word.
