@@ -310,7 +310,7 @@ void FPluginConfigurationPass::MarkEnabledPlugins()
 	// A plugin's binaries folder needs only its own paths, so the folders are
 	// made in parallel; each plugin is still marked in the selection's order,
 	// as soon as its folder is ready, and its folder registered then.
-	TArray<FString> BinariesDirectories;
+	TArray<FModuleManager::FBinariesDirectory> BinariesDirectories;
 	BinariesDirectories.SetNum(Marking.Num());
 	const auto MakeBinariesDirectory = [&Marking, &BinariesDirectories, &RootDescriptorPaths](int32 Index)
 	{
@@ -318,7 +318,7 @@ void FPluginConfigurationPass::MarkEnabledPlugins()
 		if (!Plugin.Descriptor.Modules.IsEmpty())
 		{
 			const FString* RootPath = RootDescriptorPaths.Find(Plugin.Name);
-			BinariesDirectories[Index] = FPluginModuleLoading::MakeBinariesDirectory(FPaths::GetPath(RootPath ? *RootPath : Plugin.DescriptorPath));
+			BinariesDirectories[Index] = FPluginModuleLoading::PrepareBinariesDirectory(Plugin, FPaths::GetPath(RootPath ? *RootPath : Plugin.DescriptorPath));
 		}
 	};
 	const auto Mark = [this, &Marking, &BinariesDirectories, &ModuleLoading](int32 Index)
@@ -330,7 +330,7 @@ void FPluginConfigurationPass::MarkEnabledPlugins()
 		}
 		if (!Plugin.Descriptor.Modules.IsEmpty())
 		{
-			ModuleLoading.AddPluginBinariesDirectory(Plugin, std::move(BinariesDirectories[Index]));
+			ModuleLoading.AddPluginBinariesDirectory(std::move(BinariesDirectories[Index]));
 		}
 		FString Answer;
 		const bool bCompatible = CheckPluginEngineVersion(Plugin);

@@ -65,6 +65,16 @@ void FPluginModuleLoading::AddPluginBinariesDirectory(const FPlugin& Plugin, FSt
 	Environment.GetModuleManager().AddBinariesDirectory(std::move(BinariesDirectory), Plugin.GetOrigin() == EPluginOrigin::Project);
 }
 
+FModuleManager::FBinariesDirectory FPluginModuleLoading::PrepareBinariesDirectory(const FPlugin& Plugin, const FString& PluginDir)
+{
+	return FModuleManager::FBinariesDirectory::Make(MakeBinariesDirectory(PluginDir), Plugin.GetOrigin() == EPluginOrigin::Project);
+}
+
+void FPluginModuleLoading::AddPluginBinariesDirectory(FModuleManager::FBinariesDirectory&& BinariesDirectory)
+{
+	Environment.GetModuleManager().AddBinariesDirectory(std::move(BinariesDirectory));
+}
+
 FString FPluginModuleLoading::MakeBinariesDirectory(const FString& PluginDir)
 {
 	FString BinariesDirectory = FPaths::Combine(PluginDir, TEXT("Binaries"), FPlatformProcess::GetBinariesSubdirectory());

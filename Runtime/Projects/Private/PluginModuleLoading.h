@@ -32,6 +32,10 @@ public:
 	// needs nothing but the plugin's folder, so many can be made at once.
 	void AddPluginBinariesDirectory(const FPlugin& Plugin, FString&& BinariesDirectory);
 	static FString MakeBinariesDirectory(const FString& PluginDir);
+	// The folder of MakeBinariesDirectory made ready for the module manager
+	// (see FModuleManager::FBinariesDirectory) on any thread, and adding it.
+	static FModuleManager::FBinariesDirectory PrepareBinariesDirectory(const FPlugin& Plugin, const FString& PluginDir);
+	void AddPluginBinariesDirectory(FModuleManager::FBinariesDirectory&& BinariesDirectory);
 	// Loads the plugin's modules of one phase; false (after reporting the
 	// first failing module) when one failed and not every plugin is enabled.
 	bool LoadPluginModulesForPhase(const FPlugin& Plugin, ELoadingPhase::Type Phase);

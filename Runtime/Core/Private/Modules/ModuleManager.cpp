@@ -127,23 +127,59 @@ void FModuleManager::AddBinariesDirectory(FString&& Directory, bool bIsGameDirec
 	{
 		return;
 	}
-	FString Normalized(std::move(Directory));
-	FPaths::NormalizeDirectoryName(Normalized);
+	AddBinariesDirectory(FBinariesDirectory::Make(std::move(Directory), bIsGameDirectory));
+}
+
+FModuleManager::FBinariesDirectory FModuleManager::FBinariesDirectory::Make(FString Directory, bool bIsGameDirectory)
+{
+	FBinariesDirectory Made;
+	Made.Path = std::move(Directory);
+	FPaths::NormalizeDirectoryName(Made.Path);
+	Made.Hash = GetTypeHash(Made.Path);
+	Made.bIsGameDirectory = bIsGameDirectory;
+	if (bIsGameDirectory)
+	{
+		Made.GameCopy = Made.Path;
+	}
+	return Made;
+}
+
+void FModuleManager::AddBinariesDirectory(FBinariesDirectory&& Directory)
+{
+	if (Directory.Path.IsEmpty())
+	{
+		return;
+	}
+	// Whether List holds the folder, among those of the same hash.
+	const auto Holds = [&Directory](const std::unordered_multimap<uint32, int32>& ByHash, const TArray<FString>& List)
+	{
+		const auto [First, Last] = ByHash.equal_range(Directory.Hash);
+		return std::any_of(First, Last, [&Directory, &List](const auto& Entry) { return List[Entry.second] == Directory.Path; });
+	};
 	std::lock_guard Lock(Mutex);
-	const bool bNew = KnownBinariesDirectories.Add(Normalized);
-	const bool bNewGame = bIsGameDirectory && KnownGameBinariesDirectories.Add(Normalized);
-	// The path moves into the last list that takes it.
+	const bool bNew = !Holds(BinariesDirectoriesByHash, BinariesDirectories);
+	const bool bNewGame = Directory.bIsGameDirectory && !Holds(GameBinariesDirectoriesByHash, GameBinariesDirectories);
+	// The path moves into the one list that takes it; the game list takes the copy when both do.
+	if (bNew)
+	{
+		BinariesDirectoriesByHash.emplace(Directory.Hash, BinariesDirectories.Num());
+	}
 	if (bNewGame)
 	{
-		if (bNew)
-		{
-			BinariesDirectories.Add(Normalized);
-		}
-		GameBinariesDirectories.Add(std::move(Normalized));
+		GameBinariesDirectoriesByHash.emplace(Directory.Hash, GameBinariesDirectories.Num());
+	}
+	if (bNew && bNewGame)
+	{
+		BinariesDirectories.Add(std::move(Directory.Path));
+		GameBinariesDirectories.Add(std::move(Directory.GameCopy));
 	}
 	else if (bNew)
 	{
-		BinariesDirectories.Add(std::move(Normalized));
+		BinariesDirectories.Add(std::move(Directory.Path));
+	}
+	else if (bNewGame)
+	{
+		GameBinariesDirectories.Add(std::move(Directory.Path));
 	}
 }
 

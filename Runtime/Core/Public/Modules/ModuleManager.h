@@ -109,6 +109,20 @@ public:
 	// The same for a folder given as a string of its own, which is kept
 	// instead of a copy.
 	void AddBinariesDirectory(FString&& Directory, bool bIsGameDirectory);
+	// A folder made ready for AddBinariesDirectory on any thread: normalized,
+	// hashed as the manager compares folders (ignoring case), and, for a game
+	// folder, with the second copy the manager keeps; adding it then reads
+	// none of its text unless another folder has the same hash.
+	struct FBinariesDirectory
+	{
+		FString Path;
+		FString GameCopy;
+		uint32 Hash = 0;
+		bool bIsGameDirectory = false;
+
+		static FBinariesDirectory Make(FString Directory, bool bIsGameDirectory);
+	};
+	void AddBinariesDirectory(FBinariesDirectory&& Directory);
 	// Every added folder, oldest first.
 	const TArray<FString>& GetBinariesDirectories() const;
 
@@ -140,9 +154,10 @@ private:
 	TMap<FName, FInProcessModule> InProcessModules;
 	TArray<FString> BinariesDirectories;
 	TArray<FString> GameBinariesDirectories;
-	// The same folders as sets, so adding one stays cheap with many plugins.
-	TSet<FString> KnownBinariesDirectories;
-	TSet<FString> KnownGameBinariesDirectories;
+	// The folders' indices in the two lists by the folders' hashes, so adding
+	// one stays cheap with many plugins.
+	std::unordered_multimap<uint32, int32> BinariesDirectoriesByHash;
+	std::unordered_multimap<uint32, int32> GameBinariesDirectoriesByHash;
 	// Library file name (as the file system spells it) to the indices of the
 	// binaries directories that held it when listed, oldest first; the
 	// directories before NumIndexedDirectories are listed.

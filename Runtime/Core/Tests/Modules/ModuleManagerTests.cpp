@@ -453,3 +453,45 @@ TEST(ModuleManagerTest, LoadResultNames)
 	EXPECT_STREQ(FModuleManager::GetBuildId() ? "set" : "", "set");
 	EXPECT_EQ(FString(FModuleManager::GetBuildId()).ToUtf8(), KX_BUILD_ID);
 }
+
+// A folder is searched once however it is spelled (case, separators, a
+// trailing slash), whether it is a game folder, and whether it was made
+// ready with FBinariesDirectory or handed over as a string.
+TEST(ModuleManagerTest, EachBinariesFolderIsSearchedOnceHoweverItIsSpelled)
+{
+	struct FCase
+	{
+		const TCHAR* Folder;
+		bool bGame;
+		bool bPrepared;
+	};
+	const FCase Cases[] = {
+		{TEXT("/Alpha"), false, false},
+		{TEXT("/ALPHA/"), true, true},
+		{TEXT("\\alpha"), true, false},
+		{TEXT("/Beta/"), true, true},
+		{TEXT("/beta"), false, false},
+		{TEXT("\\Beta"), true, true},
+		{TEXT("/Gamma"), false, true},
+	};
+	FModuleManager& Modules = FModuleManager::Get();
+	const int32 Before = Modules.GetBinariesDirectories().Num();
+	const FString Base = TEXT("/kx-binaries-once");
+	for (const FCase& Case : Cases)
+	{
+		FString Folder = Base + Case.Folder;
+		if (Case.bPrepared)
+		{
+			Modules.AddBinariesDirectory(FModuleManager::FBinariesDirectory::Make(std::move(Folder), Case.bGame));
+		}
+		else
+		{
+			Modules.AddBinariesDirectory(*Folder, Case.bGame);
+		}
+	}
+	const TArray<FString>& Directories = Modules.GetBinariesDirectories();
+	ASSERT_EQ(Directories.Num(), Before + 3);
+	EXPECT_EQ(Directories[Before].ToUtf8(), "/kx-binaries-once/Alpha");
+	EXPECT_EQ(Directories[Before + 1].ToUtf8(), "/kx-binaries-once/Beta");
+	EXPECT_EQ(Directories[Before + 2].ToUtf8(), "/kx-binaries-once/Gamma");
+}
