@@ -8,22 +8,10 @@
 #include <algorithm>
 #include <new>
 
-// AddressSanitizer builds poison each block once it is dead, so a use of a
-// value after its last owner let it go is still caught inside a live chunk.
-#if defined(__SANITIZE_ADDRESS__)
-#define KX_JSON_POISON_DEAD_BLOCKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KX_JSON_POISON_DEAD_BLOCKS 1
-#endif
-#endif
-
-#ifdef KX_JSON_POISON_DEAD_BLOCKS
+#if KX_JSON_POISON_DEAD_BLOCKS
 #include <sanitizer/asan_interface.h>
-#define KX_JSON_POISON(Block, Bytes) ASAN_POISON_MEMORY_REGION(Block, Bytes)
 #define KX_JSON_UNPOISON(Block, Bytes) ASAN_UNPOISON_MEMORY_REGION(Block, Bytes)
 #else
-#define KX_JSON_POISON(Block, Bytes) ((void)(Block), (void)(Bytes))
 #define KX_JSON_UNPOISON(Block, Bytes) ((void)(Block), (void)(Bytes))
 #endif
 
@@ -55,24 +43,6 @@ namespace
 	void* AllocateChunk(size_t Bytes)
 	{
 		return Bytes <= FBlockCache::MaxCachedBytes ? FBlockCache::Allocate(Bytes) : ::operator new(Bytes);
-	}
-
-	// The blocks counted by the thread's open release batch, not yet given
-	// back to their arena. Plain data, so reaching it needs no guard.
-	struct FReleaseBatch
-	{
-		FJsonArena* Arena;
-		int64 NumReleased;
-	};
-	// The default TLS model, so the library loads with dlopen.
-	thread_local FReleaseBatch ThreadBatch;
-
-	[[gnu::always_inline]] inline FReleaseBatch& GetThreadBatch()
-	{
-		FReleaseBatch* Batch = &ThreadBatch;
-		// Looked up once per call, not once per field.
-		asm("" : "+r"(Batch));
-		return *Batch;
 	}
 
 	void FreeChunk(void* Chunk, size_t Bytes)
@@ -120,15 +90,8 @@ void* FJsonArena::AllocateInNewChunk(size_t Bytes)
 	return Block;
 }
 
-void FJsonArena::Release(void* Block, size_t Bytes)
+void FJsonArena::ReleaseOutsideBatch()
 {
-	KX_JSON_POISON(Block, Bytes);
-	FReleaseBatch& Batch = GetThreadBatch();
-	if (Batch.Arena == this)
-	{
-		++Batch.NumReleased;
-		return;
-	}
 	// The release makes this block's last writes visible to the thread that
 	// frees the chunks; that thread's acquire sees every block's.
 	if (NumLive.fetch_sub(1, std::memory_order_acq_rel) == 1)
@@ -137,28 +100,23 @@ void FJsonArena::Release(void* Block, size_t Bytes)
 	}
 }
 
-bool FJsonArena::BeginReleaseBatch()
-{
-	FReleaseBatch& Batch = GetThreadBatch();
-	if (Batch.Arena)
-	{
-		return false;
-	}
-	Batch.Arena = this;
-	Batch.NumReleased = 0;
-	return true;
-}
-
 void FJsonArena::EndReleaseBatch()
 {
-	FReleaseBatch& Batch = GetThreadBatch();
-	const int64 Released = Batch.NumReleased;
-	Batch.Arena = nullptr;
+	const int64 Released = NumReleasedInBatch;
+	NumReleasedInBatch = 0;
+	BatchThread.store(0, std::memory_order_release);
 	if (Released > 0 && NumLive.fetch_sub(Released, std::memory_order_acq_rel) == Released)
 	{
 		Destroy();
 	}
 }
+
+#if KX_JSON_POISON_DEAD_BLOCKS
+void FJsonArena::PoisonDeadBlock(void* Block, size_t Bytes)
+{
+	ASAN_POISON_MEMORY_REGION(Block, Bytes);
+}
+#endif
 
 void FJsonArena::Seal()
 {

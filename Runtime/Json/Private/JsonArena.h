@@ -20,7 +20,19 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KX_JSON_POISON_DEAD_BLOCKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KX_JSON_POISON_DEAD_BLOCKS 1
+#endif
+#endif
+#ifndef KX_JSON_POISON_DEAD_BLOCKS
+#define KX_JSON_POISON_DEAD_BLOCKS 0
+#endif
 
 class FJsonObject;
 class FJsonValueArray;
@@ -49,16 +61,33 @@ public:
 	}
 
 	// A block of Bytes is dead; any thread, any time.
-	void Release(void* Block, size_t Bytes);
+	void Release(void* Block, size_t Bytes)
+	{
+		PoisonDeadBlock(Block, Bytes);
+		// Only the batch's thread finds itself there, and only it writes the
+		// batch's count.
+		if (BatchThread.load(std::memory_order_relaxed) == CurrentThread()) [[likely]]
+		{
+			++NumReleasedInBatch;
+			return;
+		}
+		ReleaseOutsideBatch();
+	}
 
-	// A node of the arena is being destroyed: the blocks of the same arena
-	// that die on this thread meanwhile (its whole subtree, usually) are
-	// counted in the thread's batch and given back together at the end,
-	// instead of one atomic operation each. Begin is true when it opened the
-	// batch, which End then closes; a batch already open (for this arena or
-	// another) is left alone. The node itself is released after End, so the
-	// arena outlives its batch.
-	bool BeginReleaseBatch();
+	// A node of the arena is being destroyed: the blocks of this arena that
+	// die on this thread meanwhile (its whole subtree, usually) are counted in
+	// the arena's batch and given back together at the end, instead of one
+	// atomic operation each. Begin is true when it opened the batch, which
+	// End then closes; a batch already open, on this thread or another, is
+	// left alone (another thread's blocks then go back one by one). The node
+	// itself is released after End, so the arena outlives its batch.
+	bool BeginReleaseBatch()
+	{
+		const uintptr_t Thread = CurrentThread();
+		uintptr_t Open = BatchThread.load(std::memory_order_relaxed);
+		// Acquires the count as the batch before left it.
+		return Open == 0 && BatchThread.compare_exchange_strong(Open, Thread, std::memory_order_acquire, std::memory_order_relaxed);
+	}
 	void EndReleaseBatch();
 
 	// The build is over: from now on the arena lives as long as its blocks.
@@ -72,13 +101,38 @@ private:
 
 	FJsonArena(FChunk* FirstChunk, char* InCursor, char* InLimit);
 	[[gnu::noinline]] void* AllocateInNewChunk(size_t Bytes);
+	void ReleaseOutsideBatch();
 	void Destroy();
+
+	// Tells the running threads apart without a thread-local look-up: the
+	// thread pointer is one register read.
+	static uintptr_t CurrentThread()
+	{
+#if defined(__has_builtin) && __has_builtin(__builtin_thread_pointer)
+		return reinterpret_cast<uintptr_t>(__builtin_thread_pointer());
+#else
+		static thread_local char Marker;
+		return reinterpret_cast<uintptr_t>(&Marker);
+#endif
+	}
+
+	// AddressSanitizer builds poison each dead block, so a use of a value
+	// after its last owner let it go is still caught inside a live chunk.
+#if KX_JSON_POISON_DEAD_BLOCKS
+	static void PoisonDeadBlock(void* Block, size_t Bytes);
+#else
+	static void PoisonDeadBlock(void*, size_t) {}
+#endif
 
 	// The count of the building thread while the build lasts, above any
 	// number of blocks a document can have.
 	static constexpr int64 BuildCount = int64(1) << 62;
 
 	std::atomic<int64> NumLive{BuildCount};
+	// The thread whose release batch is open (0 when none), and the blocks
+	// it has counted there so far.
+	std::atomic<uintptr_t> BatchThread{0};
+	int64 NumReleasedInBatch = 0;
 	int64 NumAllocated = 0;
 	char* Cursor;
 	char* Limit;
@@ -106,14 +160,16 @@ struct TJsonArenaAllocator
 	void deallocate(T* Block, size_t Count) { Arena->Release(Block, Count * sizeof(T)); }
 
 	// The shared pointer's way of destroying the node: its subtree dies in
-	// one release batch.
+	// one release batch. The node is exactly a U, so its destructor is called
+	// directly rather than through the virtual one (and vanishes for the
+	// scalars).
 	template <typename U>
 	void destroy(U* Object)
 	{
 		if constexpr (TJsonArenaAllocator::HasSubtree<U>)
 		{
 			const bool bOpened = Arena->BeginReleaseBatch();
-			Object->~U();
+			Object->U::~U();
 			if (bOpened)
 			{
 				Arena->EndReleaseBatch();
@@ -121,7 +177,7 @@ struct TJsonArenaAllocator
 		}
 		else
 		{
-			Object->~U();
+			Object->U::~U();
 		}
 	}
 

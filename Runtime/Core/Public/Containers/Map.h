@@ -18,6 +18,12 @@ struct TPair
 
 	template <typename K, typename V>
 	TPair(K&& InKey, V&& InValue) : Key(std::forward<K>(InKey)), Value(std::forward<V>(InValue)) {}
+	// The key made in place from KeyArgs, its constructor's arguments.
+	template <typename V, typename... KeyArgTypes>
+	TPair(std::in_place_t, V&& InValue, KeyArgTypes&&... KeyArgs)
+		: Key(std::forward<KeyArgTypes>(KeyArgs)...), Value(std::forward<V>(InValue))
+	{
+	}
 };
 
 inline uint32 GetTypeHash(int32 Value) { return static_cast<uint32>(Value) * 2654435761u; }
@@ -72,6 +78,16 @@ public:
 		return Table.At(Table.AddNew(Hash, std::forward<K>(Key), std::forward<V>(Value))).Value;
 	}
 	ValueType& Add(const KeyType& Key) { return Add(Key, ValueType()); }
+	// As Add, with the key built in its slot from KeyArgs (its constructor's
+	// arguments): a key made from text is made once, with no temporary. A key
+	// already there keeps its slot and first spelling and takes the value.
+	template <typename V, typename... KeyArgTypes>
+	ValueType& AddKeyFrom(V&& Value, KeyArgTypes&&... KeyArgs)
+	{
+		const int32 Slot = Table.EmplaceOrMerge([](ElementType& Existing, ElementType&& New) { Existing.Value = std::move(New.Value); },
+			std::in_place, std::forward<V>(Value), std::forward<KeyArgTypes>(KeyArgs)...);
+		return Table.At(Slot).Value;
+	}
 	template <typename K = KeyType, typename V = ValueType>
 	ValueType& Emplace(K&& Key, V&& Value) { return Add(std::forward<K>(Key), std::forward<V>(Value)); }
 

@@ -37,8 +37,9 @@ public:
 		return FindSlotByHash(Key, KeyFuncs::GetKeyHash(Key));
 	}
 
-	// As FindSlot, with the key's hash already known.
-	int32 FindSlotByHash(const KeyType& Key, uint32 Hash) const
+	// As FindSlot, with the key's hash already known; the slot Skipped (an
+	// element not linked yet) is passed over.
+	int32 FindSlotByHash(const KeyType& Key, uint32 Hash, int32 Skipped = INDEX_NONE) const
 	{
 		if (NumElements == 0)
 		{
@@ -49,7 +50,7 @@ public:
 			for (int32 Index = 0; Index < static_cast<int32>(Slots.size()); ++Index)
 			{
 				const FSlot& Slot = Slots[static_cast<size_t>(Index)];
-				if (Slot.Element && Slot.Hash == Hash && KeyFuncs::Matches(KeyFuncs::GetSetKey(*Slot.Element), Key))
+				if (Slot.Element && Slot.Hash == Hash && Index != Skipped && KeyFuncs::Matches(KeyFuncs::GetSetKey(*Slot.Element), Key))
 				{
 					return Index;
 				}
@@ -84,6 +85,59 @@ public:
 		}
 		FSlot& Slot = Slots[static_cast<size_t>(Index)];
 		Slot.Element.emplace(std::forward<ArgTypes>(Args)...);
+		Slot.Hash = Hash;
+		++NumElements;
+		if (!Buckets.empty())
+		{
+			LinkIntoBucket(Index);
+		}
+		else if (NumElements > LinearLimit)
+		{
+			Rehash(NumElements);
+		}
+		return Index;
+	}
+
+	// Builds an element from Args in the slot AddNew would take and returns
+	// that slot, unless an element with an equal key is there already: then
+	// Merge(Existing, New) runs, the new element goes again (leaving the free
+	// slots as they were) and the result is the existing element's slot. The
+	// key is hashed where it is stored, so a key built from Args is made once,
+	// with no temporary for the look-up.
+	template <typename MergeFunc, typename... ArgTypes>
+	int32 EmplaceOrMerge(MergeFunc&& Merge, ArgTypes&&... Args)
+	{
+		const bool bReused = !FreeSlots.empty();
+		int32 Index;
+		if (bReused)
+		{
+			Index = FreeSlots.back();
+			FreeSlots.pop_back();
+		}
+		else
+		{
+			Index = static_cast<int32>(Slots.size());
+			Slots.emplace_back();
+		}
+		FSlot& Slot = Slots[static_cast<size_t>(Index)];
+		ElementType& Element = Slot.Element.emplace(std::forward<ArgTypes>(Args)...);
+		const uint32 Hash = KeyFuncs::GetKeyHash(KeyFuncs::GetSetKey(Element));
+		// Not linked yet, so only the scan of a small table can meet it.
+		const int32 Existing = FindSlotByHash(KeyFuncs::GetSetKey(Element), Hash, Index);
+		if (Existing != INDEX_NONE) [[unlikely]]
+		{
+			Merge(At(Existing), std::move(Element));
+			Slot.Element.reset();
+			if (bReused)
+			{
+				FreeSlots.push_back(Index);
+			}
+			else
+			{
+				Slots.pop_back();
+			}
+			return Existing;
+		}
 		Slot.Hash = Hash;
 		++NumElements;
 		if (!Buckets.empty())

@@ -200,6 +200,62 @@ TEST(MapTest, MatchesAReferenceModelUnderRandomOperations)
 	}
 }
 
+TEST(MapTest, KeyBuiltInPlaceFollowsAddsRules)
+{
+	// Keys made from text in their slots, as a reader fills an object: a key
+	// met again in another case keeps the first slot and spelling and takes
+	// the last value, below and past the bucket threshold, and a dropped
+	// repeat leaves the free slots as they were.
+	struct FCase
+	{
+		const char* Label;
+		int32 NumDistinct;
+		bool bWithFreeSlot;
+	};
+	for (const FCase& Case : {FCase{"small", 4, false}, FCase{"bucketed", 20, false}, FCase{"small, a slot free", 4, true},
+			 FCase{"bucketed, a slot free", 20, true}})
+	{
+		TMap<FString, int32> Map;
+		TMap<FString, int32> Expected;
+		if (Case.bWithFreeSlot)
+		{
+			Map.AddKeyFrom(-1, TEXT("Gone"));
+			Expected.Add(FString(TEXT("Gone")), -1);
+		}
+		for (int32 Index = 0; Index < Case.NumDistinct; ++Index)
+		{
+			// Every second key again, upper case, with a new value.
+			if (Index % 2 == 1)
+			{
+				const FString Upper = Key(Index - 1).ToUpper();
+				EXPECT_EQ(Map.AddKeyFrom(100 + Index, Upper.Len(), *Upper), 100 + Index) << Case.Label;
+				Expected.Add(Upper, 100 + Index);
+			}
+			const FString Name = Key(Index);
+			Map.AddKeyFrom(Index, Name.Len(), *Name);
+			Expected.Add(Name, Index);
+			if (Case.bWithFreeSlot && Index == 0)
+			{
+				Map.Remove(FString(TEXT("gone")));
+				Expected.Remove(FString(TEXT("gone")));
+			}
+		}
+		FString Moved = TEXT("a key moved in rather than copied");
+		Map.AddKeyFrom(7, std::move(Moved));
+		Expected.Add(FString(TEXT("a key moved in rather than copied")), 7);
+
+		ASSERT_EQ(Map.Num(), Expected.Num()) << Case.Label;
+		auto ExpectedPair = Expected.begin();
+		for (const auto& Pair : Map)
+		{
+			EXPECT_TRUE(Pair.Key.Equals(ExpectedPair->Key)) << Case.Label << ": " << Pair.Key.ToUtf8();
+			EXPECT_EQ(Pair.Value, ExpectedPair->Value) << Case.Label;
+			EXPECT_EQ(Map.FindRef(Pair.Key.ToLower()), Pair.Value) << Case.Label;
+			++ExpectedPair;
+		}
+	}
+}
+
 TEST(SetTest, FollowsTheSameSlotRule)
 {
 	TSet<FString> Set;

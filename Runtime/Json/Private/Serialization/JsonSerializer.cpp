@@ -188,13 +188,19 @@ namespace
 				const auto First = PendingMembers.begin() + static_cast<std::ptrdiff_t>(Container.FirstChild);
 				Object->Values.Reserve(static_cast<int32>(PendingMembers.end() - First));
 				// In text order, as SetField would: a name seen twice replaces
-				// the earlier value in its slot.
+				// the earlier value in its slot. Each name is copied straight
+				// into its slot. (Surrogate pairs need no combining in UTF-16
+				// names.)
 				for (auto Member = First; Member != PendingMembers.end(); ++Member)
 				{
-					FString Name = Member->DecodedName == FPendingMember::InText ? FString(Member->NameSize, Member->Name)
-																				  : std::move(DecodedNames[static_cast<size_t>(Member->DecodedName)]);
-					StringConv::InlineCombineSurrogates(Name);
-					Object->Values.Add(std::move(Name), std::move(Member->Value));
+					if (Member->DecodedName == FPendingMember::InText) [[likely]]
+					{
+						Object->Values.AddKeyFrom(std::move(Member->Value), Member->NameSize, Member->Name);
+					}
+					else
+					{
+						Object->Values.AddKeyFrom(std::move(Member->Value), std::move(DecodedNames[static_cast<size_t>(Member->DecodedName)]));
+					}
 				}
 				PendingMembers.erase(First, PendingMembers.end());
 			}
