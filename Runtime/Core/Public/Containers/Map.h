@@ -88,6 +88,16 @@ public:
 			std::in_place, std::forward<V>(Value), std::forward<KeyArgTypes>(KeyArgs)...);
 		return Table.At(Slot).Value;
 	}
+	// As AddKeyFrom, for a key known to hash to KeyHash (GetTypeHash of the
+	// key KeyArgs build).
+	template <typename V, typename... KeyArgTypes>
+	ValueType& AddHashedKeyFrom(uint32 KeyHash, V&& Value, KeyArgTypes&&... KeyArgs)
+	{
+		const int32 Slot = Table.EmplaceHashedOrMerge(KeyHash,
+			[](ElementType& Existing, ElementType&& New) { Existing.Value = std::move(New.Value); }, std::in_place, std::forward<V>(Value),
+			std::forward<KeyArgTypes>(KeyArgs)...);
+		return Table.At(Slot).Value;
+	}
 	template <typename K = KeyType, typename V = ValueType>
 	ValueType& Emplace(K&& Key, V&& Value) { return Add(std::forward<K>(Key), std::forward<V>(Value)); }
 

@@ -107,6 +107,22 @@ public:
 	template <typename MergeFunc, typename... ArgTypes>
 	int32 EmplaceOrMerge(MergeFunc&& Merge, ArgTypes&&... Args)
 	{
+		return EmplaceOrMergeImpl<false>(0, std::forward<MergeFunc>(Merge), std::forward<ArgTypes>(Args)...);
+	}
+
+	// As EmplaceOrMerge, for a caller that knows the hash of the key Args
+	// build (from the text it is copied from, say: hashing the fresh copy
+	// would wait for the copy's stores).
+	template <typename MergeFunc, typename... ArgTypes>
+	int32 EmplaceHashedOrMerge(uint32 KeyHash, MergeFunc&& Merge, ArgTypes&&... Args)
+	{
+		return EmplaceOrMergeImpl<true>(KeyHash, std::forward<MergeFunc>(Merge), std::forward<ArgTypes>(Args)...);
+	}
+
+private:
+	template <bool bHashKnown, typename MergeFunc, typename... ArgTypes>
+	int32 EmplaceOrMergeImpl(uint32 KnownHash, MergeFunc&& Merge, ArgTypes&&... Args)
+	{
 		const bool bReused = !FreeSlots.empty();
 		int32 Index;
 		if (bReused)
@@ -121,7 +137,11 @@ public:
 		}
 		FSlot& Slot = Slots[static_cast<size_t>(Index)];
 		ElementType& Element = Slot.Element.emplace(std::forward<ArgTypes>(Args)...);
-		const uint32 Hash = KeyFuncs::GetKeyHash(KeyFuncs::GetSetKey(Element));
+		uint32 Hash = KnownHash;
+		if constexpr (!bHashKnown)
+		{
+			Hash = KeyFuncs::GetKeyHash(KeyFuncs::GetSetKey(Element));
+		}
 		// Not linked yet, so only the scan of a small table can meet it.
 		const int32 Existing = FindSlotByHash(KeyFuncs::GetSetKey(Element), Hash, Index);
 		if (Existing != INDEX_NONE) [[unlikely]]
@@ -151,6 +171,7 @@ public:
 		return Index;
 	}
 
+public:
 	void RemoveSlot(int32 Index)
 	{
 		FSlot& Slot = Slots[static_cast<size_t>(Index)];

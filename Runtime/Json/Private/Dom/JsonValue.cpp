@@ -114,22 +114,33 @@ namespace
 	}
 }
 
-// Destroying a tree without a destructor chain: a container that dies hands
-// its uniquely owned container children to the work list of the teardown in
-// progress on this thread instead of letting them die inside its own
-// destructor. The outermost container that starts a teardown drains the list,
-// so each container dies with no containers left below it. A container still
-// shared with someone else is only released; whoever drops it last runs this
-// same teardown for it.
+// Destroying a tree without a long destructor chain. The first few levels
+// of containers simply let their children die inside their own destructors:
+// that is the cheapest way, and it cannot go deep. Below them, a container
+// that dies hands its uniquely owned container children to the work list of
+// the teardown in progress on this thread instead; the outermost container
+// that starts such a teardown drains the list, so each container dies with
+// no containers left below it. A container still shared with someone else is
+// only released; whoever drops it last runs this same teardown for it.
 struct FJsonValueTeardown
 {
 	using FValueList = TArray<TSharedPtr<FJsonValue>>;
 
-	static FValueList*& ActiveWork()
+	// Container levels whose children die in place (a descriptor has about
+	// four); each costs a few destructor frames of stack.
+	static constexpr int32 MaxDirectLevels = 8;
+
+	struct FThreadState
+	{
+		FValueList* Work = nullptr;
+		int32 DirectLevels = 0;
+	};
+
+	static FThreadState& ThreadState()
 	{
 		// The default TLS model, so the library can be loaded with dlopen.
-		static thread_local FValueList* Work = nullptr;
-		return Work;
+		static thread_local FThreadState State;
+		return State;
 	}
 
 	static bool IsUniqueContainer(const TSharedPtr<FJsonValue>& Value)
@@ -146,8 +157,29 @@ struct FJsonValueTeardown
 		return Pair.Value;
 	}
 
+	static void DropInPlace(FValueList& Items) { Items.Reset(); }
+	static void DropInPlace(TSharedPtr<FJsonObject>& Object) { Object.Reset(); }
+	static FValueList& ContainerOf(FValueList& Items) { return Items; }
+	static FJsonObject& ContainerOf(TSharedPtr<FJsonObject>& Object) { return *Object; }
+
+	// The children of a dying array's items, or of a dying object value's
+	// uniquely owned object.
+	template <typename OwnerType>
+	static void Release(OwnerType& Owner)
+	{
+		FThreadState& State = ThreadState();
+		if (State.DirectLevels < MaxDirectLevels && !State.Work)
+		{
+			++State.DirectLevels;
+			DropInPlace(Owner);
+			--State.DirectLevels;
+			return;
+		}
+		HandOver(State, ContainerOf(Owner));
+	}
+
 	template <typename ContainerType>
-	static void Release(ContainerType& Container)
+	static void HandOver(FThreadState& State, ContainerType& Container)
 	{
 		// Scalars and shared containers die (or are released) in place; the
 		// first uniquely owned container child finds or starts the work list.
@@ -160,11 +192,11 @@ struct FJsonValueTeardown
 			{
 				if (!Work)
 				{
-					Work = ActiveWork();
+					Work = State.Work;
 					if (!Work)
 					{
 						Work = &OwnWork;
-						ActiveWork() = Work;
+						State.Work = Work;
 					}
 				}
 				Work->Add(std::move(Value));
@@ -179,7 +211,7 @@ struct FJsonValueTeardown
 			// Its destructor hands its own container children to the list.
 			OwnWork.Pop();
 		}
-		ActiveWork() = nullptr;
+		State.Work = nullptr;
 	}
 };
 
@@ -192,7 +224,7 @@ FJsonValueObject::~FJsonValueObject()
 {
 	if (Value && Value.GetSharedReferenceCount() == 1)
 	{
-		FJsonValueTeardown::Release(*Value);
+		FJsonValueTeardown::Release(Value);
 	}
 }
 

@@ -189,13 +189,17 @@ namespace
 				Object->Values.Reserve(static_cast<int32>(PendingMembers.end() - First));
 				// In text order, as SetField would: a name seen twice replaces
 				// the earlier value in its slot. Each name is copied straight
-				// into its slot. (Surrogate pairs need no combining in UTF-16
-				// names.)
+				// into its slot, and a name in the text is hashed there rather
+				// than in its fresh copy, whose stores the hash's loads would
+				// wait for. Its last word may be read whole: a name in the
+				// text is followed by its quote, a colon and a value. (Surrogate
+				// pairs need no combining in UTF-16 names.)
 				for (auto Member = First; Member != PendingMembers.end(); ++Member)
 				{
 					if (Member->DecodedName == FPendingMember::InText) [[likely]]
 					{
-						Object->Values.AddKeyFrom(std::move(Member->Value), Member->NameSize, Member->Name);
+						const uint32 Hash = StringHash::HashIgnoreCase<true>(Member->Name, Member->NameSize);
+						Object->Values.AddHashedKeyFrom(Hash, std::move(Member->Value), Member->NameSize, Member->Name);
 					}
 					else
 					{
