@@ -8,6 +8,7 @@
 #include "JsonTokenizerSteps.h"
 
 #include <iterator>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,95 @@ namespace
 		}
 	};
 
+	// A list of the working lists whose additions are inline (the standard
+	// vector's are a call each, and a document makes one per value); it grows
+	// out of line, rarely, as it is kept from build to build. Its room comes
+	// from the block cache, like the tree's.
+	template <typename T>
+	class TPendingList
+	{
+	public:
+		TPendingList() = default;
+		TPendingList(TPendingList&& Other) noexcept
+			: Data(std::exchange(Other.Data, nullptr)), Num(std::exchange(Other.Num, 0)), Max(std::exchange(Other.Max, 0))
+		{
+		}
+		TPendingList& operator=(TPendingList&& Other) noexcept
+		{
+			if (this != &Other)
+			{
+				clear();
+				Free();
+				Data = std::exchange(Other.Data, nullptr);
+				Num = std::exchange(Other.Num, 0);
+				Max = std::exchange(Other.Max, 0);
+			}
+			return *this;
+		}
+		~TPendingList()
+		{
+			clear();
+			Free();
+		}
+
+		template <typename... ArgTypes>
+		[[gnu::always_inline]] T& emplace_back(ArgTypes&&... Args)
+		{
+			if (Num == Max) [[unlikely]]
+			{
+				Grow();
+			}
+			return *new (Data + Num++) T(std::forward<ArgTypes>(Args)...);
+		}
+		[[gnu::always_inline]] void push_back(T&& Item) { emplace_back(std::move(Item)); }
+
+		// Destroys the entries from First on.
+		void erase(T* First, T* Last)
+		{
+			check(Last == end());
+			for (T* Entry = First; Entry != Last; ++Entry)
+			{
+				Entry->~T();
+			}
+			Num = static_cast<size_t>(First - Data);
+		}
+		void clear() { erase(Data, Data + Num); }
+
+		T* begin() { return Data; }
+		T* end() { return Data + Num; }
+		size_t size() const { return Num; }
+		size_t capacity() const { return Max; }
+		T& operator[](size_t Index) { return Data[Index]; }
+
+	private:
+		[[gnu::noinline]] void Grow()
+		{
+			const size_t NewMax = Max ? Max * 2 : 64;
+			T* const NewData = TBlockAllocator<T>().allocate(NewMax);
+			for (size_t Index = 0; Index < Num; ++Index)
+			{
+				new (NewData + Index) T(std::move(Data[Index]));
+				Data[Index].~T();
+			}
+			Free();
+			Data = NewData;
+			Max = NewMax;
+		}
+		void Free()
+		{
+			if (Data)
+			{
+				TBlockAllocator<T>().deallocate(Data, Max);
+				Data = nullptr;
+				Max = 0;
+			}
+		}
+
+		T* Data = nullptr;
+		size_t Num = 0;
+		size_t Max = 0;
+	};
+
 	// One open container, with the position of its first child in the pending
 	// lists and, for a member of an object, the position of that member (which
 	// waits there, name already set, for the container as its value).
@@ -59,8 +149,8 @@ namespace
 		// From the block cache like the tree, so the blocks a read costs
 		// count them too.
 		std::vector<FOpenContainer, TBlockAllocator<FOpenContainer>> Containers;
-		std::vector<FPendingMember, TBlockAllocator<FPendingMember>> PendingMembers;
-		std::vector<TSharedPtr<FJsonValue>, TBlockAllocator<TSharedPtr<FJsonValue>>> PendingItems;
+		TPendingList<FPendingMember> PendingMembers;
+		TPendingList<TSharedPtr<FJsonValue>> PendingItems;
 		std::vector<FString, TBlockAllocator<FString>> DecodedNames;
 		bool bInUse = false;
 
