@@ -86,6 +86,22 @@ namespace BlockCacheLists
 		return Count < static_cast<size_t>(MinBlocksKeptPerClass) ? MinBlocksKeptPerClass : static_cast<int32>(Count);
 	}
 
+	// MaxKept of every class, for the inline free path: looked up, as a
+	// division there would cost more than the rest of a free.
+	struct FKeptLimits
+	{
+		int32 Count[NumClasses];
+
+		constexpr FKeptLimits() : Count()
+		{
+			for (size_t Class = 0; Class < NumClasses; ++Class)
+			{
+				Count[Class] = MaxKept(Class);
+			}
+		}
+	};
+	inline constexpr FKeptLimits KeptLimits;
+
 	struct FFreeBlock
 	{
 		FFreeBlock* Next;
@@ -153,7 +169,7 @@ struct CORE_API FBlockCache
 		{
 			const size_t Class = ClassOf(Bytes);
 			FThreadLists& Lists = GetThreadLists();
-			if (Lists.bReaperRegistered && !Lists.bGone && Lists.NumFree[Class] < MaxKept(Class)) [[likely]]
+			if (Lists.bReaperRegistered && !Lists.bGone && Lists.NumFree[Class] < KeptLimits.Count[Class]) [[likely]]
 			{
 				FFreeBlock* const Node = static_cast<FFreeBlock*>(Block);
 				Node->Next = Lists.Free[Class];
