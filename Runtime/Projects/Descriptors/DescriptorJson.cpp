@@ -257,6 +257,29 @@ bool DescriptorJson::TryGetStringArray(FJsonFlatValue Value, TArray<FString>& Ou
 	return true;
 }
 
+FJsonFlatValue DescriptorJson::FindField(const FJsonFlatObject& Object, const TCHAR* Key)
+{
+	const FStringView KeyView(Key);
+	for (int32 Member = Object.Num() - 1; Member >= 0; --Member)
+	{
+		const FStringView Name = Object.GetName(Member);
+		if (Name.size() != KeyView.size())
+		{
+			continue;
+		}
+		size_t Unit = 0;
+		while (Unit < Name.size() && FChar::ToLower(Name[Unit]) == FChar::ToLower(KeyView[Unit]))
+		{
+			++Unit;
+		}
+		if (Unit == Name.size())
+		{
+			return Object.GetValue(Member);
+		}
+	}
+	return FJsonFlatValue();
+}
+
 bool DescriptorJson::ReadStringValue(FJsonFlatValue Value, FString& OutValue, bool)
 {
 	return Value.GetKind() == EJson::String && Value.TryGetString(OutValue);

@@ -189,6 +189,11 @@ namespace DescriptorJson PROJECTS_API
 	bool ReadTargetTypeList(FJsonFlatValue Value, FJsonFlatValue LegacyValue, TArray<EBuildTargetType>& OutList);
 	bool ReadConfigurationList(FJsonFlatValue Value, FJsonFlatValue LegacyValue, TArray<EBuildConfiguration>& OutList);
 
+	// The member's value, found as FJsonObject finds it: by name ignoring
+	// case, the last one given when the name comes more than once; none when
+	// it is absent.
+	FJsonFlatValue FindField(const FJsonFlatObject& Object, const TCHAR* Key);
+
 	// The kind of a member's value; None when it is absent.
 	inline EJson KindOf(const FJsonValue* Value)
 	{

@@ -242,6 +242,10 @@ bool FPluginDescriptor::ReadFields(const ObjectType& Object, FText* OutFailReaso
 	return true;
 }
 
+// Both kinds, for the manifest's entries too.
+template bool FPluginDescriptor::ReadFields(const FJsonObject& Object, FText* OutFailReason, bool bTakeTexts);
+template bool FPluginDescriptor::ReadFields(const FJsonFlatObject& Object, FText* OutFailReason, bool bTakeTexts);
+
 bool FPluginDescriptor::Read(const FJsonObject& Object, FText& OutFailReason)
 {
 	return Read(Object, &OutFailReason);

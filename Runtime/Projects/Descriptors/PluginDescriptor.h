@@ -126,6 +126,9 @@ struct PROJECTS_API FPluginDescriptor
 	bool SupportsTargetPlatform(const FString& Platform) const;
 
 private:
+	// A manifest reads its entries' descriptors from its own document.
+	friend struct FPluginManifest;
+
 	// Read from a tree object or a flat one, with the choice to take the
 	// texts of a tree read for this read alone instead of copying them
 	// (bTakeTexts).

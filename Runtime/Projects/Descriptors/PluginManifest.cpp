@@ -30,48 +30,56 @@ bool FPluginManifest::Load(const FString& FileName, FText& OutFailReason)
 		return DescriptorJson::Fail(&OutFailReason, FailedToLoadDescriptorFile, FText::FromString(FileName));
 	}
 
-	TSharedPtr<FJsonObject> Object;
-	FString ErrorText;
-	if (!DescriptorJson::ReadJsonObject(FileContents, Object, &ErrorText))
+	// Read from a flat document: a manifest holds every plugin's descriptor,
+	// and a tree of all of them would be built only to be read once.
+	DescriptorJson::FFlatDocumentLease Lease;
+	FJsonFlatDocument& Document = Lease.Get();
+	if (!Document.ReadObject(FileContents))
 	{
-		return DescriptorJson::Fail(&OutFailReason, FailedToReadDescriptorFile, FText::FromString(ErrorText));
+		return DescriptorJson::Fail(&OutFailReason, FailedToReadDescriptorFile, FText::FromString(Document.GetErrorText()));
 	}
-
-	return Read(*Object, OutFailReason);
+	return ReadEntries(Document.GetRootObject(), OutFailReason);
 }
 
 bool FPluginManifest::Read(const FJsonObject& Object, FText& OutFailReason)
 {
-	const TArray<TSharedPtr<FJsonValue>>* ContentValues = nullptr;
-	if (!Object.TryGetArrayField(TEXT("Contents"), ContentValues) || ContentValues == nullptr)
+	return ReadEntries(Object, OutFailReason);
+}
+
+template <typename ObjectType>
+bool FPluginManifest::ReadEntries(const ObjectType& Object, FText& OutFailReason)
+{
+	using FSource = DescriptorJson::TJsonSource<typename DescriptorJson::TMemberValue<ObjectType>::Type>;
+	typename FSource::FItems Entries;
+	if (!DescriptorJson::TryGetItems(DescriptorJson::FindField(Object, TEXT("Contents")), Entries))
 	{
 		return DescriptorJson::Fail(&OutFailReason, ManifestWithoutContents);
 	}
 
-	// A copy of the element list, so the entries read do not depend on the
-	// document staying as it is.
-	const TArray<TSharedPtr<FJsonValue>> Entries = *ContentValues;
+	// Reading an entry changes nothing in the document, so the entries are
+	// read where the document keeps them.
 	for (int32 Index = 0; Index < Entries.Num(); ++Index)
 	{
-		const TSharedPtr<FJsonValue>& EntryValue = Entries[Index];
-		const TSharedPtr<FJsonObject>* EntryObject = nullptr;
-		if (!EntryValue.IsValid() || !EntryValue->TryGetObject(EntryObject) || EntryObject == nullptr || !EntryObject->IsValid())
+		typename FSource::FObjectHandle EntryObject{};
+		if (!DescriptorJson::TryGetObject(Entries[Index], EntryObject))
 		{
 			return DescriptorJson::Fail(&OutFailReason, ManifestEntryNotAnObject, FText::FromString(FString::Printf(TEXT("%d"), Index)));
 		}
+		const ObjectType& EntryFields = FSource::ObjectOf(EntryObject);
 
+		// As FJsonObject::GetStringField reads it: the text the value reads
+		// as, else empty.
 		FManifestEntry Entry;
-		Entry.File = (*EntryObject)->GetStringField(TEXT("File"));
+		DescriptorJson::TryGetString(DescriptorJson::FindField(EntryFields, TEXT("File")), Entry.File);
 
-		const TSharedPtr<FJsonObject>* DescriptorObject = nullptr;
-		if (!(*EntryObject)->TryGetObjectField(TEXT("Descriptor"), DescriptorObject) || DescriptorObject == nullptr
-			|| !DescriptorObject->IsValid())
+		typename FSource::FObjectHandle DescriptorObject{};
+		if (!DescriptorJson::TryGetObject(DescriptorJson::FindField(EntryFields, TEXT("Descriptor")), DescriptorObject))
 		{
 			return DescriptorJson::Fail(&OutFailReason, ManifestEntryWithoutDescriptor,
 				FText::FromString(FString::Printf(TEXT("%d"), Index)), FText::FromString(Entry.File));
 		}
 
-		if (!Entry.Descriptor.Read(**DescriptorObject, OutFailReason))
+		if (!Entry.Descriptor.ReadFields(FSource::ObjectOf(DescriptorObject), &OutFailReason, false))
 		{
 			return false;
 		}
@@ -79,4 +87,3 @@ bool FPluginManifest::Read(const FJsonObject& Object, FText& OutFailReason)
 	}
 	return true;
 }
-

@@ -33,4 +33,9 @@ struct PROJECTS_API FPluginManifest
 	// first entry that cannot be read ends the read with false; the entries
 	// before it stay appended.
 	bool Read(const FJsonObject& Object, FText& OutFailReason);
+
+private:
+	// Read from a tree object or a flat one alike.
+	template <typename ObjectType>
+	bool ReadEntries(const ObjectType& Object, FText& OutFailReason);
 };

@@ -1,11 +1,16 @@
-// Fuzz target for the two ways a plugin descriptor is read: from its text,
-// through a flat document, and from the tree of the same text. Arbitrary
-// bytes, decoded as the file loader does, must give both the same result,
-// the same fail reason and the same record, also after a failure.
+// Fuzz target for the two ways a plugin descriptor or a manifest is read:
+// from its text, through a flat document, and from the tree of the same text.
+// Arbitrary bytes, decoded as the file loader does, must give both the same
+// result, the same fail reason and the same records, also after a failure.
 
 #include "DescriptorFuzzing.h"
 
+#include "Descriptors/PluginManifest.h"
 #include "Serialization/JsonReader.h"
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
 
 using namespace DescriptorFuzzing;
 
@@ -59,6 +64,74 @@ namespace
 		return Outcome;
 	}
 
+	FString ManifestState(const FPluginManifest& Manifest)
+	{
+		FString State;
+		for (const FManifestEntry& Entry : Manifest.Contents)
+		{
+			State += TEXT("\nentry ") + Entry.File + TEXT("\n") + StateOf(Entry.Descriptor);
+		}
+		return State;
+	}
+
+	FOutcome ReadManifestThroughTree(const FString& Text)
+	{
+		FOutcome Outcome;
+		FPluginManifest Manifest;
+		const TSharedRef<TJsonReader<TCHAR>> Reader = MakeShared<FJsonStringReader>(Text);
+		TSharedPtr<FJsonObject> Object;
+		if (!FJsonSerializer::ReadObject(Reader, Object) || !Object.IsValid())
+		{
+			Outcome.Reason = TEXT("Failed to read file. ") + Reader->GetErrorText();
+			Outcome.Key = TEXT("FailedToReadDescriptorFile");
+		}
+		else
+		{
+			FText Reason;
+			Outcome.bRead = Manifest.Read(*Object, Reason);
+			Outcome.Reason = Reason.ToString();
+			Outcome.Key = Reason.GetKey();
+		}
+		Outcome.Record = ManifestState(Manifest);
+		return Outcome;
+	}
+
+	// The manifest path reads a file: the input's bytes are written to one
+	// of this process's own.
+	FOutcome LoadManifest(const uint8_t* Data, size_t Size)
+	{
+		static const std::string Path = "/tmp/DescriptorReadPathsFuzzer-" + std::to_string(getpid()) + ".kpluginmanifest";
+		std::FILE* File = std::fopen(Path.c_str(), "wb");
+		if (!File || std::fwrite(Data, 1, Size, File) != Size || std::fclose(File) != 0)
+		{
+			Fail("could not write the manifest file");
+		}
+		FOutcome Outcome;
+		FPluginManifest Manifest;
+		FText Reason;
+		Outcome.bRead = Manifest.Load(FString(Path.c_str()), Reason);
+		Outcome.Reason = Reason.ToString();
+		Outcome.Key = Reason.GetKey();
+		Outcome.Record = ManifestState(Manifest);
+		return Outcome;
+	}
+
+	void ExpectSame(const FOutcome& Tree, const FOutcome& Flat, const FString& Text)
+	{
+		if (Tree.bRead != Flat.bRead)
+		{
+			Fail(Tree.bRead ? "the tree read, the text did not" : "the text read, the tree did not", Flat.Reason + TEXT("\n") + Text);
+		}
+		if (!Same(Tree.Reason, Flat.Reason) || !Same(Tree.Key, Flat.Key))
+		{
+			Fail("the fail reasons differ", Tree.Reason + TEXT("\n----\n") + Flat.Reason + TEXT("\n----\n") + Text);
+		}
+		if (!Same(Tree.Record, Flat.Record))
+		{
+			Fail("the records differ", Tree.Record + TEXT("\n----\n") + Flat.Record + TEXT("\n----\n") + Text);
+		}
+	}
+
 	FOutcome ReadThroughText(const FString& Text)
 	{
 		FOutcome Outcome;
@@ -80,19 +153,7 @@ namespace
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
 	const FString Text = DecodeInput(Data, Size);
-	const FOutcome Tree = ReadThroughTree(Text);
-	const FOutcome Flat = ReadThroughText(Text);
-	if (Tree.bRead != Flat.bRead)
-	{
-		Fail(Tree.bRead ? "the tree read, the text did not" : "the text read, the tree did not", Flat.Reason + TEXT("\n") + Text);
-	}
-	if (!Same(Tree.Reason, Flat.Reason) || !Same(Tree.Key, Flat.Key))
-	{
-		Fail("the fail reasons differ", Tree.Reason + TEXT("\n----\n") + Flat.Reason + TEXT("\n----\n") + Text);
-	}
-	if (!Same(Tree.Record, Flat.Record))
-	{
-		Fail("the records differ", Tree.Record + TEXT("\n----\n") + Flat.Record + TEXT("\n----\n") + Text);
-	}
+	ExpectSame(ReadThroughTree(Text), ReadThroughText(Text), Text);
+	ExpectSame(ReadManifestThroughTree(Text), LoadManifest(Data, Size), Text);
 	return 0;
 }

@@ -1,11 +1,14 @@
-// A descriptor read from text goes through a flat document; read from an
-// object it goes through the tree. Both must give the same record, the same
-// result and the same fail reason for every text, the record's state after a
-// failure included.
+// A descriptor or a manifest read from text goes through a flat document;
+// read from an object it goes through the tree. Both must give the same
+// record, the same result and the same fail reason for every text, the
+// record's state after a failure included.
 
 #include "Descriptors/DescriptorJson.h"
 #include "Descriptors/PluginDescriptor.h"
+#include "Descriptors/PluginManifest.h"
 #include "Dom/JsonObject.h"
+
+#include "../Files/FilesTestHelpers.h"
 
 #include <ostream>
 #include <set>
@@ -299,4 +302,89 @@ namespace
 			EXPECT_TRUE(Keys.count(Key)) << Key;
 		}
 	}
+
+	// A manifest loaded from its file, against its text's tree read.
+	FReadOutcome LoadManifest(const FilesTests::FTempDir& Temp, const char* Text)
+	{
+		FilesTests::WriteBytes(Temp.StdFile("Test.kpluginmanifest"), Text);
+		FReadOutcome Outcome;
+		FPluginManifest Manifest;
+		FText Reason;
+		Outcome.bRead = Manifest.Load(Temp.File("Test.kpluginmanifest"), Reason);
+		KeepReason(Outcome, Reason);
+		for (const FManifestEntry& Entry : Manifest.Contents)
+		{
+			Outcome.Record += "\nentry " + Entry.File.ToUtf8() + "\n" + RecordState(Entry.Descriptor);
+		}
+		return Outcome;
+	}
+
+	FReadOutcome ReadManifestThroughTree(const char* Text)
+	{
+		FReadOutcome Outcome;
+		TSharedPtr<FJsonObject> Object;
+		FString ErrorText;
+		FPluginManifest Manifest;
+		if (!DescriptorJson::ReadJsonObject(FString(Text), Object, &ErrorText))
+		{
+			Outcome.Namespace = "PluginManifest";
+			Outcome.Key = "FailedToReadDescriptorFile";
+			Outcome.Source = "Failed to read file. {0}";
+			Outcome.Reason = "Failed to read file. " + ErrorText.ToUtf8();
+		}
+		else
+		{
+			FText Reason;
+			Outcome.bRead = Manifest.Read(*Object, Reason);
+			KeepReason(Outcome, Reason);
+		}
+		for (const FManifestEntry& Entry : Manifest.Contents)
+		{
+			Outcome.Record += "\nentry " + Entry.File.ToUtf8() + "\n" + RecordState(Entry.Descriptor);
+		}
+		return Outcome;
+	}
+
+	const FReadPathCase ManifestCases[] = {
+		{"TwoEntries", R"({"Contents": [{"File": "/p/A.kplugin", "Descriptor": {"FileVersion": 3, "FriendlyName": "A",
+			"Modules": [{"Name": "M", "Type": "Runtime"}]}}, {"File": "/p/B.kplugin", "Descriptor": {"FileVersion": 3}}]})"},
+		{"EmptyContents", R"({"Contents": []})"},
+		{"NoContents", R"({"Other": []})"},
+		{"ContentsNotAnArray", R"({"Contents": {"File": "x"}})"},
+		{"ContentsGivenTwice", R"({"Contents": [1], "contents": [{"File": "/b", "Descriptor": {"FileVersion": 3}}]})"},
+		{"EntryNotAnObject", R"({"Contents": [{"File": "/a", "Descriptor": {"FileVersion": 3}}, "x"]})"},
+		{"EntryWithoutDescriptor", R"({"Contents": [{"File": "/a"}]})"},
+		{"EntryDescriptorNotAnObject", R"({"Contents": [{"File": 12.5, "Descriptor": [1]}]})"},
+		{"EntryFileOfOtherKinds", R"({"Contents": [{"File": true, "Descriptor": {"FileVersion": 3}}, {"File": null, "Descriptor": {"FileVersion": 3}},
+			{"File": [], "Descriptor": {"FileVersion": 3}}, {"Descriptor": {"FileVersion": 3}}]})"},
+		{"EntryMembersGivenTwice", R"({"Contents": [{"File": "/a", "FILE": "/b", "Descriptor": {"FileVersion": 9},
+			"descriptor": {"FileVersion": 3, "FriendlyName": "second"}}]})"},
+		{"EntryDescriptorFails", R"({"Contents": [{"File": "/a", "Descriptor": {"FileVersion": 3}},
+			{"File": "/b", "Descriptor": {"FileVersion": 3, "Modules": [{"Name": "M"}], "FriendlyName": "partly read"}},
+			{"File": "/c", "Descriptor": {"FileVersion": 3}}]})"},
+		{"EntryDescriptorWithoutVersion", R"({"Contents": [{"File": "/a", "Descriptor": {}}]})"},
+		{"ParseError", R"({"Contents": [{"File": "/a", "Descriptor": {"FileVersion": 3,}}]})"},
+		{"RootIsAnArray", R"([{"Contents": []}])"},
+		{"EmptyText", ""},
+	};
+
+	class ManifestReadPaths : public testing::TestWithParam<FReadPathCase>
+	{
+	};
+
+	TEST_P(ManifestReadPaths, FileAndTreeReadAlike)
+	{
+		FilesTests::FTempDir Temp;
+		const FReadOutcome Tree = ReadManifestThroughTree(GetParam().Text);
+		const FReadOutcome Flat = LoadManifest(Temp, GetParam().Text);
+		EXPECT_EQ(Tree.bRead, Flat.bRead);
+		EXPECT_EQ(Tree.Namespace, Flat.Namespace);
+		EXPECT_EQ(Tree.Key, Flat.Key);
+		EXPECT_EQ(Tree.Source, Flat.Source);
+		EXPECT_EQ(Tree.Reason, Flat.Reason);
+		EXPECT_EQ(Tree.Record, Flat.Record);
+	}
+
+	INSTANTIATE_TEST_SUITE_P(Cases, ManifestReadPaths, testing::ValuesIn(ManifestCases),
+		[](const testing::TestParamInfo<FReadPathCase>& Info) { return std::string(Info.param.Name); });
 }
