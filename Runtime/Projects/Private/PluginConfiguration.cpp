@@ -23,6 +23,8 @@
 #include "Misc/Paths.h"
 #include "Misc/ScopedBootTiming.h"
 
+#include <algorithm>
+
 #define LOCTEXT_NAMESPACE "PluginManager"
 
 namespace
@@ -409,8 +411,32 @@ void FPluginConfigurationPass::ParallelPluginEnabling()
 	}
 	Environment.GetConfig().GetArray(TEXT("Plugins"), TEXT("ConfigFilesPluginsCannotOverride"), Context.ConfigFilesPluginsCannotOverride,
 		Environment.GetEngineIni());
-	ParallelFor(TEXT("ParallelFor Task"), Context.MountList.Num(), 1, [this, &Context](int32 Index) { Mounting.MountPluginConfigAndPaks(Context, Index); },
-		EParallelForFlags::ForceSingleThread);
+	Context.PlatformName = Environment.GetTargetSettings().PlatformName;
+	// Plugins per batch of file look-ups: a plugin's look-ups are a few calls
+	// into the system, and this thread takes a batch itself whenever the next
+	// plugin's are not done, so batches stay small.
+	constexpr int32 MountProbeBatchSize = 8;
+	// The look-ups run at most this many plugins ahead of the mount work, so
+	// what they found is not held for every plugin at once.
+	constexpr int32 MountWindowSize = 1024;
+	const int32 NumToMount = Context.MountList.Num();
+	TArray<FPluginMountProbe> Probes;
+	Probes.SetNum(std::min(NumToMount, MountWindowSize));
+	// The plugins' file look-ups run on the pool; each plugin's mount work (the
+	// configuration cache, the mount delegate, the log, the messages) runs on
+	// this thread in the mount list's order once its look-ups are done, and
+	// lets go of them.
+	for (int32 First = 0; First < NumToMount; First += MountWindowSize)
+	{
+		ParallelFor(
+			TEXT("ParallelPluginEnabling.PF"), std::min(MountWindowSize, NumToMount - First), MountProbeBatchSize,
+			[this, &Context, &Probes, First](int32 Slot) { Mounting.ProbePluginFiles(Context, First + Slot, Probes[Slot]); },
+			[this, &Context, &Probes, First](int32 Slot)
+			{
+				Mounting.MountPluginConfigAndPaks(Context, First + Slot, Probes[Slot]);
+				Probes[Slot] = FPluginMountProbe();
+			});
+	}
 }
 
 void FPluginConfigurationPass::RegisterContentAndAnnounce()

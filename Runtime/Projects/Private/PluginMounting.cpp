@@ -16,6 +16,8 @@
 #include "Misc/Paths.h"
 #include "Misc/ScopedBootTiming.h"
 
+#include <utility>
+
 #define LOCTEXT_NAMESPACE "PluginManager"
 
 namespace
@@ -57,6 +59,36 @@ namespace
 		TArray<FString> Files;
 		FileManager.FindFiles(Files, *ConfigDir, TEXT("ini"));
 		return Files;
+	}
+
+	// Whether File is known not to be there from the look at the plugin's
+	// Config folder alone: it lies in that folder, and the folder is missing or
+	// was listed (it holds configuration files) without it. Any other file is
+	// asked for.
+	bool IsKnownMissing(const FString& File, const FString& ConfigDir, bool bHasConfigDir, const TArray<FString>& IniFiles)
+	{
+		if (!File.StartsWith(ConfigDir, ESearchCase::CaseSensitive))
+		{
+			return false;
+		}
+		if (!bHasConfigDir)
+		{
+			return true;
+		}
+		const FString Name = File.RightChop(ConfigDir.Len());
+		int32 Slash = INDEX_NONE;
+		if (IniFiles.IsEmpty() || Name.FindChar(u'/', Slash))
+		{
+			return false;
+		}
+		for (const FString& Listed : IniFiles)
+		{
+			if (Listed.Equals(Name, ESearchCase::CaseSensitive))
+			{
+				return false;
+			}
+		}
+		return true;
 	}
 }
 
@@ -106,80 +138,133 @@ void FPluginMounting::MountPaksFromBinaryConfig(const FPluginMap& Plugins, const
 	}
 }
 
-void FPluginMounting::MountPluginConfigAndPaks(FPluginMountContext& Context, int32 Index)
+void FPluginMounting::ProbePluginFiles(const FPluginMountContext& Context, int32 Index, FPluginMountProbe& Probe) const
 {
-	FConfigCacheIni& Config = Environment.GetConfig();
-	const TSharedRef<FPlugin>& PluginRef = Context.MountList[Index];
-	const FPlugin& Plugin = *PluginRef;
-	KX_LOG(LogPluginManager, Log, TEXT("Mounting %s plugin %s"), *LexToString(Plugin.Type), *Plugin.Name);
-	KX_LOG(LogPluginManager, Verbose, TEXT("Plugin path: %s"), *Plugin.DescriptorPath);
-
-	// The plugin's own configuration, as a file of its own in the cache.
-	const FString PluginIni = Config.GetConfigFilename(*Plugin.Name);
+	const FPlugin& Plugin = *Context.MountList[Index];
+	const FConfigCacheIni& Config = Environment.GetConfig();
+	if (!LogPluginManager.IsSuppressed(ELogVerbosity::Log))
 	{
-		std::lock_guard<std::recursive_mutex> Lock(Context.ConfigLock);
-		FConfigFile& PluginConfig = Config.Add(PluginIni);
-		FConfigContext ReadContext = FConfigContext::ReadIntoConfigFile(PluginConfig, FString());
-		ReadContext.bIsHierarchicalConfig = true;
-		ReadContext.PluginRootDir = Plugin.GetPluginDir();
-		ReadContext.ExtensionBaseDirs = Plugin.GetPlatformExtensionDirs();
-		ReadContext.bIsForPlugin = true;
-		if (!ReadContext.Load(*Plugin.Name))
+		Probe.MountingLine = FString::Printf(TEXT("Mounting %s plugin %s"), *LexToString(Plugin.Type), *Plugin.Name);
+	}
+	Probe.PluginIni = Config.GetConfigFilename(*Plugin.Name);
+
+	const FString PluginDir = Plugin.GetPluginDir();
+	const FString ConfigDir = GetPluginConfigDir(PluginDir);
+	// Most plugins have no Config folder: then one look at the folder
+	// answers for every file that would be in it.
+	const bool bHasConfigDir = FPaths::DirectoryExists(ConfigDir);
+	TArray<FString> IniFiles;
+	if (bHasConfigDir)
+	{
+		IniFiles = FindPluginIniFiles(Environment.GetFileManager(), ConfigDir);
+	}
+
+	// An empty name has no hierarchy to read (see FConfigContext::Load).
+	if (!Plugin.Name.IsEmpty())
+	{
+		FConfigContext OwnConfig;
+		OwnConfig.bIsHierarchicalConfig = true;
+		OwnConfig.PluginRootDir = PluginDir;
+		OwnConfig.ExtensionBaseDirs = Plugin.GetPlatformExtensionDirs();
+		OwnConfig.bIsForPlugin = true;
+		for (FString& File : OwnConfig.GetHierarchy(*Plugin.Name))
 		{
-			Config.Remove(PluginIni);
+			if (!IsKnownMissing(File, ConfigDir, bHasConfigDir, IniFiles) && FPaths::FileExists(File))
+			{
+				Probe.OwnConfigFiles.Add(std::move(File));
+			}
 		}
 	}
 
-	// Its other files are layered onto the engine's files of the same name.
-	const FString ConfigDir = GetPluginConfigDir(Plugin.GetPluginDir());
-	for (const FString& File : FindPluginIniFiles(Environment.GetFileManager(), ConfigDir))
+	for (const FString& File : IniFiles)
 	{
-		const FString BaseName = FPaths::GetBaseFilename(File, true);
+		FString BaseName = FPaths::GetBaseFilename(File, true);
 		if (BaseName.Equals(Plugin.Name, ESearchCase::IgnoreCase))
 		{
 			continue;
 		}
-		const FString Target = Config.GetConfigFilename(*BaseName);
-		std::lock_guard<std::recursive_mutex> Lock(Context.ConfigLock);
-		FConfigFile* TargetConfig = Config.FindConfigFile(Target);
-		if (!TargetConfig)
-		{
-			continue;
-		}
-		KX_LOG(LogPluginManager, Log, TEXT("Found config from plugin[%s] %s"), *Plugin.Name, *Target);
-		if (Context.ConfigFilesPluginsCannotOverride.Contains(BaseName))
-		{
-			const FText Message = FText::Format(LOCTEXT("PluginOverrideFailureFormat", "Plugin '{0}' cannot override config file: '{1}'"),
-				FText::FromString(Plugin.Name), FText::FromString(BaseName));
-			const FText Title = LOCTEXT("PluginConfigFileOverride", "Plugin config file override");
-			KX_LOG(LogPluginManager, Error, TEXT("%s"), *Message.ToString());
-			Environment.ShowMessage(Message, Title);
-			continue;
-		}
-		TargetConfig->AddDynamicLayerToHierarchy(FPaths::Combine(ConfigDir, File));
-		FConfigFile::OverrideFromCommandline(TargetConfig, Target);
+		FPluginMountProbe::FIniLayer& Layer = Probe.IniLayers.AddDefaulted_GetRef();
+		Layer.Path = FPaths::Combine(ConfigDir, File);
+		Layer.Target = Config.GetConfigFilename(*BaseName);
+		Layer.BaseName = std::move(BaseName);
 	}
 
 	if (!Plugin.Descriptor.bCanContainContent)
 	{
 		return;
 	}
+	// As FPlugin::GetContentDirectory builds it, without taking the folder apart again.
+	Probe.ContentDir = PluginDir / TEXT("Content");
+	// Package files of this platform: <content>/Paks/LinuxServer.
+	FString PakDir = Probe.ContentDir;
+	PakDir.PathAppend(TEXT("Paks"), 4);
+	PakDir.PathAppend(*Context.PlatformName, Context.PlatformName.Len());
+	FPakFileSearchVisitor Visitor(Probe.PakFiles);
+	Environment.GetPlatformFile().IterateDirectory(*PakDir, Visitor);
+}
+
+void FPluginMounting::MountPluginConfigAndPaks(const FPluginMountContext& Context, int32 Index, FPluginMountProbe& Probe)
+{
+	FConfigCacheIni& Config = Environment.GetConfig();
+	const TSharedRef<FPlugin>& PluginRef = Context.MountList[Index];
+	const FPlugin& Plugin = *PluginRef;
+	// The line made with the look-ups when the log took it then, the same text either way.
+	if (!LogPluginManager.IsSuppressed(ELogVerbosity::Log))
 	{
-		std::lock_guard<std::recursive_mutex> Lock(Context.ConfigLock);
-		AddContentPath(Config.FindConfigFile(Environment.GetEngineIni()), Plugin.GetContentDirectory(), false);
+		if (Probe.MountingLine.IsEmpty())
+		{
+			Probe.MountingLine = FString::Printf(TEXT("Mounting %s plugin %s"), *LexToString(Plugin.Type), *Plugin.Name);
+		}
+		FLog::Write(LogPluginManager, ELogVerbosity::Log, Probe.MountingLine);
+	}
+	KX_LOG(LogPluginManager, Verbose, TEXT("Plugin path: %s"), *Plugin.DescriptorPath);
+
+	// The plugin's own configuration, as a file of its own in the cache.
+	if (Probe.OwnConfigFiles.IsEmpty())
+	{
+		// Nothing to read: what adding the file, reading nothing into it and
+		// removing it again would leave (a file of that name held before is gone).
+		Config.Remove(Probe.PluginIni);
+	}
+	else
+	{
+		FConfigFile& PluginConfig = Config.Add(Probe.PluginIni);
+		FConfigContext ReadContext = FConfigContext::ReadIntoConfigFile(PluginConfig, FString());
+		if (!ReadContext.Load(*Plugin.Name, Probe.OwnConfigFiles))
+		{
+			Config.Remove(Probe.PluginIni);
+		}
 	}
 
-	// Package files of this platform: <content>/Paks/LinuxServer.
-	FString PakDir = Plugin.GetContentDirectory();
-	PakDir.PathAppend(TEXT("Paks"), 4);
-	const FString Platform = Environment.GetTargetSettings().PlatformName;
-	PakDir.PathAppend(*Platform, Platform.Len());
-	TArray<FString> PakFiles;
-	FPakFileSearchVisitor Visitor(PakFiles);
-	Environment.GetPlatformFile().IterateDirectory(*PakDir, Visitor);
-	for (const FString& PakFile : PakFiles)
+	// Its other files are layered onto the engine's files of the same name.
+	for (const FPluginMountProbe::FIniLayer& Layer : Probe.IniLayers)
 	{
-		std::lock_guard<std::recursive_mutex> Lock(Context.PakLock);
+		FConfigFile* TargetConfig = Config.FindConfigFile(Layer.Target);
+		if (!TargetConfig)
+		{
+			continue;
+		}
+		KX_LOG(LogPluginManager, Log, TEXT("Found config from plugin[%s] %s"), *Plugin.Name, *Layer.Target);
+		if (Context.ConfigFilesPluginsCannotOverride.Contains(Layer.BaseName))
+		{
+			const FText Message = FText::Format(LOCTEXT("PluginOverrideFailureFormat", "Plugin '{0}' cannot override config file: '{1}'"),
+				FText::FromString(Plugin.Name), FText::FromString(Layer.BaseName));
+			const FText Title = LOCTEXT("PluginConfigFileOverride", "Plugin config file override");
+			KX_LOG(LogPluginManager, Error, TEXT("%s"), *Message.ToString());
+			Environment.ShowMessage(Message, Title);
+			continue;
+		}
+		TargetConfig->AddDynamicLayerToHierarchy(Layer.Path);
+		FConfigFile::OverrideFromCommandline(TargetConfig, Layer.Target);
+	}
+
+	if (!Plugin.Descriptor.bCanContainContent)
+	{
+		return;
+	}
+	AddContentPath(Config.FindConfigFile(Environment.GetEngineIni()), Probe.ContentDir, false);
+	for (const FString& PakFile : Probe.PakFiles)
+	{
 		if (FCoreDelegates::MountPak.IsBound())
 		{
 			FCoreDelegates::MountPak.Execute(PakFile, 0);

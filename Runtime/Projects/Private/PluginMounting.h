@@ -14,6 +14,7 @@ class FConfigCacheIni;
 class FConfigFile;
 class IPluginEnvironment;
 struct FPluginMountContext;
+struct FPluginMountProbe;
 
 class FPluginMounting
 {
@@ -30,9 +31,16 @@ public:
 	// Mounts the package files the staged configuration lists for EnabledPlugins
 	// (the plugins a pass enabled; Plugins gives their shared references).
 	void MountPaksFromBinaryConfig(const FPluginMap& Plugins, const FSelectedPlugins& EnabledPlugins);
-	// Start-up mount work for one plugin of the mount list: its configuration
-	// files, its content path and its package files.
-	void MountPluginConfigAndPaks(FPluginMountContext& Context, int32 Index);
+	// Looks up what the file system holds for one plugin of the mount list
+	// (its configuration and package files) into Probe. It only reads the file
+	// system and the plugin, so the look-ups of different plugins may run on
+	// different threads at once.
+	void ProbePluginFiles(const FPluginMountContext& Context, int32 Index, FPluginMountProbe& Probe) const;
+	// Start-up mount work for one plugin of the mount list, with what
+	// ProbePluginFiles found for it: its configuration files, its content path
+	// and its package files. Changes the configuration cache, calls the mount
+	// delegate and logs, so it runs on one thread, plugin after plugin.
+	void MountPluginConfigAndPaks(const FPluginMountContext& Context, int32 Index, FPluginMountProbe& Probe);
 	// Marks the plugin mounted and announces its content.
 	void RegisterMountedPluginContent(FPlugin& Plugin);
 	// Layers a list of plugins' configuration files into Config and records their names.

@@ -700,32 +700,61 @@ TArray<FString> FConfigContext::GetHierarchy(const TCHAR* BaseIniName) const
 	return Hierarchy;
 }
 
+namespace
+{
+	// Whether Context may read BaseIniName's hierarchy at all (it has a file to read into and a name).
+	bool CanLoad(const FConfigContext& Context, const TCHAR* BaseIniName)
+	{
+		if (!Context.DestConfigFile)
+		{
+			KX_LOG(LogConfig, Warning, TEXT("Cannot read the %s configuration: no file to read it into"), BaseIniName ? BaseIniName : TEXT(""));
+			return false;
+		}
+		return BaseIniName && *BaseIniName;
+	}
+
+	// Layers one existing file of a hierarchy onto Dest; false when it could not be read.
+	bool ReadLayer(FConfigFile& Dest, const FString& Filename)
+	{
+		if (!Dest.Combine(Filename))
+		{
+			KX_LOG(LogConfig, Warning, TEXT("Cannot read %s"), *Filename);
+			return false;
+		}
+		KX_LOG(LogConfig, Verbose, TEXT("Read %s"), *Filename);
+		return true;
+	}
+}
+
 bool FConfigContext::Load(const TCHAR* BaseIniName)
 {
-	if (!DestConfigFile)
-	{
-		KX_LOG(LogConfig, Warning, TEXT("Cannot read the %s configuration: no file to read it into"), BaseIniName ? BaseIniName : TEXT(""));
-		return false;
-	}
-	if (!BaseIniName || !*BaseIniName)
+	if (!CanLoad(*this, BaseIniName))
 	{
 		return false;
 	}
 	bool bReadAny = false;
 	for (const FString& Filename : GetHierarchy(BaseIniName))
 	{
-		if (!FPaths::FileExists(Filename))
+		if (FPaths::FileExists(Filename) && ReadLayer(*DestConfigFile, Filename))
 		{
-			continue;
-		}
-		if (DestConfigFile->Combine(Filename))
-		{
-			KX_LOG(LogConfig, Verbose, TEXT("Read %s"), *Filename);
 			bReadAny = true;
 		}
-		else
+	}
+	return bReadAny;
+}
+
+bool FConfigContext::Load(const TCHAR* BaseIniName, const TArray<FString>& ExistingFiles)
+{
+	if (!CanLoad(*this, BaseIniName))
+	{
+		return false;
+	}
+	bool bReadAny = false;
+	for (const FString& Filename : ExistingFiles)
+	{
+		if (ReadLayer(*DestConfigFile, Filename))
 		{
-			KX_LOG(LogConfig, Warning, TEXT("Cannot read %s"), *Filename);
+			bReadAny = true;
 		}
 	}
 	return bReadAny;

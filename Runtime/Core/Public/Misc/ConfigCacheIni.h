@@ -289,4 +289,8 @@ struct CORE_API FConfigContext
 	TArray<FString> GetHierarchy(const TCHAR* BaseIniName) const;
 	// True when at least one file of the hierarchy was read.
 	bool Load(const TCHAR* BaseIniName);
+	// The same with the files of the hierarchy that exist already known, in
+	// hierarchy order (found beforehand, e.g. for many plugins at once on other
+	// threads): reads those without asking the file system for each file again.
+	bool Load(const TCHAR* BaseIniName, const TArray<FString>& ExistingFiles);
 };

@@ -4,6 +4,7 @@
 
 #include "PluginTestHelpers.h"
 
+#include "Async/ParallelFor.h"
 #include "Interfaces/ProjectsLog.h"
 #include "Logging/Log.h"
 #include "Misc/App.h"
@@ -13,6 +14,10 @@
 #include "Misc/MessageDialog.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 using PluginTests::AsPlugin;
 using PluginTests::Descriptor;
@@ -356,4 +361,159 @@ TEST(PluginMounting, PluginConfigIncludesItsPlatformExtensions)
 	FString On;
 	EXPECT_TRUE(GConfig->GetString(TEXT("Bare"), TEXT("On"), On, GConfig->GetConfigFilename(TEXT("Bare"))));
 	EXPECT_EQ(On.ToUtf8(), "1");
+}
+
+// What a plugin's Config folder holds when the plugins are mounted decides
+// what is read, whatever was there at discovery; a folder that is missing, or
+// holds no file of the plugin's own name, gives no file of its own.
+TEST(PluginMounting, TheConfigFolderIsLookedAtWhenMounting)
+{
+	struct FCase
+	{
+		const char* Name;
+		// Under the plugin's folder, written after discovery.
+		std::vector<std::pair<std::string, std::string>> Files;
+		bool bOwnConfig;
+		bool bLayersOntoGame;
+	};
+	const FCase Cases[] = {
+		{"NoFolder", {}, false, false},
+		{"NoIniFile", {{"Config/readme.txt", "x"}}, false, false},
+		{"OthersOnly", {{"Config/Game.ini", "[Game]\n+Order=OthersOnly\n"}}, false, true},
+		{"OwnOnly", {{"Config/OwnOnly.ini", "[OwnOnly]\nOn=1\n"}}, true, false},
+		{"OwnAndOthers", {{"Config/OwnAndOthers.ini", "[OwnAndOthers]\nOn=1\n"}, {"Config/Game.ini", "[Game]\n+Order=OwnAndOthers\n"}}, true, true},
+		{"OwnIsAFolder", {{"Config/OwnIsAFolder.ini/Inner.ini", "[OwnIsAFolder]\nOn=1\n"}, {"Config/Game.ini", "[Game]\n+Order=OwnIsAFolder\n"}}, false, true},
+		// Names are compared exactly on this file system, so this is not its file;
+		// it is not layered either, having the plugin's name.
+		{"OwnInOtherCase", {{"Config/owninothercase.ini", "[OwnInOtherCase]\nOn=1\n"}}, false, false},
+		{"ConfigIsAFile", {{"Config", "[ConfigIsAFile]\nOn=1\n"}}, false, false},
+	};
+	FInstall Install;
+	PrepareEngineConfig();
+	const FString GameIni = GConfig->GetConfigFilename(TEXT("Game"));
+	GConfig->Add(GameIni);
+	const FLogCapture Log;
+	for (const FCase& Case : Cases)
+	{
+		Install.Write(std::string("Game/Plugins/") + Case.Name + "/" + Case.Name + ".kplugin", Descriptor(1));
+	}
+	const auto Manager = Install.Discover();
+	for (const FCase& Case : Cases)
+	{
+		for (const auto& [Relative, Text] : Case.Files)
+		{
+			Install.Write(std::string("Game/Plugins/") + Case.Name + "/" + Relative, Text);
+		}
+	}
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+
+	TArray<FString> Order;
+	GConfig->GetArray(TEXT("Game"), TEXT("Order"), Order, GameIni);
+	for (const FCase& Case : Cases)
+	{
+		const FString Name(Case.Name);
+		EXPECT_EQ(GConfig->FindConfigFile(GConfig->GetConfigFilename(*Name)) != nullptr, Case.bOwnConfig) << Case.Name;
+		EXPECT_EQ(Order.Contains(Name), Case.bLayersOntoGame) << Case.Name;
+	}
+}
+
+// With the look-ups spread over threads, plugins are still mounted one after
+// another in the mount list's order: their log lines, their layers onto a
+// file they share and their package mounts come as they do on one thread.
+TEST(PluginMounting, PluginsMountInOrderOnAnyNumberOfThreads)
+{
+	struct FMounted
+	{
+		TArray<FString> Plugins;
+		// The plugins named by "Found config from plugin[...]" lines.
+		TArray<FString> FoundConfig;
+		TArray<FString> GameOrder;
+		TArray<FString> Paks;
+		std::string WithMountedPaks;
+	};
+	// Many batches of look-ups, and more plugins than are looked up ahead of
+	// the mount work at once; every seventh layers onto the shared file and
+	// every fifth has a package.
+	constexpr int32 NumPlugins = 1100;
+	const auto IsLayered = [](int32 Index) { return Index % 7 == 0; };
+	const auto IsPacked = [](int32 Index) { return Index % 5 == 0; };
+	FInstall Install;
+	for (int32 Index = 0; Index < NumPlugins; ++Index)
+	{
+		const std::string Name = "Plugin" + std::to_string(Index);
+		const std::string Dir = "Game/Plugins/" + Name + "/";
+		Install.Write(Dir + Name + ".kplugin", Descriptor(1, "\t\"CanContainContent\": true"));
+		if (IsLayered(Index))
+		{
+			Install.Write(Dir + "Config/Game.ini", "[Game]\n+Order=" + Name + "\n");
+		}
+		if (IsPacked(Index))
+		{
+			Install.Write(Dir + "Content/Paks/LinuxServer/" + Name + ".pak", "pak");
+		}
+	}
+	const auto Mount = [&Install](int32 Threads)
+	{
+		ParallelForSettings::SetMaxThreads(Threads);
+		PrepareEngineConfig();
+		const FString GameIni = GConfig->GetConfigFilename(TEXT("Game"));
+		GConfig->Add(GameIni);
+		FLogCapture Log;
+		const auto Manager = Install.Discover();
+		FMounted Mounted;
+		FPakRecorder Paks;
+		EXPECT_TRUE(Manager->ConfigureEnabledPlugins());
+		for (const FString& Line : Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Log))
+		{
+			const FString Prefix(TEXT("Mounting Project plugin "));
+			const FString FoundPrefix(TEXT("Found config from plugin["));
+			if (Line.StartsWith(Prefix, ESearchCase::CaseSensitive))
+			{
+				Mounted.Plugins.Add(Line.RightChop(Prefix.Len()));
+			}
+			else if (Line.StartsWith(FoundPrefix, ESearchCase::CaseSensitive))
+			{
+				FString Name;
+				Line.RightChop(FoundPrefix.Len()).Split(TEXT("]"), &Name, nullptr);
+				Mounted.FoundConfig.Add(Name);
+			}
+		}
+		Mounted.WithMountedPaks = PluginTests::Names(Manager->ListPluginsWithMountedPaks());
+		GConfig->GetArray(TEXT("Game"), TEXT("Order"), Mounted.GameOrder, GameIni);
+		for (const FString& Pak : Paks.Mounted)
+		{
+			Mounted.Paks.Add(FPaths::GetBaseFilename(Pak, true));
+		}
+		return Mounted;
+	};
+	const FMounted OnOne = Mount(1);
+	const FMounted OnMany = Mount(8);
+	ParallelForSettings::SetMaxThreads(0);
+
+	ASSERT_EQ(OnOne.Plugins.Num(), NumPlugins);
+	TArray<FString> Layered;
+	TArray<FString> Packed;
+	std::string PackedNames;
+	for (const FString& Name : OnOne.Plugins)
+	{
+		const int32 Index = FCString::Atoi(*Name.RightChop(6));
+		if (IsLayered(Index))
+		{
+			Layered.Add(Name);
+		}
+		if (IsPacked(Index))
+		{
+			Packed.Add(Name);
+			PackedNames += (PackedNames.empty() ? "" : " ") + Name.ToUtf8();
+		}
+	}
+	EXPECT_EQ(OnOne.FoundConfig, Layered);
+	EXPECT_EQ(OnOne.GameOrder, Layered);
+	EXPECT_EQ(OnOne.Paks, Packed);
+	EXPECT_EQ(OnOne.WithMountedPaks, PackedNames);
+	EXPECT_EQ(OnMany.Plugins, OnOne.Plugins);
+	EXPECT_EQ(OnMany.FoundConfig, OnOne.FoundConfig);
+	EXPECT_EQ(OnMany.GameOrder, OnOne.GameOrder);
+	EXPECT_EQ(OnMany.Paks, OnOne.Paks);
+	EXPECT_EQ(OnMany.WithMountedPaks, OnOne.WithMountedPaks);
 }
