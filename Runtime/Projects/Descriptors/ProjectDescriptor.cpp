@@ -107,19 +107,28 @@ bool FProjectDescriptor::Load(const FString& FileName, FText& OutFailReason)
 		return false;
 	}
 
-	TSharedPtr<FJsonObject> Object;
-	if (!DescriptorJson::ReadJsonObject(FileContents, Object, nullptr))
+	// Read from a flat document, as a plugin descriptor is.
+	DescriptorJson::FFlatDocumentLease Lease;
+	FJsonFlatDocument& Document = Lease.Get();
+	if (!Document.ReadObject(FileContents))
 	{
 		OutFailReason = FText::FromString(FString::Printf(FailedToReadDescriptorFileFormat, *FileName));
 		return false;
 	}
 
-	return Read(*Object, FPaths::GetPath(FileName), OutFailReason);
+	return ReadFields(Document.GetRootObject(), FPaths::GetPath(FileName), OutFailReason);
 }
 
 bool FProjectDescriptor::Read(const FJsonObject& Object, const FString& ProjectDirectory, FText& OutFailReason)
 {
-	const DescriptorJson::TFields<ProjectFields> Fields(Object);
+	return ReadFields(Object, ProjectDirectory, OutFailReason);
+}
+
+template <typename ObjectType>
+bool FProjectDescriptor::ReadFields(const ObjectType& Object, const FString& ProjectDirectory, FText& OutFailReason)
+{
+	using FSource = DescriptorJson::TJsonSource<typename DescriptorJson::TMemberValue<ObjectType>::Type>;
+	const DescriptorJson::TFields<ProjectFields, ObjectType> Fields(Object);
 
 	int32 FileVersionNumber = 0;
 	if (!DescriptorJson::TryGetNumber(Fields[TEXT("FileVersion")], FileVersionNumber)
@@ -153,9 +162,8 @@ bool FProjectDescriptor::Read(const FJsonObject& Object, const FString& ProjectD
 
 	// A staged project has its extra plugin directories gathered into one
 	// folder beside the project, so the listed paths are not used as written.
-	const TArray<TSharedPtr<FJsonValue>>* PluginDirectoryValues = nullptr;
-	if (DescriptorJson::TryGetArray(Fields[TEXT("AdditionalPluginDirectories")], PluginDirectoryValues) && PluginDirectoryValues
-		&& PluginDirectoryValues->Num() > 0)
+	typename FSource::FItems PluginDirectoryValues;
+	if (DescriptorJson::TryGetItems(Fields[TEXT("AdditionalPluginDirectories")], PluginDirectoryValues) && PluginDirectoryValues.Num() > 0)
 	{
 		AdditionalPluginDirectories.Empty();
 		FString RemappedPluginsDirectory = FPaths::ProjectDir();
@@ -167,14 +175,13 @@ bool FProjectDescriptor::Read(const FJsonObject& Object, const FString& ProjectD
 		AddPluginDirectory(RemappedPluginsDirectory);
 	}
 
-	const TArray<TSharedPtr<FJsonValue>>* TargetPlatformValues = nullptr;
-	if (DescriptorJson::TryGetArray(Fields[TEXT("TargetPlatforms")], TargetPlatformValues) && TargetPlatformValues
-		&& TargetPlatformValues->Num() > 0)
+	typename FSource::FItems TargetPlatformValues;
+	if (DescriptorJson::TryGetItems(Fields[TEXT("TargetPlatforms")], TargetPlatformValues) && TargetPlatformValues.Num() > 0)
 	{
-		for (const TSharedPtr<FJsonValue>& Value : *TargetPlatformValues)
+		for (int32 Item = 0; Item < TargetPlatformValues.Num(); ++Item)
 		{
 			FString PlatformName;
-			if (Value.IsValid() && Value->TryGetString(PlatformName))
+			if (DescriptorJson::TryGetString(TargetPlatformValues[Item], PlatformName))
 			{
 				TargetPlatforms.Add(FName(PlatformName));
 			}

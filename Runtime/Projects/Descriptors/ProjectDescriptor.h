@@ -90,4 +90,9 @@ struct PROJECTS_API FProjectDescriptor
 
 	// Dir relative to the (absolute) project directory.
 	FString MakePathRelativeToProject(const FString& Dir, const FString& ProjectDirectory) const;
+
+private:
+	// Read from a tree object or a flat one alike.
+	template <typename ObjectType>
+	bool ReadFields(const ObjectType& Object, const FString& ProjectDirectory, FText& OutFailReason);
 };

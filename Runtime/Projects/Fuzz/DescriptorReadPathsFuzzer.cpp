@@ -1,4 +1,5 @@
-// Fuzz target for the two ways a plugin descriptor or a manifest is read:
+// Fuzz target for the two ways a plugin or project descriptor or a manifest
+// is read:
 // from its text, through a flat document, and from the tree of the same text.
 // Arbitrary bytes, decoded as the file loader does, must give both the same
 // result, the same fail reason and the same records, also after a failure.
@@ -6,6 +7,9 @@
 #include "DescriptorFuzzing.h"
 
 #include "Descriptors/PluginManifest.h"
+#include "Descriptors/ProjectDescriptor.h"
+#include "Misc/Paths.h"
+#include "Serialization/JsonWriter.h"
 #include "Serialization/JsonReader.h"
 
 #include <cstdio>
@@ -96,26 +100,6 @@ namespace
 		return Outcome;
 	}
 
-	// The manifest path reads a file: the input's bytes are written to one
-	// of this process's own.
-	FOutcome LoadManifest(const uint8_t* Data, size_t Size)
-	{
-		static const std::string Path = "/tmp/DescriptorReadPathsFuzzer-" + std::to_string(getpid()) + ".kpluginmanifest";
-		std::FILE* File = std::fopen(Path.c_str(), "wb");
-		if (!File || std::fwrite(Data, 1, Size, File) != Size || std::fclose(File) != 0)
-		{
-			Fail("could not write the manifest file");
-		}
-		FOutcome Outcome;
-		FPluginManifest Manifest;
-		FText Reason;
-		Outcome.bRead = Manifest.Load(FString(Path.c_str()), Reason);
-		Outcome.Reason = Reason.ToString();
-		Outcome.Key = Reason.GetKey();
-		Outcome.Record = ManifestState(Manifest);
-		return Outcome;
-	}
-
 	void ExpectSame(const FOutcome& Tree, const FOutcome& Flat, const FString& Text)
 	{
 		if (Tree.bRead != Flat.bRead)
@@ -131,6 +115,79 @@ namespace
 			Fail("the records differ", Tree.Record + TEXT("\n----\n") + Flat.Record + TEXT("\n----\n") + Text);
 		}
 	}
+
+	// The manifest and project paths read a file: the input's bytes are
+	// written to one of this process's own.
+	FString WriteInputFile(const uint8_t* Data, size_t Size)
+	{
+		static const std::string Path = "/tmp/DescriptorReadPathsFuzzer-" + std::to_string(getpid()) + ".json";
+		std::FILE* File = std::fopen(Path.c_str(), "wb");
+		if (!File || std::fwrite(Data, 1, Size, File) != Size || std::fclose(File) != 0)
+		{
+			Fail("could not write the input file");
+		}
+		return FString(Path.c_str());
+	}
+
+	FString ProjectState(const FProjectDescriptor& Project, const FString& ProjectDirectory)
+	{
+		FString Text;
+		const TSharedRef<FPrettyJsonStringWriter> Writer = CreateStringWriter(&Text, 0);
+		Project.Write(*Writer, ProjectDirectory);
+		Writer->FinishWriter();
+		Text += FString::Printf(TEXT("\n%d %u"), Project.FileVersion, Project.TolvarSampleNameHash);
+		for (const FString& Directory : Project.AdditionalPluginDirectories)
+		{
+			Text += TEXT("\n") + Directory;
+		}
+		for (const FName& Platform : Project.TargetPlatforms)
+		{
+			Text += TEXT("\n") + Platform.ToString();
+		}
+		return Text;
+	}
+
+	void CompareProjectReads(const FString& Text, const FString& FileName)
+	{
+		const FString ProjectDirectory = FPaths::GetPath(FileName);
+		FOutcome Flat;
+		FProjectDescriptor FlatProject;
+		FText FlatReason;
+		Flat.bRead = FlatProject.Load(FileName, FlatReason);
+		Flat.Reason = FlatReason.ToString();
+		Flat.Key = FlatReason.GetKey();
+		Flat.Record = ProjectState(FlatProject, ProjectDirectory);
+
+		FOutcome Tree;
+		FProjectDescriptor TreeProject;
+		FText TreeReason;
+		const TSharedPtr<FJsonObject> Object = ParseObject(Text);
+		if (Object)
+		{
+			Tree.bRead = TreeProject.Read(*Object, ProjectDirectory, TreeReason);
+		}
+		else
+		{
+			TreeReason = FText::FromString(TEXT("Failed to read file ") + FileName);
+		}
+		Tree.Reason = TreeReason.ToString();
+		Tree.Key = TreeReason.GetKey();
+		Tree.Record = ProjectState(TreeProject, ProjectDirectory);
+		ExpectSame(Tree, Flat, Text);
+	}
+
+	FOutcome LoadManifest(const FString& FileName)
+	{
+		FOutcome Outcome;
+		FPluginManifest Manifest;
+		FText Reason;
+		Outcome.bRead = Manifest.Load(FileName, Reason);
+		Outcome.Reason = Reason.ToString();
+		Outcome.Key = Reason.GetKey();
+		Outcome.Record = ManifestState(Manifest);
+		return Outcome;
+	}
+
 
 	FOutcome ReadThroughText(const FString& Text)
 	{
@@ -154,6 +211,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
 	const FString Text = DecodeInput(Data, Size);
 	ExpectSame(ReadThroughTree(Text), ReadThroughText(Text), Text);
-	ExpectSame(ReadManifestThroughTree(Text), LoadManifest(Data, Size), Text);
+	const FString FileName = WriteInputFile(Data, Size);
+	ExpectSame(ReadManifestThroughTree(Text), LoadManifest(FileName), Text);
+	CompareProjectReads(Text, FileName);
 	return 0;
 }

@@ -1,4 +1,4 @@
-// A descriptor or a manifest read from text goes through a flat document;
+// A plugin or project descriptor or a manifest read from text goes through a flat document;
 // read from an object it goes through the tree. Both must give the same
 // record, the same result and the same fail reason for every text, the
 // record's state after a failure included.
@@ -6,7 +6,10 @@
 #include "Descriptors/DescriptorJson.h"
 #include "Descriptors/PluginDescriptor.h"
 #include "Descriptors/PluginManifest.h"
+#include "Descriptors/ProjectDescriptor.h"
 #include "Dom/JsonObject.h"
+#include "Misc/Paths.h"
+#include "Serialization/JsonWriter.h"
 
 #include "../Files/FilesTestHelpers.h"
 
@@ -386,5 +389,86 @@ namespace
 	}
 
 	INSTANTIATE_TEST_SUITE_P(Cases, ManifestReadPaths, testing::ValuesIn(ManifestCases),
+		[](const testing::TestParamInfo<FReadPathCase>& Info) { return std::string(Info.param.Name); });
+
+	// A project's whole state: its written text and what that leaves out.
+	std::string ProjectState(const FProjectDescriptor& Project, const FString& ProjectDirectory)
+	{
+		FString Text;
+		const TSharedRef<FPrettyJsonStringWriter> Writer = CreateStringWriter(&Text, 0);
+		Project.Write(*Writer, ProjectDirectory);
+		Writer->FinishWriter();
+		std::string State = Text.ToUtf8() + "\nversion " + std::to_string(Project.FileVersion) + " hash " + std::to_string(Project.TolvarSampleNameHash);
+		for (const FString& Directory : Project.AdditionalPluginDirectories)
+		{
+			State += "\ndirectory " + Directory.ToUtf8();
+		}
+		for (const FName& Platform : Project.TargetPlatforms)
+		{
+			State += "\nplatform " + Platform.ToString().ToUtf8();
+		}
+		return State;
+	}
+
+	const FReadPathCase ProjectCases[] = {
+		{"EveryField", R"({"FileVersion": 3, "EngineAssociation": "5.1", "Category": "C", "Description": "D", "Enterprise": true,
+			"DisableEnginePluginsByDefault": true, "Modules": [{"Name": "M", "Type": "Runtime"}], "Plugins": [{"Name": "P", "Enabled": true}],
+			"AdditionalPluginDirectories": ["Extra"], "TargetPlatforms": ["Win64", 3, true, null], "TolvarSampleNameHash": "123",
+			"PreBuildSteps": {"Linux": ["a"], "linux": ["b"]}, "PostBuildSteps": {"Mac": ["c"]}})"},
+		{"OlderFileVersionKey", R"({"ProjectFileVersion": "2", "Category": 5})"},
+		{"FileVersionTooLarge", R"({"FileVersion": 4})"},
+		{"FileVersionMissing", R"({"Category": "x"})"},
+		{"MembersGivenTwice", R"({"FileVersion": 3, "category": "a", "CATEGORY": "b", "TargetPlatforms": [], "targetplatforms": ["Linux"]})"},
+		{"EmptyDirectoriesAndPlatforms", R"({"FileVersion": 3, "AdditionalPluginDirectories": [], "TargetPlatforms": "Win64"})"},
+		{"HashOfOtherKinds", R"({"FileVersion": 3, "TolvarSampleNameHash": 4294967296})"},
+		{"BadModule", R"({"FileVersion": 3, "Description": "kept", "Modules": [{"Name": "M", "Type": "Nope"}]})"},
+		{"BadReference", R"({"FileVersion": 3, "Plugins": [{"Name": "P"}], "Modules": [{"Name": "M", "Type": "Runtime"}]})"},
+		{"ParseError", R"({"FileVersion": 3 "Category": "x"})"},
+		{"RootIsAnArray", R"([])"},
+		{"EmptyText", ""},
+	};
+
+	class ProjectReadPaths : public testing::TestWithParam<FReadPathCase>
+	{
+	};
+
+	TEST_P(ProjectReadPaths, FileAndTreeReadAlike)
+	{
+		FilesTests::FTempDir Temp;
+		const FString FileName = Temp.File("Test.kproject");
+		const FString ProjectDirectory = FPaths::GetPath(FileName);
+		FilesTests::WriteBytes(Temp.StdFile("Test.kproject"), GetParam().Text);
+
+		FReadOutcome Flat;
+		FProjectDescriptor FlatProject;
+		FText FlatReason;
+		Flat.bRead = FlatProject.Load(FileName, FlatReason);
+		KeepReason(Flat, FlatReason);
+		Flat.Record = ProjectState(FlatProject, ProjectDirectory);
+
+		FReadOutcome Tree;
+		FProjectDescriptor TreeProject;
+		FText TreeReason;
+		TSharedPtr<FJsonObject> Object;
+		if (DescriptorJson::ReadJsonObject(FString(GetParam().Text), Object, nullptr))
+		{
+			Tree.bRead = TreeProject.Read(*Object, ProjectDirectory, TreeReason);
+		}
+		else
+		{
+			TreeReason = FText::FromString(TEXT("Failed to read file ") + FileName);
+		}
+		KeepReason(Tree, TreeReason);
+		Tree.Record = ProjectState(TreeProject, ProjectDirectory);
+
+		EXPECT_EQ(Tree.bRead, Flat.bRead);
+		EXPECT_EQ(Tree.Namespace, Flat.Namespace);
+		EXPECT_EQ(Tree.Key, Flat.Key);
+		EXPECT_EQ(Tree.Source, Flat.Source);
+		EXPECT_EQ(Tree.Reason, Flat.Reason);
+		EXPECT_EQ(Tree.Record, Flat.Record);
+	}
+
+	INSTANTIATE_TEST_SUITE_P(Cases, ProjectReadPaths, testing::ValuesIn(ProjectCases),
 		[](const testing::TestParamInfo<FReadPathCase>& Info) { return std::string(Info.param.Name); });
 }
