@@ -152,6 +152,9 @@ struct CORE_API FBlockCache
 			const size_t Class = ClassOf(Bytes);
 			if (FFreeBlock* Block = Lists.Free[Class]) [[likely]]
 			{
+				// The next request of the class reads the next block's link:
+				// ask for it now, as a listed block is seldom in the cache.
+				__builtin_prefetch(Block->Next, 1);
 				Lists.Free[Class] = Block->Next;
 				--Lists.NumFree[Class];
 				return Block;
