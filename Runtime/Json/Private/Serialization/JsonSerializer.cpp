@@ -202,6 +202,21 @@ namespace
 		FScratchLists Own;
 	};
 
+	// A string value's text, made where the value's constructor takes its
+	// string: a string made first and passed in would be moved once more on
+	// the way (and a move of a short string copies it).
+	struct FStringValueText
+	{
+		FStringView Text;
+
+		operator FString() const
+		{
+			FString Result(Text);
+			StringConv::InlineCombineSurrogates(Result);
+			return Result;
+		}
+	};
+
 	// The arena of one build, sealed when the build ends.
 	class FArenaBuild
 	{
@@ -396,12 +411,8 @@ bool FJsonSerializer::ReadDocument(const TSharedRef<TJsonReader<TCHAR>>& Reader,
 				}
 				break;
 			case EJsonReadEvent::String:
-			{
-				FString Text(Tokens.GetString());
-				StringConv::InlineCombineSurrogates(Text);
-				Tree.Add(Tokens.GetMemberName(), JsonMemory::MakeValueIn<FJsonValueString>(Tree.GetArena(), std::move(Text)));
+				Tree.Add(Tokens.GetMemberName(), JsonMemory::MakeValueIn<FJsonValueString>(Tree.GetArena(), FStringValueText{Tokens.GetString()}));
 				break;
-			}
 			case EJsonReadEvent::Number:
 				Tree.Add(Tokens.GetMemberName(), JsonMemory::MakeValueIn<FJsonValueNumber>(Tree.GetArena(), Tokens.GetNumber()));
 				break;
