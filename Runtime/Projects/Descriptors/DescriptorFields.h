@@ -99,17 +99,7 @@ namespace DescriptorJson PROJECTS_API
 		{
 			if constexpr (FString::bReadableInBlocks && std::endian::native == std::endian::little)
 			{
-				const TCHAR* const Text = *Key;
-				const int32 Length = Key.Len();
-				for (uint32 Slot = Hash(Text, Length) & (NumSlots - 1); Slots[Slot] != 0; Slot = (Slot + 1) & (NumSlots - 1))
-				{
-					const int32 Field = Slots[Slot] - 1;
-					if (Lengths[Field] == Length && EqualsInChunks(Names[Field], Text, Length))
-					{
-						return Field;
-					}
-				}
-				return INDEX_NONE;
+				return FindInChunks(*Key, Key.Len());
 			}
 			else
 			{
@@ -124,17 +114,7 @@ namespace DescriptorJson PROJECTS_API
 			static_assert(FJsonFlatObject::NameUnitsReadablePastEnd >= 3, "a chunk of four units may reach three past the end");
 			if constexpr (std::endian::native == std::endian::little)
 			{
-				const TCHAR* const Text = Key.data();
-				const int32 Length = static_cast<int32>(Key.size());
-				for (uint32 Slot = Hash(Text, Length) & (NumSlots - 1); Slots[Slot] != 0; Slot = (Slot + 1) & (NumSlots - 1))
-				{
-					const int32 Field = Slots[Slot] - 1;
-					if (Lengths[Field] == Length && EqualsInChunks(Names[Field], Text, Length))
-					{
-						return Field;
-					}
-				}
-				return INDEX_NONE;
+				return FindInChunks(Key.data(), static_cast<int32>(Key.size()));
 			}
 			else
 			{
@@ -181,6 +161,21 @@ namespace DescriptorJson PROJECTS_API
 				}
 			}
 			return true;
+		}
+
+		// Find for a member name whose storage can be read past its end (see
+		// EqualsInChunks).
+		int32 FindInChunks(const TCHAR* Text, int32 Length) const
+		{
+			for (uint32 Slot = Hash(Text, Length) & (NumSlots - 1); Slots[Slot] != 0; Slot = (Slot + 1) & (NumSlots - 1))
+			{
+				const int32 Field = Slots[Slot] - 1;
+				if (Lengths[Field] == Length && EqualsInChunks(Names[Field], Text, Length))
+				{
+					return Field;
+				}
+			}
+			return INDEX_NONE;
 		}
 
 		// EqualsIgnoreCase four units at a time, for a Text of Length units

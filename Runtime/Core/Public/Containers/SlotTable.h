@@ -72,30 +72,9 @@ public:
 	template <typename... ArgTypes>
 	int32 AddNew(uint32 Hash, ArgTypes&&... Args)
 	{
-		int32 Index;
-		if (!FreeSlots.empty())
-		{
-			Index = FreeSlots.back();
-			FreeSlots.pop_back();
-		}
-		else
-		{
-			Index = static_cast<int32>(Slots.size());
-			Slots.emplace_back();
-		}
-		FSlot& Slot = Slots[static_cast<size_t>(Index)];
-		Slot.Element.emplace(std::forward<ArgTypes>(Args)...);
-		Slot.Hash = Hash;
-		++NumElements;
-		if (!Buckets.empty())
-		{
-			LinkIntoBucket(Index);
-		}
-		else if (NumElements > LinearLimit)
-		{
-			Rehash(NumElements);
-		}
-		return Index;
+		const int32 Index = TakeSlot();
+		Slots[static_cast<size_t>(Index)].Element.emplace(std::forward<ArgTypes>(Args)...);
+		return CountFilledSlot(Index, Hash);
 	}
 
 	// Builds an element from Args in the slot AddNew would take and returns
@@ -120,21 +99,43 @@ public:
 	}
 
 private:
+	// An empty slot for a new element: the most recently freed one, else a
+	// new one at the end.
+	int32 TakeSlot()
+	{
+		if (!FreeSlots.empty())
+		{
+			const int32 Index = FreeSlots.back();
+			FreeSlots.pop_back();
+			return Index;
+		}
+		Slots.emplace_back();
+		return static_cast<int32>(Slots.size()) - 1;
+	}
+
+	// A slot that was just filled counts as an element from now on: it takes
+	// its hash and its place in the buckets (or grows a small table into a
+	// bucketed one). Returns the slot.
+	int32 CountFilledSlot(int32 Index, uint32 Hash)
+	{
+		Slots[static_cast<size_t>(Index)].Hash = Hash;
+		++NumElements;
+		if (!Buckets.empty())
+		{
+			LinkIntoBucket(Index);
+		}
+		else if (NumElements > LinearLimit)
+		{
+			Rehash(NumElements);
+		}
+		return Index;
+	}
+
 	template <bool bHashKnown, typename MergeFunc, typename... ArgTypes>
 	int32 EmplaceOrMergeImpl(uint32 KnownHash, MergeFunc&& Merge, ArgTypes&&... Args)
 	{
 		const bool bReused = !FreeSlots.empty();
-		int32 Index;
-		if (bReused)
-		{
-			Index = FreeSlots.back();
-			FreeSlots.pop_back();
-		}
-		else
-		{
-			Index = static_cast<int32>(Slots.size());
-			Slots.emplace_back();
-		}
+		const int32 Index = TakeSlot();
 		FSlot& Slot = Slots[static_cast<size_t>(Index)];
 		ElementType& Element = Slot.Element.emplace(std::forward<ArgTypes>(Args)...);
 		uint32 Hash = KnownHash;
@@ -158,17 +159,7 @@ private:
 			}
 			return Existing;
 		}
-		Slot.Hash = Hash;
-		++NumElements;
-		if (!Buckets.empty())
-		{
-			LinkIntoBucket(Index);
-		}
-		else if (NumElements > LinearLimit)
-		{
-			Rehash(NumElements);
-		}
-		return Index;
+		return CountFilledSlot(Index, Hash);
 	}
 
 public:
