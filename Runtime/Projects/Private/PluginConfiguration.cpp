@@ -418,7 +418,7 @@ void FPluginConfigurationPass::ParallelPluginEnabling()
 	constexpr int32 MountProbeBatchSize = 8;
 	// The look-ups run at most this many plugins ahead of the mount work, so
 	// what they found is not held for every plugin at once.
-	constexpr int32 MountWindowSize = 1024;
+	constexpr int32 MountWindowSize = 4096;
 	const int32 NumToMount = Context.MountList.Num();
 	TArray<FPluginMountProbe> Probes;
 	Probes.SetNum(std::min(NumToMount, MountWindowSize));

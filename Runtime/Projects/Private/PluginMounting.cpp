@@ -199,8 +199,15 @@ void FPluginMounting::ProbePluginFiles(const FPluginMountContext& Context, int32
 	FString PakDir = Probe.ContentDir;
 	PakDir.PathAppend(TEXT("Paks"), 4);
 	PakDir.PathAppend(*Context.PlatformName, Context.PlatformName.Len());
-	FPakFileSearchVisitor Visitor(Probe.PakFiles);
-	Environment.GetPlatformFile().IterateDirectory(*PakDir, Visitor);
+	// Most plugins have no package folder. Asking whether it is there costs no
+	// file descriptor, as a listing does even when it fails: the table of
+	// descriptors is one lock for all the threads looking plugins up.
+	IPlatformFile& PlatformFile = Environment.GetPlatformFile();
+	if (PlatformFile.DirectoryExists(*PakDir))
+	{
+		FPakFileSearchVisitor Visitor(Probe.PakFiles);
+		PlatformFile.IterateDirectory(*PakDir, Visitor);
+	}
 }
 
 void FPluginMounting::MountPluginConfigAndPaks(const FPluginMountContext& Context, int32 Index, FPluginMountProbe& Probe)

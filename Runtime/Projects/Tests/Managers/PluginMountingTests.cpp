@@ -363,10 +363,11 @@ TEST(PluginMounting, PluginConfigIncludesItsPlatformExtensions)
 	EXPECT_EQ(On.ToUtf8(), "1");
 }
 
-// What a plugin's Config folder holds when the plugins are mounted decides
-// what is read, whatever was there at discovery; a folder that is missing, or
-// holds no file of the plugin's own name, gives no file of its own.
-TEST(PluginMounting, TheConfigFolderIsLookedAtWhenMounting)
+// What a plugin's Config and package folders hold when the plugins are
+// mounted decides what is read and mounted, whatever was there at discovery; a
+// Config folder that is missing, or holds no file of the plugin's own name,
+// gives no file of its own.
+TEST(PluginMounting, TheConfigAndPackageFoldersAreLookedAtWhenMounting)
 {
 	struct FCase
 	{
@@ -375,18 +376,23 @@ TEST(PluginMounting, TheConfigFolderIsLookedAtWhenMounting)
 		std::vector<std::pair<std::string, std::string>> Files;
 		bool bOwnConfig;
 		bool bLayersOntoGame;
+		bool bMountsAPackage;
 	};
 	const FCase Cases[] = {
-		{"NoFolder", {}, false, false},
-		{"NoIniFile", {{"Config/readme.txt", "x"}}, false, false},
-		{"OthersOnly", {{"Config/Game.ini", "[Game]\n+Order=OthersOnly\n"}}, false, true},
-		{"OwnOnly", {{"Config/OwnOnly.ini", "[OwnOnly]\nOn=1\n"}}, true, false},
-		{"OwnAndOthers", {{"Config/OwnAndOthers.ini", "[OwnAndOthers]\nOn=1\n"}, {"Config/Game.ini", "[Game]\n+Order=OwnAndOthers\n"}}, true, true},
-		{"OwnIsAFolder", {{"Config/OwnIsAFolder.ini/Inner.ini", "[OwnIsAFolder]\nOn=1\n"}, {"Config/Game.ini", "[Game]\n+Order=OwnIsAFolder\n"}}, false, true},
+		{"NoFolder", {}, false, false, false},
+		{"NoIniFile", {{"Config/readme.txt", "x"}}, false, false, false},
+		{"OthersOnly", {{"Config/Game.ini", "[Game]\n+Order=OthersOnly\n"}}, false, true, false},
+		{"OwnOnly", {{"Config/OwnOnly.ini", "[OwnOnly]\nOn=1\n"}}, true, false, false},
+		{"OwnAndOthers", {{"Config/OwnAndOthers.ini", "[OwnAndOthers]\nOn=1\n"}, {"Config/Game.ini", "[Game]\n+Order=OwnAndOthers\n"}}, true, true,
+			false},
+		{"OwnIsAFolder", {{"Config/OwnIsAFolder.ini/Inner.ini", "[OwnIsAFolder]\nOn=1\n"}, {"Config/Game.ini", "[Game]\n+Order=OwnIsAFolder\n"}},
+			false, true, false},
 		// Names are compared exactly on this file system, so this is not its file;
 		// it is not layered either, having the plugin's name.
-		{"OwnInOtherCase", {{"Config/owninothercase.ini", "[OwnInOtherCase]\nOn=1\n"}}, false, false},
-		{"ConfigIsAFile", {{"Config", "[ConfigIsAFile]\nOn=1\n"}}, false, false},
+		{"OwnInOtherCase", {{"Config/owninothercase.ini", "[OwnInOtherCase]\nOn=1\n"}}, false, false, false},
+		{"ConfigIsAFile", {{"Config", "[ConfigIsAFile]\nOn=1\n"}}, false, false, false},
+		{"Packed", {{"Content/Paks/LinuxServer/Packed.pak", "pak"}}, false, false, true},
+		{"PakFolderIsAFile", {{"Content/Paks/LinuxServer", "pak"}}, false, false, false},
 	};
 	FInstall Install;
 	PrepareEngineConfig();
@@ -395,7 +401,7 @@ TEST(PluginMounting, TheConfigFolderIsLookedAtWhenMounting)
 	const FLogCapture Log;
 	for (const FCase& Case : Cases)
 	{
-		Install.Write(std::string("Game/Plugins/") + Case.Name + "/" + Case.Name + ".kplugin", Descriptor(1));
+		Install.Write(std::string("Game/Plugins/") + Case.Name + "/" + Case.Name + ".kplugin", Descriptor(1, "\t\"CanContainContent\": true"));
 	}
 	const auto Manager = Install.Discover();
 	for (const FCase& Case : Cases)
@@ -405,15 +411,22 @@ TEST(PluginMounting, TheConfigFolderIsLookedAtWhenMounting)
 			Install.Write(std::string("Game/Plugins/") + Case.Name + "/" + Relative, Text);
 		}
 	}
+	FPakRecorder Paks;
 	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
 
 	TArray<FString> Order;
 	GConfig->GetArray(TEXT("Game"), TEXT("Order"), Order, GameIni);
+	TArray<FString> Packed;
+	for (const FString& Pak : Paks.Mounted)
+	{
+		Packed.Add(FPaths::GetBaseFilename(Pak, true));
+	}
 	for (const FCase& Case : Cases)
 	{
 		const FString Name(Case.Name);
 		EXPECT_EQ(GConfig->FindConfigFile(GConfig->GetConfigFilename(*Name)) != nullptr, Case.bOwnConfig) << Case.Name;
 		EXPECT_EQ(Order.Contains(Name), Case.bLayersOntoGame) << Case.Name;
+		EXPECT_EQ(Packed.Contains(Name), Case.bMountsAPackage) << Case.Name;
 	}
 }
 
