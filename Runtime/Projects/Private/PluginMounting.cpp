@@ -293,7 +293,12 @@ void FPluginMounting::RegisterMountedPluginContent(FPlugin& Plugin)
 		{
 			PluginMountedEvent.Broadcast(Plugin);
 		}
-		MountPointAddedCallback.ExecuteIfBound(Plugin.GetAssetRootPath(), Plugin.GetContentDirectory());
+		// The paths are made only for a callback that takes them: every enabled
+		// plugin comes here on every pass.
+		if (MountPointAddedCallback.IsBound())
+		{
+			MountPointAddedCallback.Execute(Plugin.GetAssetRootPath(), Plugin.GetContentDirectory());
+		}
 	}
 }
 
