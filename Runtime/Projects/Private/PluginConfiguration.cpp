@@ -429,7 +429,7 @@ void FPluginConfigurationPass::ParallelPluginEnabling()
 	for (int32 First = 0; First < NumToMount; First += MountWindowSize)
 	{
 		ParallelFor(
-			TEXT("ParallelPluginEnabling.PF"), std::min(MountWindowSize, NumToMount - First), MountProbeBatchSize,
+			TEXT("ParallelFor Task"), std::min(MountWindowSize, NumToMount - First), MountProbeBatchSize,
 			[this, &Context, &Probes, First](int32 Slot) { Mounting.ProbePluginFiles(Context, First + Slot, Probes[Slot]); },
 			[this, &Context, &Probes, First](int32 Slot)
 			{
