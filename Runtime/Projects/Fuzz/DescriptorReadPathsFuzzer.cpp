@@ -41,18 +41,26 @@ namespace
 		return State;
 	}
 
-	FOutcome ReadThroughTree(const FString& Text)
+	// The text as a tree, or null with the reason a descriptor read gives
+	// for a text that is no JSON object.
+	TSharedPtr<FJsonObject> ReadTree(const FString& Text, FOutcome& Outcome)
 	{
-		FOutcome Outcome;
-		FPluginDescriptor Descriptor;
 		const TSharedRef<TJsonReader<TCHAR>> Reader = MakeShared<FJsonStringReader>(Text);
 		TSharedPtr<FJsonObject> Object;
 		if (!FJsonSerializer::ReadObject(Reader, Object) || !Object.IsValid())
 		{
 			Outcome.Reason = TEXT("Failed to read file. ") + Reader->GetErrorText();
 			Outcome.Key = TEXT("FailedToReadDescriptorFile");
+			return nullptr;
 		}
-		else
+		return Object;
+	}
+
+	FOutcome ReadThroughTree(const FString& Text)
+	{
+		FOutcome Outcome;
+		FPluginDescriptor Descriptor;
+		if (const TSharedPtr<FJsonObject> Object = ReadTree(Text, Outcome))
 		{
 			FText Reason;
 			Outcome.bRead = Descriptor.Read(*Object, &Reason);
@@ -82,14 +90,7 @@ namespace
 	{
 		FOutcome Outcome;
 		FPluginManifest Manifest;
-		const TSharedRef<TJsonReader<TCHAR>> Reader = MakeShared<FJsonStringReader>(Text);
-		TSharedPtr<FJsonObject> Object;
-		if (!FJsonSerializer::ReadObject(Reader, Object) || !Object.IsValid())
-		{
-			Outcome.Reason = TEXT("Failed to read file. ") + Reader->GetErrorText();
-			Outcome.Key = TEXT("FailedToReadDescriptorFile");
-		}
-		else
+		if (const TSharedPtr<FJsonObject> Object = ReadTree(Text, Outcome))
 		{
 			FText Reason;
 			Outcome.bRead = Manifest.Read(*Object, Reason);
