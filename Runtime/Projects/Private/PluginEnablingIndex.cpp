@@ -3,15 +3,21 @@
 #include "Plugin.h"
 
 #include "Async/ParallelFor.h"
+#include "Containers/CString.h"
 #include "Descriptors/PluginReferenceDescriptor.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace
 {
 	// Names per batch: a name takes a few reads and look-ups, so small
 	// batches would cost more in handing out than they save.
 	constexpr int32 IndexBatchSize = 256;
+	// How many names ahead a walk over the names asks for what it reads: far
+	// enough for a read from memory to arrive, near enough to stay in cache.
+	constexpr int32 IndexPrefetchDistance = 4;
 
 	// Unique per index, so a plugin never takes the numbers of another pass's index for its own.
 	uint32 TakeIndexStamp()
@@ -25,21 +31,55 @@ void FPluginEnablingIndex::Build(FPluginMap& Plugins)
 {
 	Stamp = TakeIndexStamp();
 	bVersionPromoted = false;
-	std::vector<TArray<TSharedRef<FPlugin>>*> Names;
-	Names.reserve(static_cast<size_t>(Plugins.Num()));
+	// The map's slots are read once, in their order; from here on the names
+	// are read from the index's own arrays.
+	const size_t NumFiled = static_cast<size_t>(Plugins.Num());
+	std::vector<const FString*> Keys;
+	Keys.reserve(NumFiled);
+	VersionsByName.clear();
+	VersionsByName.reserve(NumFiled);
+	NameStarts.assign(1, 0);
+	NameStarts.reserve(NumFiled + 1);
 	for (auto& Entry : Plugins)
 	{
-		Names.push_back(&Entry.Value);
+		Keys.push_back(&Entry.Key);
+		VersionsByName.push_back(&Entry.Value);
+		NameStarts.push_back(NameStarts.back() + static_cast<uint32>(Entry.Key.Len()));
 	}
-	const int32 NumNames = static_cast<int32>(Names.size());
+	const int32 NumNames = static_cast<int32>(NumFiled);
+	NameText.resize(NameStarts.back());
+	NameHashes.assign(NumFiled, 0);
+	CurrentByName.assign(NumFiled, nullptr);
+	SealedByName.assign(NumFiled, 0);
 
 	// Every version learns its name's number; each name's current version
 	// says how many references it has, for their place in the flat list.
-	std::vector<int32> Starts(Names.size() + 1, 0);
+	std::vector<int32> Starts(NumFiled + 1, 0);
 	ParallelFor(TEXT("FPluginEnablingIndex.Names"), NumNames, IndexBatchSize,
-		[this, &Names, &Starts](int32 Number)
+		[this, &Keys, &Starts, NumNames](int32 Number)
 		{
-			const TArray<TSharedRef<FPlugin>>& Versions = *Names[static_cast<size_t>(Number)];
+			// The name's text and versions are asked for a few names ahead,
+			// and the current version's record once its address is at hand.
+			if (Number + 2 * IndexPrefetchDistance < NumNames)
+			{
+				__builtin_prefetch(**Keys[static_cast<size_t>(Number + 2 * IndexPrefetchDistance)]);
+				__builtin_prefetch(VersionsByName[static_cast<size_t>(Number + 2 * IndexPrefetchDistance)]->GetData());
+			}
+			if (Number + IndexPrefetchDistance < NumNames)
+			{
+				const TArray<TSharedRef<FPlugin>>& Ahead = *VersionsByName[static_cast<size_t>(Number + IndexPrefetchDistance)];
+				if (!Ahead.IsEmpty())
+				{
+					const FPlugin& Plugin = Ahead.Last().Get();
+					__builtin_prefetch(&Plugin.IndexStamp, 1);
+					__builtin_prefetch(&Plugin.Descriptor.Plugins);
+					__builtin_prefetch(&Plugin.Descriptor.bIsSealed);
+				}
+			}
+			const FString& Key = *Keys[static_cast<size_t>(Number)];
+			NameHashes[static_cast<size_t>(Number)] = GetTypeHash(Key);
+			std::copy_n(*Key, Key.Len(), NameText.data() + NameStarts[static_cast<size_t>(Number)]);
+			const TArray<TSharedRef<FPlugin>>& Versions = *VersionsByName[static_cast<size_t>(Number)];
 			for (const TSharedRef<FPlugin>& Version : Versions)
 			{
 				Version->IndexStamp = Stamp;
@@ -48,7 +88,10 @@ void FPluginEnablingIndex::Build(FPluginMap& Plugins)
 			}
 			if (!Versions.IsEmpty())
 			{
-				Starts[static_cast<size_t>(Number) + 1] = Versions.Last()->Descriptor.Plugins.Num();
+				FPlugin& Current = Versions.Last().Get();
+				CurrentByName[static_cast<size_t>(Number)] = &Current;
+				SealedByName[static_cast<size_t>(Number)] = Current.Descriptor.bIsSealed ? 1 : 0;
+				Starts[static_cast<size_t>(Number) + 1] = Current.Descriptor.Plugins.Num();
 			}
 		});
 	for (size_t Number = 1; Number < Starts.size(); ++Number)
@@ -56,35 +99,79 @@ void FPluginEnablingIndex::Build(FPluginMap& Plugins)
 		Starts[Number] += Starts[Number - 1];
 	}
 
+	// At most half the slots taken, so a name not filed ends its probe soon.
+	size_t NumSlots = 16;
+	while (NumSlots < 2 * NumFiled)
+	{
+		NumSlots *= 2;
+	}
+	NameSlots.assign(NumSlots, INDEX_NONE);
+	const size_t Mask = NumSlots - 1;
+	for (int32 Number = 0; Number < NumNames; ++Number)
+	{
+		size_t Slot = NameHashes[static_cast<size_t>(Number)] & Mask;
+		while (NameSlots[Slot] != INDEX_NONE)
+		{
+			Slot = (Slot + 1) & Mask;
+		}
+		NameSlots[Slot] = Number;
+	}
+
 	References.assign(static_cast<size_t>(Starts.back()), FFiledReference());
 	ParallelFor(TEXT("FPluginEnablingIndex.References"), NumNames, IndexBatchSize,
-		[this, &Names, &Starts, &Plugins](int32 Number)
+		[this, &Starts, NumNames](int32 Number)
 		{
-			const TArray<TSharedRef<FPlugin>>& Versions = *Names[static_cast<size_t>(Number)];
-			if (Versions.IsEmpty())
+			// The referencing record, its references, then their names' text,
+			// each asked for a step before it is read.
+			if (Number + 3 * IndexPrefetchDistance < NumNames)
+			{
+				if (const FPlugin* Ahead = CurrentByName[static_cast<size_t>(Number + 3 * IndexPrefetchDistance)])
+				{
+					__builtin_prefetch(&Ahead->Descriptor.Plugins);
+					__builtin_prefetch(&Ahead->IndexedReferences, 1);
+				}
+			}
+			if (Number + 2 * IndexPrefetchDistance < NumNames)
+			{
+				if (const FPlugin* Ahead = CurrentByName[static_cast<size_t>(Number + 2 * IndexPrefetchDistance)])
+				{
+					__builtin_prefetch(Ahead->Descriptor.Plugins.GetData());
+				}
+			}
+			if (Number + IndexPrefetchDistance < NumNames)
+			{
+				if (const FPlugin* Ahead = CurrentByName[static_cast<size_t>(Number + IndexPrefetchDistance)])
+				{
+					for (const FPluginReferenceDescriptor& Reference : Ahead->Descriptor.Plugins)
+					{
+						__builtin_prefetch(*Reference.Name);
+					}
+				}
+			}
+			FPlugin* Current = CurrentByName[static_cast<size_t>(Number)];
+			if (!Current)
 			{
 				return;
 			}
-			FPlugin& Current = *Versions.Last();
 			const int32 Start = Starts[static_cast<size_t>(Number)];
-			Current.IndexedReferences = Start;
-			const TArray<FPluginReferenceDescriptor>& Referenced = Current.Descriptor.Plugins;
+			Current->IndexedReferences = Start;
+			const TArray<FPluginReferenceDescriptor>& Referenced = Current->Descriptor.Plugins;
 			for (int32 At = 0; At < Referenced.Num(); ++At)
 			{
 				FFiledReference& Filed = References[static_cast<size_t>(Start + At)];
-				Filed = Resolve(Plugins, Referenced[At].Name);
+				Filed = ResolveNumber(FindName(Referenced[At].Name));
 				if (Filed.Current)
 				{
-					Filed.bSealed = Filed.Current->Descriptor.bIsSealed;
-					Filed.bDisallowed = Current.Descriptor.DisallowedPlugins.Contains(Filed.Current->Name);
+					Filed.bSealed = SealedByName[static_cast<size_t>(Filed.Name)] != 0;
+					Filed.bDisallowed = Current->Descriptor.DisallowedPlugins.Contains(Filed.Current->Name);
 				}
 			}
 		});
 
 	ProjectReferences.clear();
-	WalkMarks.assign(Names.size(), 0);
-	SelectedByName.assign(Names.size(), nullptr);
-	Decided.assign(Names.size(), 0);
+	WalkMarks.assign(NumFiled, 0);
+	SelectedByName.assign(NumFiled, nullptr);
+	Decided.assign(NumFiled, 0);
 }
 
 void FPluginEnablingIndex::ResolveProjectReferences(FPluginMap& Plugins, const TArray<FPluginReferenceDescriptor>& InReferences)
@@ -119,12 +206,73 @@ int32 FPluginEnablingIndex::NameOf(const FPlugin& Plugin) const
 
 FPluginEnablingIndex::FFiledReference FPluginEnablingIndex::Resolve(FPluginMap& Plugins, const FString& Name) const
 {
+	if (IsBuilt())
+	{
+		return ResolveNumber(FindName(Name));
+	}
 	FFiledReference Filed;
 	Filed.Versions = Plugins.Find(Name);
 	if (Filed.Versions && !Filed.Versions->IsEmpty())
 	{
 		Filed.Current = &Filed.Versions->Last().Get();
-		Filed.Name = NameOf(*Filed.Current);
+	}
+	return Filed;
+}
+
+int32 FPluginEnablingIndex::FindName(const FString& Name) const
+{
+	if (NameSlots.empty())
+	{
+		return INDEX_NONE;
+	}
+	// Compared as FString compares names ignoring case: as spelled first,
+	// case folded only where the units differ.
+	const uint32 Hash = GetTypeHash(Name);
+	const TCHAR* const Text = *Name;
+	const uint32 Length = static_cast<uint32>(Name.Len());
+	const size_t Mask = NameSlots.size() - 1;
+	for (size_t Slot = Hash & Mask;; Slot = (Slot + 1) & Mask)
+	{
+		const int32 Number = NameSlots[Slot];
+		if (Number == INDEX_NONE)
+		{
+			return INDEX_NONE;
+		}
+		const size_t At = static_cast<size_t>(Number);
+		if (NameHashes[At] != Hash || NameStarts[At + 1] - NameStarts[At] != Length)
+		{
+			continue;
+		}
+		const TCHAR* const Filed = NameText.data() + NameStarts[At];
+		if (std::memcmp(Filed, Text, Length * sizeof(TCHAR)) == 0)
+		{
+			return Number;
+		}
+		bool bSame = true;
+		for (uint32 Index = 0; Index < Length && bSame; ++Index)
+		{
+			bSame = FChar::ToLower(Filed[Index]) == FChar::ToLower(Text[Index]);
+		}
+		if (bSame)
+		{
+			return Number;
+		}
+	}
+}
+
+FPluginEnablingIndex::FFiledReference FPluginEnablingIndex::ResolveNumber(int32 Number) const
+{
+	FFiledReference Filed;
+	if (Number == INDEX_NONE)
+	{
+		return Filed;
+	}
+	Filed.Versions = VersionsByName[static_cast<size_t>(Number)];
+	if (!Filed.Versions->IsEmpty())
+	{
+		// The current version the index took holds until a walk makes another one current.
+		Filed.Current = bVersionPromoted ? &Filed.Versions->Last().Get() : CurrentByName[static_cast<size_t>(Number)];
+		Filed.Name = Number;
 	}
 	return Filed;
 }

@@ -5,8 +5,12 @@
 // and each current version's references (and the project's) are resolved, in
 // parallel, to the versions filed under their names, with what the walk
 // checks of them; the walks then keep what they know per name (visited,
-// selected, decided) in arrays by number, and look no name up. The map must
-// keep its names while the index is in use (the pass adds and removes none).
+// selected, decided) in arrays by number, and look no name up. The names
+// themselves are kept in a table of their own, packed together, so a name
+// is found by reading a few compact arrays instead of the map's slots and
+// the records they lead to, which lie all over memory with many plugins.
+// The map must keep its names while the index is in use (the pass adds and
+// removes none).
 
 #include "PluginMap.h"
 
@@ -46,7 +50,8 @@ public:
 	int32 NameOf(const TArray<TSharedRef<FPlugin>>* Versions) const;
 	// The number of Plugin's name, or INDEX_NONE when the index does not know it.
 	int32 NameOf(const FPlugin& Plugin) const;
-	// Name resolved through the map (for requests the index did not see).
+	// Name resolved (for requests the index did not see): through the
+	// index's own table of names once it is built, else through the map.
 	FFiledReference Resolve(FPluginMap& Plugins, const FString& Name) const;
 
 	// A walk made an explicit version current: the checks kept against the
@@ -61,9 +66,27 @@ public:
 	std::vector<uint8> Decided;
 
 private:
+	// The number of the filed name equal to Name (ignoring case), or INDEX_NONE.
+	int32 FindName(const FString& Name) const;
+	// Resolve for a name the table gave Number (INDEX_NONE: not filed).
+	FFiledReference ResolveNumber(int32 Number) const;
+
 	uint32 Stamp = 0;
 	bool bVersionPromoted = false;
 	// Every resolved reference of every indexed plugin, each plugin's in a row.
 	std::vector<FFiledReference> References;
 	std::vector<FFiledReference> ProjectReferences;
+	// By number: the versions filed under the name (the map's own array),
+	// its current version when the index was built (null: none), and whether
+	// that version is sealed.
+	std::vector<TArray<TSharedRef<FPlugin>>*> VersionsByName;
+	std::vector<FPlugin*> CurrentByName;
+	std::vector<uint8> SealedByName;
+	// The filed names' text, one after another (the name of number N from
+	// NameStarts[N] up to NameStarts[N + 1]), and their hashes.
+	std::vector<TCHAR> NameText;
+	std::vector<uint32> NameStarts;
+	std::vector<uint32> NameHashes;
+	// Open addressing over the hashes: each slot holds a number, or INDEX_NONE.
+	std::vector<int32> NameSlots;
 };
