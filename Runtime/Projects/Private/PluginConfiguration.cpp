@@ -32,6 +32,8 @@ namespace
 	// Plugins per batch of binaries folders made in parallel: a folder is a
 	// few short strings, so a handful per batch would cost more in handing out.
 	constexpr int32 MarkingBatchSize = 64;
+	// How many selected plugins ahead the marking asks for what it reads.
+	constexpr int32 MarkingPrefetchDistance = 8;
 
 	// The names of a "Name=A,B,C" option; empty when the option is absent.
 	TArray<FString> ReadNameList(const TCHAR* CommandLine, const TCHAR* Option)
@@ -314,8 +316,24 @@ void FPluginConfigurationPass::MarkEnabledPlugins()
 	// as soon as its folder is ready, and its folder registered then.
 	TArray<FModuleManager::FBinariesDirectory> BinariesDirectories;
 	BinariesDirectories.SetNum(Marking.Num());
+	// The selection's order is the walks' order, not the records' one in
+	// memory: each plugin asks for the records a few plugins ahead (what it
+	// reads of them here and when it is marked), then for their paths' text.
 	const auto MakeBinariesDirectory = [&Marking, &BinariesDirectories, &RootDescriptorPaths](int32 Index)
 	{
+		if (Index + 2 * MarkingPrefetchDistance < Marking.Num())
+		{
+			const FPlugin& Ahead = *Marking[Index + 2 * MarkingPrefetchDistance];
+			__builtin_prefetch(&Ahead.DescriptorPath);
+			__builtin_prefetch(&Ahead.Descriptor.Modules);
+			__builtin_prefetch(&Ahead.Descriptor.EngineVersion);
+			__builtin_prefetch(&Ahead.Descriptor.LocalizationTargets);
+			__builtin_prefetch(&Ahead.DecisionIndex);
+		}
+		if (Index + MarkingPrefetchDistance < Marking.Num())
+		{
+			__builtin_prefetch(*Marking[Index + MarkingPrefetchDistance]->DescriptorPath);
+		}
 		const FPlugin& Plugin = *Marking[Index];
 		if (!Plugin.Descriptor.Modules.IsEmpty())
 		{
@@ -325,6 +343,10 @@ void FPluginConfigurationPass::MarkEnabledPlugins()
 	};
 	const auto Mark = [this, &Marking, &BinariesDirectories, &ModuleLoading](int32 Index)
 	{
+		if (Decisions && Index + MarkingPrefetchDistance < Marking.Num())
+		{
+			Decisions->PrefetchMarked(*Marking[Index + MarkingPrefetchDistance]);
+		}
 		FPlugin& Plugin = *Marking[Index];
 		if (Plugin.Type == EPluginType::Mod)
 		{

@@ -14,6 +14,12 @@ namespace
 	constexpr int32 SettleBatchSize = 128;
 	// Needs per batch when they are settled in parallel: each is a few reads.
 	constexpr int32 NeedsBatchSize = 1024;
+	// How far ahead the pass's end asks for the plugins and names it will
+	// read: far enough for a read from memory to arrive in time.
+	constexpr int32 SettlePrefetchDistance = 8;
+	// A plugin that many others need would make its list slow to search: past
+	// a few names, a set beside the list answers instead.
+	constexpr int32 NeededByScanLimit = 8;
 
 	FString JoinNames(const TArray<FString>& Names, const TCHAR* Separator)
 	{
@@ -405,7 +411,7 @@ void FPluginDecisionLog::BeginPass(const TSet<FString>& ConsideredNames)
 	bVersionPromoted = false;
 	DisableRequests.Empty();
 	bMarked.clear();
-	MarkedPending.clear();
+	MarkedOrigins.clear();
 	// The pass reads the command line and the project again: their requests
 	// without effect are found anew.
 	Record.IneffectiveRequests.Reset();
@@ -446,12 +452,16 @@ void FPluginDecisionLog::NoteWalk(const FPluginRequestOrigin& Origin, FPluginWal
 		return RequestIndex;
 	};
 	// The pending origin of the request of a plugin of its own.
-	const auto OwnRequest = [&TakeRequest](const FString& Written, const FString& PluginName)
+	const auto OwnRequest = [this, &TakeRequest](const FString& Written, const FString& PluginName, const FPluginDecision* Entry)
 	{
 		FPending Own;
 		Own.Request = TakeRequest();
 		Own.bOwnRequest = true;
-		if (Written.Equals(PluginName, ESearchCase::CaseSensitive))
+		if (Entry && Written.Equals(Entry->Name, ESearchCase::CaseSensitive))
+		{
+			Own.ChainEntry = IndexOf(*Entry);
+		}
+		else if (Written.Equals(PluginName, ESearchCase::CaseSensitive))
 		{
 			Own.ChainName = &PluginName;
 		}
@@ -506,7 +516,7 @@ void FPluginDecisionLog::NoteWalk(const FPluginRequestOrigin& Origin, FPluginWal
 			// Selected before as a dependency: its own request is the decisive one.
 			if (bOwnRequest && !Known->bOwnRequest)
 			{
-				*Known = OwnRequest(*Links[Step.Link].Name, Name);
+				*Known = OwnRequest(*Links[Step.Link].Name, Name, Entry);
 			}
 			continue;
 		}
@@ -515,7 +525,7 @@ void FPluginDecisionLog::NoteWalk(const FPluginRequestOrigin& Origin, FPluginWal
 			FPending Selected;
 			if (bOwnRequest)
 			{
-				Selected = OwnRequest(*Links[Step.Link].Name, Name);
+				Selected = OwnRequest(*Links[Step.Link].Name, Name, Entry);
 			}
 			else
 			{
@@ -608,6 +618,22 @@ void FPluginDecisionLog::NoteExcepted(const FString& PluginName, const FString& 
 	}
 }
 
+void FPluginDecisionLog::PrefetchMarked(const FPlugin& Plugin) const
+{
+	if (Plugin.DecisionStamp != LayoutStamp || Plugin.DecisionIndex < 0 || Plugin.DecisionIndex >= Record.Plugins.Num())
+	{
+		return;
+	}
+	const FPluginDecision& Entry = Record.Plugins[Plugin.DecisionIndex];
+	__builtin_prefetch(&Entry, 1);
+	__builtin_prefetch(&Entry.Answer, 1);
+	const size_t Index = static_cast<size_t>(Plugin.DecisionIndex);
+	if (Index < PendingByEntry.size() && PendingByEntry[Index] != INDEX_NONE)
+	{
+		__builtin_prefetch(&Pending[PendingByEntry[Index]]);
+	}
+}
+
 void FPluginDecisionLog::NoteMarked(const FPlugin& Plugin, const FString& Answer, bool bEnabled)
 {
 	FPluginDecision& Entry = Decision(Plugin);
@@ -622,11 +648,17 @@ void FPluginDecisionLog::NoteMarked(const FPlugin& Plugin, const FString& Answer
 	{
 		// Each selected plugin is marked once a pass: the entry takes the
 		// origin over when the pass ends, where the entries are settled in parallel.
-		if (MarkedPending.size() <= static_cast<size_t>(Index))
+		if (MarkedOrigins.size() <= static_cast<size_t>(Index))
 		{
-			MarkedPending.resize(static_cast<size_t>(Record.Plugins.Num()), nullptr);
+			MarkedOrigins.resize(static_cast<size_t>(Record.Plugins.Num()));
 		}
-		MarkedPending[static_cast<size_t>(Index)] = Selected;
+		FMarkedOrigin& Marked = MarkedOrigins[static_cast<size_t>(Index)];
+		Marked.Pending = Selected;
+		Marked.Request = Selected->Request;
+		Marked.ChainWalk = Selected->ChainWalk;
+		Marked.ChainLink = Selected->ChainLink;
+		Marked.ChainEntry = Selected->ChainEntry;
+		Marked.bOwnRequest = Selected->bOwnRequest;
 	}
 	Entry.Answer = Answer;
 	if (bEnabled)
@@ -648,9 +680,6 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 		const FPlugin* Plugin = FindCurrentPlugin(Plugins, Name);
 		return Plugin && Plugin->bEnabled;
 	};
-	// A plugin that many others need would make its list slow to search: past
-	// a few names, a set beside the list answers instead.
-	constexpr int32 NeededByScanLimit = 8;
 	// The names' current versions as they stand now: an explicit version
 	// asked for later in the pass may have replaced the one the walk met.
 	// Without one, those the walk met are, and no name's versions are read.
@@ -681,6 +710,14 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 	ParallelFor(TEXT("FPluginDecisionLog::EndPass.Needs"), Needs.Num(), NeedsBatchSize,
 		[this, &Held, &CurrentOf, &bEntriesToFind](int32 Index)
 		{
+			// The plugins a need names sit anywhere in memory: those of a
+			// need a few ahead are asked for before they are read.
+			if (!bVersionPromoted && Index + SettlePrefetchDistance < Needs.Num())
+			{
+				const FPluginNeed& Ahead = Needs[Index + SettlePrefetchDistance];
+				__builtin_prefetch(Ahead.NeederPlugin ? &Ahead.NeederPlugin->DecisionIndex : nullptr);
+				__builtin_prefetch(Ahead.NeededPlugin ? &Ahead.NeededPlugin->DecisionIndex : nullptr);
+			}
 			const FPluginNeed& Need = Needs[Index];
 			const FPlugin* Needer = CurrentOf(Need.Needer, Need.NeederPlugin);
 			const FPlugin* Needed = Needer && Needer->bEnabled ? CurrentOf(Need.Needed, Need.NeededPlugin) : nullptr;
@@ -769,11 +806,11 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 	// A marked entry's origin, from its request and its chain.
 	const auto SettleOrigin = [this](size_t Marked)
 	{
-		if (Marked >= MarkedPending.size() || !MarkedPending[Marked])
+		if (Marked >= MarkedOrigins.size() || !MarkedOrigins[Marked].Pending)
 		{
 			return;
 		}
-		const FPending& Selected = *MarkedPending[Marked];
+		const FMarkedOrigin& Selected = MarkedOrigins[Marked];
 		const FPluginRequestOrigin& Request = Requests[Selected.Request];
 		FPluginRequestOrigin& Origin = Record.Plugins[static_cast<int32>(Marked)].Origin;
 		Origin.Source = Selected.bOwnRequest ? Request.Source : EPluginRequestSource::Dependency;
@@ -785,7 +822,9 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 		}
 		else
 		{
-			Origin.Chain = {Selected.ChainName ? *Selected.ChainName : Selected.OtherChainName};
+			const FPending& Own = *Selected.Pending;
+			Origin.Chain = {Selected.ChainEntry != INDEX_NONE ? Record.Plugins[Selected.ChainEntry].Name
+															 : Own.ChainName ? *Own.ChainName : Own.OtherChainName};
 		}
 	};
 	// A marked entry that is enabled: the request's phrase (none for a
@@ -840,8 +879,28 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 		}
 	};
 	ParallelFor(TEXT("FPluginDecisionLog::EndPass.PF"), static_cast<int32>(NumEntries), SettleBatchSize,
-		[&ListNeeders, &SettleOrigin, &SettleReason](int32 Index)
+		[&ListNeeders, &SettleOrigin, &SettleReason, &Starts, &NeederNames, NumEntries](int32 Index)
 		{
+			// The needers' names are in their plugins' records, anywhere in
+			// memory: each entry asks for those of the entries a little
+			// ahead, the strings first, then their text.
+			const auto ForNeedersOf = [&Starts, &NeederNames](size_t Ahead, auto&& Prefetch)
+			{
+				const int32 Last = std::min(Starts[Ahead + 1], Starts[Ahead] + NeededByScanLimit);
+				for (int32 At = Starts[Ahead]; At < Last; ++At)
+				{
+					Prefetch(*NeederNames[static_cast<size_t>(At)]);
+				}
+			};
+			const size_t Near = static_cast<size_t>(Index) + SettlePrefetchDistance;
+			if (Near + SettlePrefetchDistance < NumEntries)
+			{
+				ForNeedersOf(Near + SettlePrefetchDistance, [](const FString& Name) { __builtin_prefetch(&Name); });
+			}
+			if (Near < NumEntries)
+			{
+				ForNeedersOf(Near, [](const FString& Name) { __builtin_prefetch(*Name); });
+			}
 			SettleOrigin(static_cast<size_t>(Index));
 			ListNeeders(static_cast<size_t>(Index));
 			SettleReason(static_cast<size_t>(Index));

@@ -137,6 +137,9 @@ public:
 	void NoteDisableRequest(const FString& Request, const FString& PluginName, bool bPluginExists);
 	// A name left out of "-EnableAllPlugins" by "-ExceptPlugins=".
 	void NoteExcepted(const FString& PluginName, const FString& Request);
+	// Asks for what NoteMarked will read of Plugin (its entry and pending
+	// origin), a few plugins before it is marked; changes nothing.
+	void PrefetchMarked(const FPlugin& Plugin) const;
 	// The engine-version check of a selected plugin: the question's answer
 	// (empty when none was asked) and whether the plugin was enabled.
 	void NoteMarked(const FPlugin& Plugin, const FString& Answer, bool bEnabled);
@@ -186,6 +189,10 @@ private:
 		// otherwise (then kept here).
 		const FString* ChainName = nullptr;
 		FString OtherChainName;
+		// Or, when the request wrote the name as the plugin's entry spells
+		// it, that entry's index: the entry is at hand when the pass settles
+		// it, the plugin's record is not.
+		int32 ChainEntry = INDEX_NONE;
 		// For a dependency, its chain, spelled out when the plugin is marked:
 		// most plugins selected as dependencies have a request of their own
 		// later, which replaces the chain.
@@ -222,6 +229,18 @@ private:
 	TArray<FDisableRequest> DisableRequests;
 	// By entry: whether the entry's plugin was marked in this pass.
 	std::vector<bool> bMarked;
-	// By entry: the origin a marked entry takes when the pass ends (null: none).
-	std::vector<const FPending*> MarkedPending;
+	// By entry: the origin a marked entry takes when the pass ends (Pending
+	// null: none). What settling reads of it is copied here when the entry is
+	// marked, so the pass's end goes through these in the entries' order
+	// instead of reading the pending origins in the order they were noted.
+	struct FMarkedOrigin
+	{
+		const FPending* Pending = nullptr;
+		int32 Request = INDEX_NONE;
+		int32 ChainWalk = INDEX_NONE;
+		int32 ChainLink = INDEX_NONE;
+		int32 ChainEntry = INDEX_NONE;
+		bool bOwnRequest = false;
+	};
+	std::vector<FMarkedOrigin> MarkedOrigins;
 };
