@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <new>
 #include <utility>
 
 #define LOCTEXT_NAMESPACE "PluginManager"
@@ -195,21 +194,13 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 		// The plugin's decision entry, should its name be new.
 		FPluginDecision FirstEntry;
 	};
-	// Each slot is made by the worker that fills it and unmade once it is
-	// filed: made up front here, the slots (a few hundred bytes each) would
-	// cost this thread the time to build and fault in twenty megabytes at
-	// 50 000 plugins before any file is read.
-	struct FSlotStorage
-	{
-		explicit FSlotStorage(int32 Num) : Num(static_cast<size_t>(Num)), Slots(std::allocator<FLoadSlot>().allocate(this->Num)) {}
-		~FSlotStorage() { std::allocator<FLoadSlot>().deallocate(Slots, Num); }
-		FSlotStorage(const FSlotStorage&) = delete;
-		FSlotStorage& operator=(const FSlotStorage&) = delete;
-		size_t Num;
-		FLoadSlot* Slots;
-	};
-	FSlotStorage Storage(Files.Num());
-	FLoadSlot* const Slots = Storage.Slots;
+	// Each slot is a small block of its own, made by the worker that fills
+	// it and let go once it is filed, so the heap hands the next worker the
+	// block just freed: an array of the slots themselves (a few hundred bytes
+	// each) would be twenty megabytes of fresh pages at 50 000 plugins, each
+	// page faulted in by the first slot on it. Only the pointers are in one
+	// array, each written by its own body before its in-order step reads it.
+	const std::unique_ptr<FLoadSlot*[]> Slots(new FLoadSlot*[static_cast<size_t>(Files.Num())]);
 	// Room for every name at once, so filing never moves the map's entries
 	// (grown at least twofold, so many small folders cost no more).
 	if (Files.Num() > Plugins.Num())
@@ -223,9 +214,9 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 	FScopedBootTiming Timing(TEXT("PluginDiscovery.Load"));
 	const bool bMakeEntries = Decisions != nullptr;
 	ParallelFor(TEXT("ReadPluginsInDirectory.PF"), Files.Num(), 1,
-		[&Files, Slots, Type, bMakeEntries](int32 Index)
+		[&Files, &Slots, Type, bMakeEntries](int32 Index)
 		{
-			FLoadSlot& Slot = *new (&Slots[Index]) FLoadSlot();
+			FLoadSlot& Slot = *(Slots[Index] = new FLoadSlot());
 			FPluginDescriptor Descriptor;
 			if (Descriptor.Load(Files[Index], &Slot.FailReason))
 			{
@@ -239,9 +230,10 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 				}
 			}
 		},
-		[this, &Files, Slots, &Plugins, &ChildPlugins](int32 Index)
+		[this, &Files, &Slots, &Plugins, &ChildPlugins](int32 Index)
 		{
-			FLoadSlot& Slot = Slots[Index];
+			const std::unique_ptr<FLoadSlot> Owned(Slots[Index]);
+			FLoadSlot& Slot = *Owned;
 			if (Slot.Plugin)
 			{
 				RegisterDiscoveredPlugin(Slot.Plugin.ToSharedRef(), Plugins, ChildPlugins, Decisions, &Slot.FirstEntry);
@@ -251,7 +243,6 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 				KX_LOG(LogPluginManager, Error, TEXT("Failed to load Plugin (%s); %s"), *FPaths::ConvertRelativePathToFull(Files[Index]),
 					*Slot.FailReason.ToString());
 			}
-			Slot.~FLoadSlot();
 			// Let go here, while the workers still read, rather than all at once after them.
 			Files[Index].Empty();
 		});
