@@ -280,27 +280,7 @@ FJsonFlatValue DescriptorJson::FindField(const FJsonFlatObject& Object, const TC
 	return FJsonFlatValue();
 }
 
-bool DescriptorJson::ReadStringValue(FJsonFlatValue Value, FString& OutValue, bool)
-{
-	return Value.GetKind() == EJson::String && Value.TryGetString(OutValue);
-}
-
-const FString* DescriptorJson::ReadStringView(FJsonFlatValue Value, FString& Scratch)
-{
-	return Value.GetKind() == EJson::String && Value.TryGetString(Scratch) ? &Scratch : nullptr;
-}
-
-const FString* DescriptorJson::ReadTextView(FJsonFlatValue Value, FString& Scratch)
-{
-	return Value.TryGetString(Scratch) ? &Scratch : nullptr;
-}
-
-bool DescriptorJson::ReadBoolValue(FJsonFlatValue Value, bool& OutValue)
-{
-	return Value.GetKind() == EJson::Boolean && Value.TryGetBool(OutValue);
-}
-
-bool DescriptorJson::ReadStringList(FJsonFlatValue Value, FJsonFlatValue LegacyValue, TArray<FString>& OutList, bool)
+bool DescriptorJson::ReadPresentStringList(FJsonFlatValue Value, FJsonFlatValue LegacyValue, TArray<FString>& OutList)
 {
 	// As for a tree: the legacy member is a fallback, and a member that gives
 	// no list leaves the list alone.
@@ -313,12 +293,12 @@ bool DescriptorJson::ReadStringList(FJsonFlatValue Value, FJsonFlatValue LegacyV
 	return true;
 }
 
-bool DescriptorJson::ReadTargetTypeList(FJsonFlatValue Value, FJsonFlatValue LegacyValue, TArray<EBuildTargetType>& OutList)
+bool DescriptorJson::ReadPresentTargetTypeList(FJsonFlatValue Value, FJsonFlatValue LegacyValue, TArray<EBuildTargetType>& OutList)
 {
 	return ReadEnumList(Value, LegacyValue, OutList);
 }
 
-bool DescriptorJson::ReadConfigurationList(FJsonFlatValue Value, FJsonFlatValue LegacyValue, TArray<EBuildConfiguration>& OutList)
+bool DescriptorJson::ReadPresentConfigurationList(FJsonFlatValue Value, FJsonFlatValue LegacyValue, TArray<EBuildConfiguration>& OutList)
 {
 	return ReadEnumList(Value, LegacyValue, OutList);
 }

@@ -160,34 +160,61 @@ namespace DescriptorJson PROJECTS_API
 	// The readers above for a member of a flat document, with the same
 	// results. A flat document's texts are views of the file's text, so they
 	// are always copied: bTakeTexts is taken only so that a record's reader
-	// reads either kind of object with one text.
+	// reads either kind of object with one text. Most members a record asks
+	// for are absent from a file, so each reader turns an absent one away
+	// here, inline, before any call.
 	inline bool TryGetString(FJsonFlatValue Value, FString& OutString, bool /*bTakeTexts*/ = false)
 	{
-		return Value.TryGetString(OutString);
+		return Value && Value.TryGetString(OutString);
 	}
 	inline bool TryGetBool(FJsonFlatValue Value, bool& OutBool)
 	{
-		return Value.TryGetBool(OutBool);
+		return Value && Value.TryGetBool(OutBool);
 	}
 	template <typename NumberType>
 	bool TryGetNumber(FJsonFlatValue Value, NumberType& OutNumber)
 	{
-		return Value.TryGetNumber(OutNumber);
+		return Value && Value.TryGetNumber(OutNumber);
 	}
 	inline bool TryGetArray(FJsonFlatValue Value, FJsonFlatArray& OutArray)
 	{
-		return Value.TryGetArray(OutArray);
+		return Value && Value.TryGetArray(OutArray);
 	}
 	bool TryGetStringArray(FJsonFlatValue Value, TArray<FString>& OutArray, bool bTakeTexts = false);
-	bool ReadStringValue(FJsonFlatValue Value, FString& OutValue, bool bTakeTexts = false);
+	inline bool ReadStringValue(FJsonFlatValue Value, FString& OutValue, bool /*bTakeTexts*/ = false)
+	{
+		return Value.GetKind() == EJson::String && Value.TryGetString(OutValue);
+	}
 	// A flat document keeps no FString of its texts: the text is always
 	// copied into Scratch, and the result is Scratch or null.
-	const FString* ReadStringView(FJsonFlatValue Value, FString& Scratch);
-	const FString* ReadTextView(FJsonFlatValue Value, FString& Scratch);
-	bool ReadBoolValue(FJsonFlatValue Value, bool& OutValue);
-	bool ReadStringList(FJsonFlatValue Value, FJsonFlatValue LegacyValue, TArray<FString>& OutList, bool bTakeTexts = false);
-	bool ReadTargetTypeList(FJsonFlatValue Value, FJsonFlatValue LegacyValue, TArray<EBuildTargetType>& OutList);
-	bool ReadConfigurationList(FJsonFlatValue Value, FJsonFlatValue LegacyValue, TArray<EBuildConfiguration>& OutList);
+	inline const FString* ReadStringView(FJsonFlatValue Value, FString& Scratch)
+	{
+		return Value.GetKind() == EJson::String && Value.TryGetString(Scratch) ? &Scratch : nullptr;
+	}
+	inline const FString* ReadTextView(FJsonFlatValue Value, FString& Scratch)
+	{
+		return Value && Value.TryGetString(Scratch) ? &Scratch : nullptr;
+	}
+	inline bool ReadBoolValue(FJsonFlatValue Value, bool& OutValue)
+	{
+		return Value.GetKind() == EJson::Boolean && Value.TryGetBool(OutValue);
+	}
+	// The lists read from a member and its legacy member, in the library.
+	bool ReadPresentStringList(FJsonFlatValue Value, FJsonFlatValue LegacyValue, TArray<FString>& OutList);
+	bool ReadPresentTargetTypeList(FJsonFlatValue Value, FJsonFlatValue LegacyValue, TArray<EBuildTargetType>& OutList);
+	bool ReadPresentConfigurationList(FJsonFlatValue Value, FJsonFlatValue LegacyValue, TArray<EBuildConfiguration>& OutList);
+	inline bool ReadStringList(FJsonFlatValue Value, FJsonFlatValue LegacyValue, TArray<FString>& OutList, bool /*bTakeTexts*/ = false)
+	{
+		return (Value || LegacyValue) && ReadPresentStringList(Value, LegacyValue, OutList);
+	}
+	inline bool ReadTargetTypeList(FJsonFlatValue Value, FJsonFlatValue LegacyValue, TArray<EBuildTargetType>& OutList)
+	{
+		return (Value || LegacyValue) && ReadPresentTargetTypeList(Value, LegacyValue, OutList);
+	}
+	inline bool ReadConfigurationList(FJsonFlatValue Value, FJsonFlatValue LegacyValue, TArray<EBuildConfiguration>& OutList)
+	{
+		return (Value || LegacyValue) && ReadPresentConfigurationList(Value, LegacyValue, OutList);
+	}
 
 	// The member's value, found as FJsonObject finds it: by name ignoring
 	// case, the last one given when the name comes more than once; none when
