@@ -20,7 +20,9 @@
 #include "Misc/SlowTask.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <new>
 #include <utility>
 
 #define LOCTEXT_NAMESPACE "PluginManager"
@@ -38,6 +40,90 @@ namespace
 	{
 		return FText::Format(LOCTEXT("PluginIsExtension", "Plugin '{0}' is a platform extension"), FText::FromString(Descriptor.FriendlyName));
 	}
+
+	// What the worker that reads a descriptor hands the thread that files it.
+	struct FLoadSlot
+	{
+		TSharedPtr<FPlugin> Plugin;
+		FText FailReason;
+		// The plugin's decision entry, should its name be new.
+		FPluginDecision FirstEntry;
+	};
+
+	// The load slots of one folder's descriptors, in blocks of a few dozen:
+	// each block is made by the first worker that needs it and freed by the
+	// filing thread once its last slot is filed, so the heap hands the next
+	// block the memory of one just freed and the slots stay on a few warm
+	// pages. One array of every slot (a few hundred bytes each) would be
+	// twenty megabytes of fresh pages at 50 000 plugins, each faulted in by
+	// the first slot on it; a block per slot would be freed on the filing
+	// thread, away from the worker whose heap it came from, once per plugin.
+	class FLoadSlots
+	{
+	public:
+		explicit FLoadSlots(int32 InNumSlots)
+			: NumSlots(InNumSlots)
+			, NumBlocks((InNumSlots + SlotsPerBlock - 1) / SlotsPerBlock)
+			, Blocks(new std::atomic<FLoadSlot*>[static_cast<size_t>(NumBlocks)]())
+		{
+		}
+		~FLoadSlots()
+		{
+			// Every block is freed with its last slot; this is for a pass cut short.
+			for (int32 Block = 0; Block < NumBlocks; ++Block)
+			{
+				if (FLoadSlot* Slots = Blocks[Block].load(std::memory_order_acquire))
+				{
+					std::allocator<FLoadSlot>().deallocate(Slots, SlotsPerBlock);
+				}
+			}
+		}
+		FLoadSlots(const FLoadSlots&) = delete;
+		FLoadSlots& operator=(const FLoadSlots&) = delete;
+
+		// Makes the slot of Index (and its block, when no worker made it yet).
+		FLoadSlot& Make(int32 Index)
+		{
+			std::atomic<FLoadSlot*>& Block = Blocks[Index / SlotsPerBlock];
+			FLoadSlot* Slots = Block.load(std::memory_order_acquire);
+			if (!Slots)
+			{
+				// Two workers may need a new block at once: one block is kept.
+				FLoadSlot* const Made = std::allocator<FLoadSlot>().allocate(SlotsPerBlock);
+				if (Block.compare_exchange_strong(Slots, Made, std::memory_order_acq_rel, std::memory_order_acquire))
+				{
+					Slots = Made;
+				}
+				else
+				{
+					std::allocator<FLoadSlot>().deallocate(Made, SlotsPerBlock);
+				}
+			}
+			return *new (&Slots[Index % SlotsPerBlock]) FLoadSlot();
+		}
+
+		// The slot made for Index.
+		FLoadSlot& Get(int32 Index) { return Blocks[Index / SlotsPerBlock].load(std::memory_order_acquire)[Index % SlotsPerBlock]; }
+
+		// Unmakes the slot of Index; slots are unmade in rising order, so the
+		// last of a block frees it.
+		void Unmake(int32 Index)
+		{
+			Get(Index).~FLoadSlot();
+			if (Index % SlotsPerBlock == SlotsPerBlock - 1 || Index == NumSlots - 1)
+			{
+				std::atomic<FLoadSlot*>& Block = Blocks[Index / SlotsPerBlock];
+				std::allocator<FLoadSlot>().deallocate(Block.load(std::memory_order_acquire), SlotsPerBlock);
+				Block.store(nullptr, std::memory_order_release);
+			}
+		}
+
+	private:
+		static constexpr int32 SlotsPerBlock = 64;
+		int32 NumSlots;
+		int32 NumBlocks;
+		std::unique_ptr<std::atomic<FLoadSlot*>[]> Blocks;
+	};
 
 	// Files Plugin just before the current version of its name (or as the only one).
 	void InsertBeforeCurrentVersion(TArray<TSharedRef<FPlugin>>& Versions, const TSharedRef<FPlugin>& Plugin)
@@ -184,23 +270,10 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 	}
 
 	// Parsing is the slow part: every file is read on its own worker, which
-	// also makes the plugin's record (taking the descriptor over). Meanwhile
-	// this thread files the records in file order as they become ready, and
-	// lets each slot and path go once it is filed.
-	struct FLoadSlot
-	{
-		TSharedPtr<FPlugin> Plugin;
-		FText FailReason;
-		// The plugin's decision entry, should its name be new.
-		FPluginDecision FirstEntry;
-	};
-	// Each slot is a small block of its own, made by the worker that fills
-	// it and let go once it is filed, so the heap hands the next worker the
-	// block just freed: an array of the slots themselves (a few hundred bytes
-	// each) would be twenty megabytes of fresh pages at 50 000 plugins, each
-	// page faulted in by the first slot on it. Only the pointers are in one
-	// array, each written by its own body before its in-order step reads it.
-	const std::unique_ptr<FLoadSlot*[]> Slots(new FLoadSlot*[static_cast<size_t>(Files.Num())]);
+	// also makes the plugin's record (taking the descriptor over) in its load
+	// slot. Meanwhile this thread files the records in file order as they
+	// become ready, and lets each slot and path go once it is filed.
+	FLoadSlots Slots(Files.Num());
 	// Room for every name at once, so filing never moves the map's entries
 	// (grown at least twofold, so many small folders cost no more).
 	if (Files.Num() > Plugins.Num())
@@ -216,7 +289,7 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 	ParallelFor(TEXT("ReadPluginsInDirectory.PF"), Files.Num(), 1,
 		[&Files, &Slots, Type, bMakeEntries](int32 Index)
 		{
-			FLoadSlot& Slot = *(Slots[Index] = new FLoadSlot());
+			FLoadSlot& Slot = Slots.Make(Index);
 			FPluginDescriptor Descriptor;
 			if (Descriptor.Load(Files[Index], &Slot.FailReason))
 			{
@@ -232,8 +305,7 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 		},
 		[this, &Files, &Slots, &Plugins, &ChildPlugins](int32 Index)
 		{
-			const std::unique_ptr<FLoadSlot> Owned(Slots[Index]);
-			FLoadSlot& Slot = *Owned;
+			FLoadSlot& Slot = Slots.Get(Index);
 			if (Slot.Plugin)
 			{
 				RegisterDiscoveredPlugin(Slot.Plugin.ToSharedRef(), Plugins, ChildPlugins, Decisions, &Slot.FirstEntry);
@@ -244,6 +316,7 @@ void FPluginDiscovery::ReadPluginsInDirectory(const FString& Directory, EPluginT
 					*Slot.FailReason.ToString());
 			}
 			// Let go here, while the workers still read, rather than all at once after them.
+			Slots.Unmake(Index);
 			Files[Index].Empty();
 		});
 }
