@@ -34,6 +34,8 @@ namespace
 	constexpr int32 MarkingBatchSize = 64;
 	// How many selected plugins ahead the marking asks for what it reads.
 	constexpr int32 MarkingPrefetchDistance = 8;
+	// How many project references ahead their requests' reads are asked for.
+	constexpr int32 RequestPrefetchDistance = 4;
 
 	// The names of a "Name=A,B,C" option; empty when the option is absent.
 	TArray<FString> ReadNameList(const TCHAR* CommandLine, const TCHAR* Option)
@@ -89,6 +91,40 @@ bool FPluginConfigurationPass::Run()
 	RegisterContentAndAnnounce();
 	State.UnconfiguredPluginNames.Empty();
 	return State.bConfigurationSucceeded;
+}
+
+void FPluginConfigurationPass::PrefetchRequest(const FPluginEnablingIndex& Index, int32 At) const
+{
+	// Most references name a plugin selected before: its request reads
+	// little more than the plugin's record and decision entry, which sit
+	// anywhere in memory. They are asked for a few references ahead, each
+	// step once the one before it has arrived.
+	if (!Decisions)
+	{
+		return;
+	}
+	const int32 Num = Index.NumProjectReferences();
+	if (At + 3 * RequestPrefetchDistance < Num)
+	{
+		if (const FPlugin* Ahead = Index.GetProjectReference(At + 3 * RequestPrefetchDistance).Current)
+		{
+			__builtin_prefetch(&Ahead->DecisionIndex);
+		}
+	}
+	if (At + 2 * RequestPrefetchDistance < Num)
+	{
+		if (const FPlugin* Ahead = Index.GetProjectReference(At + 2 * RequestPrefetchDistance).Current)
+		{
+			Decisions->PrefetchEntry(*Ahead);
+		}
+	}
+	if (At + RequestPrefetchDistance < Num)
+	{
+		if (const FPlugin* Ahead = Index.GetProjectReference(At + RequestPrefetchDistance).Current)
+		{
+			Decisions->PrefetchEntryName(*Ahead);
+		}
+	}
 }
 
 FPluginEnablingIndex& FPluginConfigurationPass::TakeIndex()
@@ -248,6 +284,7 @@ bool FPluginConfigurationPass::AddPluginReferences()
 	bool bAllResolved = true;
 	for (int32 At = 0; At < References->Num(); ++At)
 	{
+		PrefetchRequest(Index, At);
 		if (!Request((*References)[At], EPluginRequestSource::ProjectReference, ProjectFile, &Index.GetProjectReference(At)))
 		{
 			bAllResolved = false;
@@ -345,7 +382,7 @@ void FPluginConfigurationPass::MarkEnabledPlugins()
 	{
 		if (Decisions && Index + MarkingPrefetchDistance < Marking.Num())
 		{
-			Decisions->PrefetchMarked(*Marking[Index + MarkingPrefetchDistance]);
+			Decisions->PrefetchEntry(*Marking[Index + MarkingPrefetchDistance]);
 		}
 		FPlugin& Plugin = *Marking[Index];
 		if (Plugin.Type == EPluginType::Mod)

@@ -17,6 +17,8 @@ namespace
 	// How far ahead the pass's end asks for the plugins and names it will
 	// read: far enough for a read from memory to arrive in time.
 	constexpr int32 SettlePrefetchDistance = 8;
+	// The same for the steps of a walk being noted.
+	constexpr int32 NotePrefetchDistance = 4;
 	// A plugin that many others need would make its list slow to search: past
 	// a few names, a set beside the list answers instead.
 	constexpr int32 NeededByScanLimit = 8;
@@ -479,8 +481,33 @@ void FPluginDecisionLog::NoteWalk(const FPluginRequestOrigin& Origin, FPluginWal
 			VersionPassedOver(*Promotion.Replaced, Promotion.Reason);
 		}
 	}
-	for (FPluginWalkStep& Step : Notes.Steps)
+	// A long walk's plugins sit anywhere in memory: each step asks for the
+	// records, then the entries, then the entries' names of the steps ahead.
+	const int32 NumSteps = Notes.Steps.Num();
+	for (int32 StepIndex = 0; StepIndex < NumSteps; ++StepIndex)
 	{
+		if (StepIndex + 3 * NotePrefetchDistance < NumSteps)
+		{
+			if (const FPlugin* Ahead = Notes.Steps[StepIndex + 3 * NotePrefetchDistance].Plugin)
+			{
+				__builtin_prefetch(&Ahead->DecisionIndex);
+			}
+		}
+		if (StepIndex + 2 * NotePrefetchDistance < NumSteps)
+		{
+			if (const FPlugin* Ahead = Notes.Steps[StepIndex + 2 * NotePrefetchDistance].Plugin)
+			{
+				PrefetchEntry(*Ahead);
+			}
+		}
+		if (StepIndex + NotePrefetchDistance < NumSteps)
+		{
+			if (const FPlugin* Ahead = Notes.Steps[StepIndex + NotePrefetchDistance].Plugin)
+			{
+				PrefetchEntryName(*Ahead);
+			}
+		}
+		FPluginWalkStep& Step = Notes.Steps[StepIndex];
 		if (Step.OffReason != EPluginOffReason::None)
 		{
 			// The first filter that kept a plugin off is the one reported;
@@ -618,19 +645,36 @@ void FPluginDecisionLog::NoteExcepted(const FString& PluginName, const FString& 
 	}
 }
 
-void FPluginDecisionLog::PrefetchMarked(const FPlugin& Plugin) const
+const FPluginDecision* FPluginDecisionLog::RememberedEntry(const FPlugin& Plugin) const
 {
 	if (Plugin.DecisionStamp != LayoutStamp || Plugin.DecisionIndex < 0 || Plugin.DecisionIndex >= Record.Plugins.Num())
 	{
+		return nullptr;
+	}
+	return &Record.Plugins[Plugin.DecisionIndex];
+}
+
+void FPluginDecisionLog::PrefetchEntry(const FPlugin& Plugin) const
+{
+	const FPluginDecision* Entry = RememberedEntry(Plugin);
+	if (!Entry)
+	{
 		return;
 	}
-	const FPluginDecision& Entry = Record.Plugins[Plugin.DecisionIndex];
-	__builtin_prefetch(&Entry, 1);
-	__builtin_prefetch(&Entry.Answer, 1);
+	__builtin_prefetch(Entry, 1);
+	__builtin_prefetch(&Entry->Answer, 1);
 	const size_t Index = static_cast<size_t>(Plugin.DecisionIndex);
 	if (Index < PendingByEntry.size() && PendingByEntry[Index] != INDEX_NONE)
 	{
-		__builtin_prefetch(&Pending[PendingByEntry[Index]]);
+		__builtin_prefetch(&Pending[PendingByEntry[Index]], 1);
+	}
+}
+
+void FPluginDecisionLog::PrefetchEntryName(const FPlugin& Plugin) const
+{
+	if (const FPluginDecision* Entry = RememberedEntry(Plugin))
+	{
+		__builtin_prefetch(*Entry->Name);
 	}
 }
 

@@ -137,9 +137,12 @@ public:
 	void NoteDisableRequest(const FString& Request, const FString& PluginName, bool bPluginExists);
 	// A name left out of "-EnableAllPlugins" by "-ExceptPlugins=".
 	void NoteExcepted(const FString& PluginName, const FString& Request);
-	// Asks for what NoteMarked will read of Plugin (its entry and pending
-	// origin), a few plugins before it is marked; changes nothing.
-	void PrefetchMarked(const FPlugin& Plugin) const;
+	// Ask for what noting a walk or marking will read of Plugin, a few
+	// plugins before it is noted, each step once the one before it has
+	// arrived: the plugin's entry and pending origin (PrefetchEntry), then
+	// the entry's name (PrefetchEntryName). They change nothing.
+	void PrefetchEntry(const FPlugin& Plugin) const;
+	void PrefetchEntryName(const FPlugin& Plugin) const;
 	// The engine-version check of a selected plugin: the question's answer
 	// (empty when none was asked) and whether the plugin was enabled.
 	void NoteMarked(const FPlugin& Plugin, const FString& Answer, bool bEnabled);
@@ -162,6 +165,8 @@ private:
 	// Tells the versions of one name that their entry is at Index.
 	void RememberEntry(const TArray<TSharedRef<FPlugin>>& Versions, int32 Index) const;
 	int32 IndexOf(const FPluginDecision& Entry) const { return static_cast<int32>(&Entry - Record.Plugins.GetData()); }
+	// The entry Plugin remembers from this layout, or null; looks nothing up.
+	const FPluginDecision* RememberedEntry(const FPlugin& Plugin) const;
 	// The pending origin of the plugin whose entry is Entry (null when it has none yet).
 	FPending* FindPending(const FPluginDecision* Entry, const FString& Name);
 	void AddPending(const FPluginDecision& Entry, FPending&& Selected);

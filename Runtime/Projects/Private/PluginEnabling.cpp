@@ -334,7 +334,7 @@ bool PluginWalk::ResolveInOrder(const FPluginReferenceDescriptor& FirstReference
 	// its descriptor's references): they are asked for ahead, one level a
 	// step, so the reads of several queued plugins overlap instead of each
 	// waiting in turn.
-	const auto PrefetchQueued = [](const TArray<FQueued>& Queued, size_t Index)
+	const auto PrefetchQueued = [Names](const TArray<FQueued>& Queued, size_t Index)
 	{
 		constexpr size_t Ahead = 4;
 		const size_t Num = static_cast<size_t>(Queued.Num());
@@ -351,6 +351,11 @@ bool PluginWalk::ResolveInOrder(const FPluginReferenceDescriptor& FirstReference
 		{
 			const FPlugin& Plugin = *Queued[static_cast<int32>(Index + Ahead)].Current;
 			__builtin_prefetch(Plugin.Descriptor.Plugins.GetData());
+			// And the references as the index resolved them.
+			if (Names)
+			{
+				__builtin_prefetch(Names->FindReferences(Plugin));
+			}
 		}
 		if (Index + 3 * Ahead < Num && Queued[static_cast<int32>(Index + 3 * Ahead)].Versions)
 		{
