@@ -72,3 +72,8 @@ std::string FNativePath::Encode(const TCHAR* Path)
 	// copy of the path would cost a heap block each time.
 	return Path ? EncodeUnits(Path, std::char_traits<char16_t>::length(Path)) : std::string();
 }
+
+std::string FNativePath::Encode(std::u16string_view Path)
+{
+	return EncodeUnits(Path.data(), Path.size());
+}

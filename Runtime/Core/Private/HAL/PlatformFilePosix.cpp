@@ -536,7 +536,9 @@ namespace
 		bool ScanDirectory(const TCHAR* Directory, const TCHAR* Extension, FDirectoryScan& Out) override
 		{
 			Out = FDirectoryScan();
-			const std::string Native = ToNative(Directory);
+			// Measured once: the folder's path starts every path the scan makes.
+			const std::u16string_view Prefix = Directory ? std::u16string_view(Directory) : std::u16string_view();
+			const std::string Native = FNativePath::Encode(Prefix);
 			if (Native.empty())
 			{
 				return false;
@@ -612,7 +614,6 @@ namespace
 
 			Out.Identity.Device = static_cast<uint64>(Info.st_dev);
 			Out.Identity.Inode = static_cast<uint64>(Info.st_ino);
-			const TCHAR* const Prefix = Directory;
 			std::sort(SkippedNames.begin(), SkippedNames.end(), [](const auto& A, const auto& B) { return IterationOrder(A.first, B.first); });
 			for (auto& [Name, Reason] : SkippedNames)
 			{

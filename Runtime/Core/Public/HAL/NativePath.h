@@ -22,4 +22,5 @@ struct CORE_API FNativePath
 	// byte form of their own and become U+FFFD, as in FString::ToUtf8.
 	static std::string Encode(const FString& Path);
 	static std::string Encode(const TCHAR* Path);
+	static std::string Encode(std::u16string_view Path);
 };
