@@ -388,7 +388,7 @@ int32 FString::ParseIntoArray(TArray<FString>& OutArray, const TCHAR* Delimiter,
 	size_t Start = 0;
 	while (true)
 	{
-		const size_t Found = Data.find(Delim, Start);
+		const size_t Found = Data.find(Delim.data(), Start, Delim.size());
 		const size_t End = Found == std::u16string::npos ? Data.size() : Found;
 		if (!bCullEmpty || End > Start)
 		{

@@ -73,6 +73,68 @@ struct CORE_API TStringBlockAllocator : TBlockAllocator<T>
 
 namespace StringStorage
 {
+	// The character traits of FString's units: the standard ones, but with a
+	// copy that moves a short run (the usual member name or value) inline
+	// instead of calling the library's memcpy, whose call and size dispatch
+	// cost more than copying a few dozen bytes.
+	struct FUnitTraits : std::char_traits<char16_t>
+	{
+		static constexpr char16_t* copy(char16_t* Dest, const char16_t* Source, size_t Count)
+		{
+			if (std::is_constant_evaluated() || Count > 32)
+			{
+				return std::char_traits<char16_t>::copy(Dest, Source, Count);
+			}
+			// Two overlapping pieces of the largest size that fits, read before
+			// either is written (the ranges never overlap each other). The
+			// compiler is not told where the units are: for a short string's
+			// in-object room it would flag the branches of longer runs, which
+			// never run there.
+			asm("" : "+r"(Dest), "+r"(Source));
+			if (Count >= 16)
+			{
+				CopyEnds<32>(Dest, Source, Count);
+			}
+			else if (Count >= 8)
+			{
+				CopyEnds<16>(Dest, Source, Count);
+			}
+			else if (Count >= 4)
+			{
+				CopyEnds<8>(Dest, Source, Count);
+			}
+			else if (Count >= 2)
+			{
+				CopyEnds<4>(Dest, Source, Count);
+			}
+			else if (Count == 1)
+			{
+				*Dest = *Source;
+			}
+			return Dest;
+		}
+
+	private:
+		// The first and the last PieceBytes of Count units, for PieceBytes
+		// up to twice Count's bytes.
+		template <size_t PieceBytes>
+		[[gnu::always_inline]] static void CopyEnds(char16_t* Dest, const char16_t* Source, size_t Count)
+		{
+			struct FPiece
+			{
+				unsigned char Bytes[PieceBytes];
+			};
+			FPiece First;
+			FPiece Last;
+			char* const LastDest = reinterpret_cast<char*>(Dest) + Count * sizeof(char16_t) - PieceBytes;
+			const char* const LastSource = reinterpret_cast<const char*>(Source) + Count * sizeof(char16_t) - PieceBytes;
+			__builtin_memcpy(&First, Source, PieceBytes);
+			__builtin_memcpy(&Last, LastSource, PieceBytes);
+			__builtin_memcpy(Dest, &First, PieceBytes);
+			__builtin_memcpy(LastDest, &Last, PieceBytes);
+		}
+	};
+
 	// Whether the string's functions are constant expressions, so that its
 	// capacity can be checked at compile time.
 	template <typename StorageType>
@@ -147,7 +209,7 @@ class CORE_API FString
 {
 public:
 	// The units, in a standard string whose heap blocks come from the block cache.
-	using StorageType = std::basic_string<TCHAR, std::char_traits<TCHAR>, TStringBlockAllocator<TCHAR>>;
+	using StorageType = std::basic_string<TCHAR, StringStorage::FUnitTraits, TStringBlockAllocator<TCHAR>>;
 
 	// Core's promise to code that scans text in blocks of ReadBlockUnits
 	// units (SSE2): where bReadableInBlocks is true, the storage behind *S can
@@ -168,7 +230,7 @@ public:
 	explicit FString(const char* Utf8Text);
 	explicit FString(int32 Count, const TCHAR* Text) : Data(Text, static_cast<size_t>(Count)) {}
 	explicit FString(StorageType Text) : Data(std::move(Text)) {}
-	explicit FString(std::u16string_view Text) : Data(Text) {}
+	explicit FString(std::u16string_view Text) : Data(Text.data(), Text.size()) {}
 
 	static FString FromUtf8(const char* Bytes, int64 Count);
 	std::string ToUtf8() const;
@@ -298,7 +360,7 @@ public:
 	const StorageType& GetStdString() const { return Data; }
 	// Units the string can hold before it must grow.
 	int32 GetCapacity() const { return static_cast<int32>(Data.capacity()); }
-	std::u16string_view View() const { return Data; }
+	std::u16string_view View() const { return std::u16string_view(Data.data(), Data.size()); }
 
 	auto begin() const { return Data.begin(); }
 	auto end() const { return Data.end(); }
