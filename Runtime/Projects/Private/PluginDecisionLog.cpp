@@ -923,7 +923,7 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 		}
 	};
 	ParallelFor(TEXT("FPluginDecisionLog::EndPass.PF"), static_cast<int32>(NumEntries), SettleBatchSize,
-		[&ListNeeders, &SettleOrigin, &SettleReason, &Starts, &NeederNames, NumEntries](int32 Index)
+		[this, &ListNeeders, &SettleOrigin, &SettleReason, &Starts, &NeederNames, NumEntries](int32 Index)
 		{
 			// The needers' names are in their plugins' records, anywhere in
 			// memory: each entry asks for those of the entries a little
@@ -944,6 +944,8 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 			if (Near < NumEntries)
 			{
 				ForNeedersOf(Near, [](const FString& Name) { __builtin_prefetch(*Name); });
+				// The entry's own name, which its chain most often is.
+				__builtin_prefetch(*Record.Plugins[static_cast<int32>(Near)].Name);
 			}
 			SettleOrigin(static_cast<size_t>(Index));
 			ListNeeders(static_cast<size_t>(Index));

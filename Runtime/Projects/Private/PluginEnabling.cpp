@@ -342,7 +342,12 @@ bool PluginWalk::ResolveInOrder(const FPluginReferenceDescriptor& FirstReference
 		{
 			// Resolved by the index: the record and the reference are read, not the versions.
 			const FQueued& Known = Queued[static_cast<int32>(Index + 2 * Ahead)];
+			// The reference's filters span its lists, past its name.
 			__builtin_prefetch(Known.Reference);
+			__builtin_prefetch(&Known.Reference->PlatformDenyList);
+			__builtin_prefetch(&Known.Reference->TargetConfigurationDenyList);
+			__builtin_prefetch(&Known.Reference->TargetDenyList);
+			__builtin_prefetch(&Known.Reference->Version);
 			__builtin_prefetch(&Known.Current->Descriptor.SupportedTargetPlatforms);
 			__builtin_prefetch(&Known.Current->Descriptor.Plugins);
 			__builtin_prefetch(&Known.Current->IndexedReferences);

@@ -36,38 +36,38 @@ void FPluginEnablingIndex::Build(FPluginMap& Plugins)
 	const size_t NumFiled = static_cast<size_t>(Plugins.Num());
 	std::vector<const FString*> Keys;
 	Keys.reserve(NumFiled);
-	VersionsByName.clear();
-	VersionsByName.reserve(NumFiled);
-	NameStarts.assign(1, 0);
-	NameStarts.reserve(NumFiled + 1);
+	Names.assign(NumFiled, FNameEntry());
+	uint32 TextLength = 0;
+	size_t At = 0;
 	for (auto& Entry : Plugins)
 	{
 		Keys.push_back(&Entry.Key);
-		VersionsByName.push_back(&Entry.Value);
-		NameStarts.push_back(NameStarts.back() + static_cast<uint32>(Entry.Key.Len()));
+		FNameEntry& Name = Names[At++];
+		Name.Versions = &Entry.Value;
+		Name.TextStart = TextLength;
+		Name.TextLength = static_cast<uint32>(Entry.Key.Len());
+		TextLength += Name.TextLength;
 	}
 	const int32 NumNames = static_cast<int32>(NumFiled);
-	NameText.resize(NameStarts.back());
-	NameHashes.assign(NumFiled, 0);
-	CurrentByName.assign(NumFiled, nullptr);
-	SealedByName.assign(NumFiled, 0);
+	NameText.resize(TextLength);
+	std::vector<uint32> Hashes(NumFiled, 0);
 
 	// Every version learns its name's number; each name's current version
 	// says how many references it has, for their place in the flat list.
 	std::vector<int32> Starts(NumFiled + 1, 0);
 	ParallelFor(TEXT("FPluginEnablingIndex.Names"), NumNames, IndexBatchSize,
-		[this, &Keys, &Starts, NumNames](int32 Number)
+		[this, &Keys, &Hashes, &Starts, NumNames](int32 Number)
 		{
 			// The name's text and versions are asked for a few names ahead,
 			// and the current version's record once its address is at hand.
 			if (Number + 2 * IndexPrefetchDistance < NumNames)
 			{
 				__builtin_prefetch(**Keys[static_cast<size_t>(Number + 2 * IndexPrefetchDistance)]);
-				__builtin_prefetch(VersionsByName[static_cast<size_t>(Number + 2 * IndexPrefetchDistance)]->GetData());
+				__builtin_prefetch(Names[static_cast<size_t>(Number + 2 * IndexPrefetchDistance)].Versions->GetData());
 			}
 			if (Number + IndexPrefetchDistance < NumNames)
 			{
-				const TArray<TSharedRef<FPlugin>>& Ahead = *VersionsByName[static_cast<size_t>(Number + IndexPrefetchDistance)];
+				const TArray<TSharedRef<FPlugin>>& Ahead = *Names[static_cast<size_t>(Number + IndexPrefetchDistance)].Versions;
 				if (!Ahead.IsEmpty())
 				{
 					const FPlugin& Plugin = Ahead.Last().Get();
@@ -76,21 +76,21 @@ void FPluginEnablingIndex::Build(FPluginMap& Plugins)
 					__builtin_prefetch(&Plugin.Descriptor.bIsSealed);
 				}
 			}
+			FNameEntry& Name = Names[static_cast<size_t>(Number)];
 			const FString& Key = *Keys[static_cast<size_t>(Number)];
-			NameHashes[static_cast<size_t>(Number)] = GetTypeHash(Key);
-			std::copy_n(*Key, Key.Len(), NameText.data() + NameStarts[static_cast<size_t>(Number)]);
-			const TArray<TSharedRef<FPlugin>>& Versions = *VersionsByName[static_cast<size_t>(Number)];
-			for (const TSharedRef<FPlugin>& Version : Versions)
+			Hashes[static_cast<size_t>(Number)] = GetTypeHash(Key);
+			std::copy_n(*Key, Key.Len(), NameText.data() + Name.TextStart);
+			for (const TSharedRef<FPlugin>& Version : *Name.Versions)
 			{
 				Version->IndexStamp = Stamp;
 				Version->IndexedName = Number;
 				Version->IndexedReferences = INDEX_NONE;
 			}
-			if (!Versions.IsEmpty())
+			if (!Name.Versions->IsEmpty())
 			{
-				FPlugin& Current = Versions.Last().Get();
-				CurrentByName[static_cast<size_t>(Number)] = &Current;
-				SealedByName[static_cast<size_t>(Number)] = Current.Descriptor.bIsSealed ? 1 : 0;
+				FPlugin& Current = Name.Versions->Last().Get();
+				Name.Current = &Current;
+				Name.bSealed = Current.Descriptor.bIsSealed;
 				Starts[static_cast<size_t>(Number) + 1] = Current.Descriptor.Plugins.Num();
 			}
 		});
@@ -105,16 +105,17 @@ void FPluginEnablingIndex::Build(FPluginMap& Plugins)
 	{
 		NumSlots *= 2;
 	}
-	NameSlots.assign(NumSlots, INDEX_NONE);
+	NameSlots.assign(NumSlots, FNameSlot());
 	const size_t Mask = NumSlots - 1;
 	for (int32 Number = 0; Number < NumNames; ++Number)
 	{
-		size_t Slot = NameHashes[static_cast<size_t>(Number)] & Mask;
-		while (NameSlots[Slot] != INDEX_NONE)
+		const uint32 Hash = Hashes[static_cast<size_t>(Number)];
+		size_t Slot = Hash & Mask;
+		while (NameSlots[Slot].Number != INDEX_NONE)
 		{
 			Slot = (Slot + 1) & Mask;
 		}
-		NameSlots[Slot] = Number;
+		NameSlots[Slot] = FNameSlot{Hash, Number};
 	}
 
 	References.assign(static_cast<size_t>(Starts.back()), FFiledReference());
@@ -125,22 +126,23 @@ void FPluginEnablingIndex::Build(FPluginMap& Plugins)
 			// each asked for a step before it is read.
 			if (Number + 3 * IndexPrefetchDistance < NumNames)
 			{
-				if (const FPlugin* Ahead = CurrentByName[static_cast<size_t>(Number + 3 * IndexPrefetchDistance)])
+				if (const FPlugin* Ahead = Names[static_cast<size_t>(Number + 3 * IndexPrefetchDistance)].Current)
 				{
 					__builtin_prefetch(&Ahead->Descriptor.Plugins);
+					__builtin_prefetch(&Ahead->Descriptor.DisallowedPlugins);
 					__builtin_prefetch(&Ahead->IndexedReferences, 1);
 				}
 			}
 			if (Number + 2 * IndexPrefetchDistance < NumNames)
 			{
-				if (const FPlugin* Ahead = CurrentByName[static_cast<size_t>(Number + 2 * IndexPrefetchDistance)])
+				if (const FPlugin* Ahead = Names[static_cast<size_t>(Number + 2 * IndexPrefetchDistance)].Current)
 				{
 					__builtin_prefetch(Ahead->Descriptor.Plugins.GetData());
 				}
 			}
 			if (Number + IndexPrefetchDistance < NumNames)
 			{
-				if (const FPlugin* Ahead = CurrentByName[static_cast<size_t>(Number + IndexPrefetchDistance)])
+				if (const FPlugin* Ahead = Names[static_cast<size_t>(Number + IndexPrefetchDistance)].Current)
 				{
 					for (const FPluginReferenceDescriptor& Reference : Ahead->Descriptor.Plugins)
 					{
@@ -148,7 +150,7 @@ void FPluginEnablingIndex::Build(FPluginMap& Plugins)
 					}
 				}
 			}
-			FPlugin* Current = CurrentByName[static_cast<size_t>(Number)];
+			FPlugin* Current = Names[static_cast<size_t>(Number)].Current;
 			if (!Current)
 			{
 				return;
@@ -159,10 +161,11 @@ void FPluginEnablingIndex::Build(FPluginMap& Plugins)
 			for (int32 At = 0; At < Referenced.Num(); ++At)
 			{
 				FFiledReference& Filed = References[static_cast<size_t>(Start + At)];
-				Filed = ResolveNumber(FindName(Referenced[At].Name));
+				const int32 Found = FindName(Referenced[At].Name);
+				Filed = ResolveNumber(Found);
 				if (Filed.Current)
 				{
-					Filed.bSealed = SealedByName[static_cast<size_t>(Filed.Name)] != 0;
+					Filed.bSealed = Names[static_cast<size_t>(Found)].bSealed;
 					Filed.bDisallowed = Current->Descriptor.DisallowedPlugins.Contains(Filed.Current->Name);
 				}
 			}
@@ -233,20 +236,24 @@ int32 FPluginEnablingIndex::FindName(const FString& Name) const
 	const size_t Mask = NameSlots.size() - 1;
 	for (size_t Slot = Hash & Mask;; Slot = (Slot + 1) & Mask)
 	{
-		const int32 Number = NameSlots[Slot];
-		if (Number == INDEX_NONE)
+		const FNameSlot& Probed = NameSlots[Slot];
+		if (Probed.Number == INDEX_NONE)
 		{
 			return INDEX_NONE;
 		}
-		const size_t At = static_cast<size_t>(Number);
-		if (NameHashes[At] != Hash || NameStarts[At + 1] - NameStarts[At] != Length)
+		if (Probed.Hash != Hash)
 		{
 			continue;
 		}
-		const TCHAR* const Filed = NameText.data() + NameStarts[At];
+		const FNameEntry& Entry = Names[static_cast<size_t>(Probed.Number)];
+		if (Entry.TextLength != Length)
+		{
+			continue;
+		}
+		const TCHAR* const Filed = NameText.data() + Entry.TextStart;
 		if (std::memcmp(Filed, Text, Length * sizeof(TCHAR)) == 0)
 		{
-			return Number;
+			return Probed.Number;
 		}
 		bool bSame = true;
 		for (uint32 Index = 0; Index < Length && bSame; ++Index)
@@ -255,7 +262,7 @@ int32 FPluginEnablingIndex::FindName(const FString& Name) const
 		}
 		if (bSame)
 		{
-			return Number;
+			return Probed.Number;
 		}
 	}
 }
@@ -267,11 +274,12 @@ FPluginEnablingIndex::FFiledReference FPluginEnablingIndex::ResolveNumber(int32 
 	{
 		return Filed;
 	}
-	Filed.Versions = VersionsByName[static_cast<size_t>(Number)];
+	const FNameEntry& Entry = Names[static_cast<size_t>(Number)];
+	Filed.Versions = Entry.Versions;
 	if (!Filed.Versions->IsEmpty())
 	{
 		// The current version the index took holds until a walk makes another one current.
-		Filed.Current = bVersionPromoted ? &Filed.Versions->Last().Get() : CurrentByName[static_cast<size_t>(Number)];
+		Filed.Current = bVersionPromoted ? &Filed.Versions->Last().Get() : Entry.Current;
 		Filed.Name = Number;
 	}
 	return Filed;

@@ -76,17 +76,28 @@ private:
 	// Every resolved reference of every indexed plugin, each plugin's in a row.
 	std::vector<FFiledReference> References;
 	std::vector<FFiledReference> ProjectReferences;
-	// By number: the versions filed under the name (the map's own array),
-	// its current version when the index was built (null: none), and whether
-	// that version is sealed.
-	std::vector<TArray<TSharedRef<FPlugin>>*> VersionsByName;
-	std::vector<FPlugin*> CurrentByName;
-	std::vector<uint8> SealedByName;
-	// The filed names' text, one after another (the name of number N from
-	// NameStarts[N] up to NameStarts[N + 1]), and their hashes.
+	// By number, what finding a name gives, side by side: the versions filed
+	// under the name (the map's own array), its current version when the
+	// index was built (null: none), whether that version is sealed, and where
+	// the name's text is in NameText.
+	struct FNameEntry
+	{
+		TArray<TSharedRef<FPlugin>>* Versions = nullptr;
+		FPlugin* Current = nullptr;
+		uint32 TextStart = 0;
+		uint32 TextLength = 0;
+		bool bSealed = false;
+	};
+	std::vector<FNameEntry> Names;
+	// The filed names' text, one after another.
 	std::vector<TCHAR> NameText;
-	std::vector<uint32> NameStarts;
-	std::vector<uint32> NameHashes;
-	// Open addressing over the hashes: each slot holds a number, or INDEX_NONE.
-	std::vector<int32> NameSlots;
+	// Open addressing over the names' hashes: a name's hash and number
+	// (INDEX_NONE: an empty slot), so a probe that meets another name reads
+	// nothing more.
+	struct FNameSlot
+	{
+		uint32 Hash = 0;
+		int32 Number = INDEX_NONE;
+	};
+	std::vector<FNameSlot> NameSlots;
 };
