@@ -202,21 +202,6 @@ namespace
 		FScratchLists Own;
 	};
 
-	// A string value's text, made where the value's constructor takes its
-	// string: a string made first and passed in would be moved once more on
-	// the way (and a move of a short string copies it).
-	struct FStringValueText
-	{
-		FStringView Text;
-
-		operator FString() const
-		{
-			FString Result(Text);
-			StringConv::InlineCombineSurrogates(Result);
-			return Result;
-		}
-	};
-
 	// The arena of one build, sealed when the build ends.
 	class FArenaBuild
 	{
@@ -411,8 +396,14 @@ bool FJsonSerializer::ReadDocument(const TSharedRef<TJsonReader<TCHAR>>& Reader,
 				}
 				break;
 			case EJsonReadEvent::String:
-				Tree.Add(Tokens.GetMemberName(), JsonMemory::MakeValueIn<FJsonValueString>(Tree.GetArena(), FStringValueText{Tokens.GetString()}));
+			{
+				// Made in the value's own string; surrogate pairs need no
+				// combining in UTF-16 text.
+				const FStringView Text = Tokens.GetString();
+				Tree.Add(Tokens.GetMemberName(),
+					JsonMemory::MakeValueIn<FJsonValueString>(Tree.GetArena(), std::in_place, Text.data(), static_cast<int32>(Text.size())));
 				break;
+			}
 			case EJsonReadEvent::Number:
 				Tree.Add(Tokens.GetMemberName(), JsonMemory::MakeValueIn<FJsonValueNumber>(Tree.GetArena(), Tokens.GetNumber()));
 				break;

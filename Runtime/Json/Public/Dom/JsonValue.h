@@ -76,6 +76,9 @@ class JSON_API FJsonValueString : public FJsonValue
 {
 public:
 	explicit FJsonValueString(FString InValue) : Value(std::move(InValue)) { Type = EJson::String; }
+	// The Count units at Text, copied straight into the value (a string made
+	// first and moved in is copied once more when it is short).
+	FJsonValueString(std::in_place_t, const TCHAR* Text, int32 Count) : Value(Count, Text) { Type = EJson::String; }
 
 	bool TryGetString(FString& OutString) const override { OutString = Value; return true; }
 	bool TryGetNumber(double& OutNumber) const override;
