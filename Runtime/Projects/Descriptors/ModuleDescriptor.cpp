@@ -164,13 +164,11 @@ bool FModuleDescriptor::ReadArrayOf(ValueType Array, TArray<FModuleDescriptor>& 
 			bResult = DescriptorJson::Fail(OutFailureText, ModuleWithInvalidModulesArray);
 			continue;
 		}
-		FModuleDescriptor Module(NAME_None, EHostType::Runtime, ELoadingPhase::Default);
-		if (Module.ReadFields(FSource::ObjectOf(Entry), OutFailureText, bTakeTexts))
+		// Read where it is kept (the room is there): a module that fails is taken off again.
+		FModuleDescriptor& Module = OutModules.Emplace_GetRef(NAME_None, EHostType::Runtime, ELoadingPhase::Default);
+		if (!Module.ReadFields(FSource::ObjectOf(Entry), OutFailureText, bTakeTexts))
 		{
-			OutModules.Add(std::move(Module));
-		}
-		else
-		{
+			OutModules.RemoveAt(OutModules.Num() - 1);
 			bResult = false;
 		}
 	}

@@ -150,12 +150,13 @@ bool FPluginReferenceDescriptor::ReadArrayOf(ValueType Array, TArray<FPluginRefe
 		{
 			continue;
 		}
-		FPluginReferenceDescriptor Reference(FString(), false);
+		// Read where it is kept (the room is there): a reference that fails is taken off again.
+		FPluginReferenceDescriptor& Reference = OutPlugins.Emplace_GetRef(FString(), false);
 		if (!Reference.ReadFields(FSource::ObjectOf(Entry), OutFailureText, bTakeTexts))
 		{
+			OutPlugins.RemoveAt(OutPlugins.Num() - 1);
 			return false;
 		}
-		OutPlugins.Add(std::move(Reference));
 	}
 	return true;
 }
