@@ -37,26 +37,42 @@ namespace
 		return Text;
 	}
 
-	// How a reason names the request that enabled a plugin.
-	FString RequestPhrase(const FPluginRequestOrigin& Origin)
+	// How a reason names the request that enabled a plugin: Lead, then
+	// Where when Lead asks for it (both empty: the reason names no request).
+	struct FRequestPhrase
+	{
+		const TCHAR* Lead = TEXT("");
+		const FString* Where = nullptr;
+
+		int32 Len() const { return FCString::Strlen(Lead) + (Where ? Where->Len() : 0); }
+		void AppendTo(FString& Text) const
+		{
+			Text += Lead;
+			if (Where)
+			{
+				Text += *Where;
+			}
+		}
+	};
+	FRequestPhrase RequestPhrase(const FPluginRequestOrigin& Origin)
 	{
 		switch (Origin.Source)
 		{
 		case EPluginRequestSource::CommandLineEnable:
 		case EPluginRequestSource::CommandLineEnableAll:
 		case EPluginRequestSource::CommandLineDisable:
-			return TEXT("requested by ") + Origin.Where;
+			return {TEXT("requested by "), &Origin.Where};
 		case EPluginRequestSource::ProjectReference:
-			return TEXT("the project's reference");
+			return {TEXT("the project's reference")};
 		case EPluginRequestSource::EnabledByDefault:
-			return TEXT("enabled by default");
+			return {TEXT("enabled by default")};
 		case EPluginRequestSource::RunTimeMount:
-			return TEXT("mounted while the engine runs");
+			return {TEXT("mounted while the engine runs")};
 		case EPluginRequestSource::Dependency:
 		case EPluginRequestSource::None:
 			break;
 		}
-		return FString();
+		return {};
 	}
 
 	// With bDependency and an empty chain, the origin of a dependency whose chain is spelled out later.
@@ -823,6 +839,8 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 			return;
 		}
 		FPluginDecision& Entry = Record.Plugins[static_cast<int32>(Index)];
+		// Room for every needer at once: most are listed.
+		Entry.NeededBy.Reserve(Entry.NeededBy.Num() + (Starts[Index + 1] - Starts[Index]));
 		TSet<FString> Listed;
 		bool bListed = false;
 		for (int32 At = Starts[Index]; At < Starts[Index + 1]; ++At)
@@ -888,25 +906,29 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 		const bool bAsDependency = Entry.State == EPluginDecisionState::EnabledAsDependency;
 		const TArray<FString>& Chain = Entry.Origin.Chain;
 		const FString* Above = Entry.NeededBy.IsEmpty() && Chain.Num() >= 2 ? &Chain[Chain.Num() - 2] : nullptr;
-		if (bAsDependency)
+		const bool bNeeded = !Entry.NeededBy.IsEmpty() || Above;
+		const FRequestPhrase Phrase = bAsDependency ? FRequestPhrase() : RequestPhrase(Entry.Origin);
+		const TCHAR* const Lead = bAsDependency ? TEXT("needed by ") : TEXT("; needed by ");
+		int32 Length = Phrase.Len();
+		if (bNeeded)
 		{
-			Entry.Reason.Reset();
+			Length += FCString::Strlen(Lead);
+			if (Above)
+			{
+				Length += Above->Len();
+			}
+			for (const FString& Name : Entry.NeededBy)
+			{
+				Length += Name.Len() + 2;
+			}
 		}
-		else
-		{
-			Entry.Reason = RequestPhrase(Entry.Origin);
-		}
-		if (Entry.NeededBy.IsEmpty() && !Above)
+		Entry.Reason.Reset();
+		Entry.Reason.Reserve(Length);
+		Phrase.AppendTo(Entry.Reason);
+		if (!bNeeded)
 		{
 			return;
 		}
-		const TCHAR* const Lead = bAsDependency ? TEXT("needed by ") : TEXT("; needed by ");
-		int32 Length = Entry.Reason.Len() + FCString::Strlen(Lead);
-		for (const FString& Name : Entry.NeededBy)
-		{
-			Length += Name.Len() + 2;
-		}
-		Entry.Reason.Reserve(Length + (Above ? Above->Len() : 0));
 		Entry.Reason += Lead;
 		if (Above)
 		{
@@ -940,6 +962,11 @@ void FPluginDecisionLog::EndPass(const FPluginMap& Plugins, const TSet<FString>&
 			if (Near + SettlePrefetchDistance < NumEntries)
 			{
 				ForNeedersOf(Near + SettlePrefetchDistance, [](const FString& Name) { __builtin_prefetch(&Name); });
+				// The entry itself, up to its needers: what settling writes.
+				const FPluginDecision& Ahead = Record.Plugins[static_cast<int32>(Near + SettlePrefetchDistance)];
+				__builtin_prefetch(&Ahead, 1);
+				__builtin_prefetch(&Ahead.Origin.Where, 1);
+				__builtin_prefetch(&Ahead.NeededBy, 1);
 			}
 			if (Near < NumEntries)
 			{
