@@ -3,9 +3,12 @@
 
 #include "JsonArena.h"
 
+#include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
 #include "HAL/BlockCache.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 #if KX_JSON_POISON_DEAD_BLOCKS
@@ -40,6 +43,48 @@ namespace
 		return (Size + FJsonArena::Alignment - 1) & ~(FJsonArena::Alignment - 1);
 	}
 
+	// Ends a node of type T of the arena. The subtree of a node that holds
+	// others (an object, and an array value: an object value's object is a
+	// node of its own) dies in one release batch, the node's own block too
+	// when it goes with it. The node is exactly a T, so its destructor is
+	// called directly (and vanishes for the scalars).
+	template <typename T>
+	void ReleaseNode(const FSharedBlockOwner& Owner, FSharedBlock& Block, uint32 Stages)
+	{
+		FJsonArena& Arena = *static_cast<const FJsonArenaNodeOwner&>(Owner).Arena;
+		auto& Typed = static_cast<SharedPointerInternals::TObjectBlock<T>&>(Block);
+		constexpr bool bHasSubtree = std::is_same_v<T, FJsonObject> || std::is_same_v<T, FJsonValueArray>;
+		bool bOpened = false;
+		if (Stages & FSharedBlockOwner::DestroyObject)
+		{
+			if constexpr (bHasSubtree)
+			{
+				bOpened = Arena.BeginReleaseBatch();
+			}
+			SharedPointerInternals::DestroyExactly(Typed.Object());
+		}
+		if (Stages & FSharedBlockOwner::FreeBlock)
+		{
+			Typed.~TObjectBlock<T>();
+			Arena.Release(&Typed, sizeof(Typed));
+		}
+		if (bOpened)
+		{
+			Arena.EndReleaseBatch();
+		}
+	}
+
+	// In the order of the arena's node types.
+	constexpr FSharedBlockOwner::FReleaseFunction NodeReleaseFunctions[] = {
+		&ReleaseNode<FJsonObject>,
+		&ReleaseNode<FJsonValueArray>,
+		&ReleaseNode<FJsonValueBoolean>,
+		&ReleaseNode<FJsonValueNull>,
+		&ReleaseNode<FJsonValueNumber>,
+		&ReleaseNode<FJsonValueObject>,
+		&ReleaseNode<FJsonValueString>,
+	};
+
 	void* AllocateChunk(size_t Bytes)
 	{
 		return Bytes <= FBlockCache::MaxCachedBytes ? FBlockCache::Allocate(Bytes) : ::operator new(Bytes);
@@ -60,6 +105,13 @@ namespace
 
 FJsonArena::FJsonArena(FChunk* FirstChunk, char* InCursor, char* InLimit) : Cursor(InCursor), Limit(InLimit), Chunks(FirstChunk)
 {
+	static_assert(std::size(NodeReleaseFunctions) == NumNodeTypes);
+	static_assert(NodeTypeIndex<FJsonValueString>() == 6 && NodeTypeIndex<FJsonObject>() == 0);
+	for (int32 Index = 0; Index < NumNodeTypes; ++Index)
+	{
+		NodeOwners[Index].Release = NodeReleaseFunctions[Index];
+		NodeOwners[Index].Arena = this;
+	}
 }
 
 FJsonArena* FJsonArena::Create(size_t TextUnits)

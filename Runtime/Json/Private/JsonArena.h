@@ -17,6 +17,7 @@
 // operation. Seal hands the count over to the blocks when the build ends.
 
 #include "CoreTypes.h"
+#include "Templates/SharedPointer.h"
 
 #include <atomic>
 #include <cstddef>
@@ -36,6 +37,19 @@
 
 class FJsonObject;
 class FJsonValueArray;
+class FJsonValueBoolean;
+class FJsonValueNull;
+class FJsonValueNumber;
+class FJsonValueObject;
+class FJsonValueString;
+class FJsonArena;
+
+// The shared-pointer owner of an arena's nodes of one type: the node's header
+// points here, so it needs no room for the arena of its own.
+struct FJsonArenaNodeOwner : FSharedBlockOwner
+{
+	FJsonArena* Arena;
+};
 
 class FJsonArena
 {
@@ -96,6 +110,13 @@ public:
 
 	static constexpr size_t Alignment = 16;
 
+	// The owner of this arena's nodes of type T (a node type of a read tree).
+	template <typename T>
+	const FJsonArenaNodeOwner& NodeOwner() const
+	{
+		return NodeOwners[NodeTypeIndex<T>()];
+	}
+
 private:
 	struct FChunk;
 
@@ -103,6 +124,22 @@ private:
 	[[gnu::noinline]] void* AllocateInNewChunk(size_t Bytes);
 	void ReleaseOutsideBatch();
 	void Destroy();
+
+	template <typename T, typename... Types>
+	static constexpr int32 IndexIn()
+	{
+		int32 Index = 0;
+		const bool bFound = ((++Index, std::is_same_v<T, Types>) || ...);
+		return bFound ? Index - 1 : -1;
+	}
+	template <typename T>
+	static constexpr int32 NodeTypeIndex()
+	{
+		constexpr int32 Index = IndexIn<T, FJsonObject, FJsonValueArray, FJsonValueBoolean, FJsonValueNull, FJsonValueNumber, FJsonValueObject, FJsonValueString>();
+		static_assert(Index >= 0, "not a node type of a read tree");
+		return Index;
+	}
+	static constexpr int32 NumNodeTypes = 7;
 
 	// Tells the running threads apart without a thread-local look-up: the
 	// thread pointer is one register read.
@@ -139,59 +176,7 @@ private:
 	// Newest first; the last one holds the arena itself.
 	FChunk* Chunks;
 	int32 NumChunks = 1;
+	// One per node type, in NodeTypeIndex's order.
+	FJsonArenaNodeOwner NodeOwners[NumNodeTypes];
 };
 
-// A standard allocator over an arena, for std::allocate_shared: the node's
-// counts keep the allocator (so the arena) with them.
-template <typename T>
-struct TJsonArenaAllocator
-{
-	using value_type = T;
-
-	static_assert(alignof(T) <= FJsonArena::Alignment);
-
-	explicit TJsonArenaAllocator(FJsonArena& InArena) : Arena(&InArena) {}
-	template <typename U>
-	TJsonArenaAllocator(const TJsonArenaAllocator<U>& Other) : Arena(Other.Arena)
-	{
-	}
-
-	T* allocate(size_t Count) { return static_cast<T*>(Arena->Allocate(Count * sizeof(T))); }
-	void deallocate(T* Block, size_t Count) { Arena->Release(Block, Count * sizeof(T)); }
-
-	// The shared pointer's way of destroying the node: its subtree dies in
-	// one release batch. The node is exactly a U, so its destructor is called
-	// directly rather than through the virtual one (and vanishes for the
-	// scalars).
-	template <typename U>
-	void destroy(U* Object)
-	{
-		if constexpr (TJsonArenaAllocator::HasSubtree<U>)
-		{
-			const bool bOpened = Arena->BeginReleaseBatch();
-			Object->U::~U();
-			if (bOpened)
-			{
-				Arena->EndReleaseBatch();
-			}
-		}
-		else
-		{
-			Object->U::~U();
-		}
-	}
-
-	template <typename U>
-	bool operator==(const TJsonArenaAllocator<U>& Other) const
-	{
-		return Arena == Other.Arena;
-	}
-
-	FJsonArena* Arena;
-
-private:
-	// Only the nodes that hold others open a batch: an object, and an array
-	// value (an object value's object is a node of its own).
-	template <typename U>
-	static constexpr bool HasSubtree = std::is_same_v<U, FJsonObject> || std::is_same_v<U, FJsonValueArray>;
-};

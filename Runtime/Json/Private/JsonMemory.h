@@ -15,7 +15,6 @@
 #include "Templates/SharedPointer.h"
 
 #include <cstddef>
-#include <memory>
 #include <utility>
 
 class FJsonValue;
@@ -24,34 +23,71 @@ namespace JsonMemory
 {
 	using FJsonValueBase = FJsonValue;
 
+	// The owner of type T's nodes from the block cache.
+	template <typename T>
+	struct TCachedNodeOwner
+	{
+		static void Release(const FSharedBlockOwner&, FSharedBlock& Block, uint32 Stages)
+		{
+			auto& Typed = static_cast<SharedPointerInternals::TObjectBlock<T>&>(Block);
+			if (Stages & FSharedBlockOwner::DestroyObject)
+			{
+				SharedPointerInternals::DestroyExactly(Typed.Object());
+			}
+			if (Stages & FSharedBlockOwner::FreeBlock)
+			{
+				Typed.~TObjectBlock<T>();
+				FBlockCache::Free(&Typed, sizeof(Typed));
+			}
+		}
+		static constexpr FSharedBlockOwner Owner{&Release};
+	};
+
+	template <typename T, typename... ArgTypes>
+	SharedPointerInternals::TObjectBlock<T>* MakeCachedBlock(ArgTypes&&... Args)
+	{
+		void* const Memory = FBlockCache::Allocate(sizeof(SharedPointerInternals::TObjectBlock<T>));
+		return SharedPointerInternals::MakeInBlock<T>(Memory, TCachedNodeOwner<T>::Owner, std::forward<ArgTypes>(Args)...);
+	}
+
+	template <typename T, typename... ArgTypes>
+	SharedPointerInternals::TObjectBlock<T>* MakeArenaBlock(FJsonArena& Arena, ArgTypes&&... Args)
+	{
+		void* const Memory = Arena.Allocate(sizeof(SharedPointerInternals::TObjectBlock<T>));
+		return SharedPointerInternals::MakeInBlock<T>(Memory, Arena.NodeOwner<T>(), std::forward<ArgTypes>(Args)...);
+	}
+
+	template <typename ResultType, typename T>
+	TSharedPtr<ResultType> Adopt(SharedPointerInternals::TObjectBlock<T>* Block)
+	{
+		return TSharedPtr<ResultType>(Block->Object(), Block, SharedPointerInternals::FAdoptReference{});
+	}
+
 	// Like MakeShared, with the object and its counts in one cached node.
 	template <typename T, typename... ArgTypes>
 	TSharedPtr<T> MakeNode(ArgTypes&&... Args)
 	{
-		return TSharedPtr<T>(std::allocate_shared<T>(TBlockAllocator<T>(), std::forward<ArgTypes>(Args)...));
+		return Adopt<T>(MakeCachedBlock<T>(std::forward<ArgTypes>(Args)...));
 	}
 
-	// A new value node held as a plain value pointer, converted without a
-	// round of reference counting.
+	// A new value node held as a plain value pointer.
 	template <typename T, typename... ArgTypes>
 	TSharedPtr<FJsonValueBase> MakeValue(ArgTypes&&... Args)
 	{
-		return TSharedPtr<FJsonValueBase>(
-			std::shared_ptr<FJsonValueBase>(std::allocate_shared<T>(TBlockAllocator<T>(), std::forward<ArgTypes>(Args)...)));
+		return Adopt<FJsonValueBase>(MakeCachedBlock<T>(std::forward<ArgTypes>(Args)...));
 	}
 
 	// As MakeNode and MakeValue, in the document's arena.
 	template <typename T, typename... ArgTypes>
 	TSharedPtr<T> MakeNodeIn(FJsonArena& Arena, ArgTypes&&... Args)
 	{
-		return TSharedPtr<T>(std::allocate_shared<T>(TJsonArenaAllocator<T>(Arena), std::forward<ArgTypes>(Args)...));
+		return Adopt<T>(MakeArenaBlock<T>(Arena, std::forward<ArgTypes>(Args)...));
 	}
 
 	template <typename T, typename... ArgTypes>
 	TSharedPtr<FJsonValueBase> MakeValueIn(FJsonArena& Arena, ArgTypes&&... Args)
 	{
-		return TSharedPtr<FJsonValueBase>(
-			std::shared_ptr<FJsonValueBase>(std::allocate_shared<T>(TJsonArenaAllocator<T>(Arena), std::forward<ArgTypes>(Args)...)));
+		return Adopt<FJsonValueBase>(MakeArenaBlock<T>(Arena, std::forward<ArgTypes>(Args)...));
 	}
 
 	// An empty string, with the storage of the last recycled text when that
