@@ -6,7 +6,8 @@
 //
 //   StartupBenchmark [run] [--n 1000,10000,50000] [--threads 1,all] [--reps 3]
 //                          [--dir FOLDER] [--check]
-//       The table. --check fails (status 1) when the product and the plain
+//       The table (trees under 10 000 plugins run more often, up to ten
+//       times --reps). --check fails (status 1) when the product and the plain
 //       walk do not find the generated set of descriptors.
 //   StartupBenchmark discover --threads 1,15 --reps R --n N --expected FILE
 //                          --base DIR ROOT...
@@ -51,6 +52,19 @@ namespace
 	using BenchTiming::FClock;
 	using BenchTiming::Median;
 	using BenchTiming::SecondsSince;
+
+	// A small tree's phases take a few milliseconds, where one preempted run
+	// or one page-fault storm moves a figure by half; such a tree runs more
+	// often, so that each row's medians rest on about the work of a tree of
+	// SteadyPlugins (and the per-plugin comparison against the smallest tree
+	// stays steady), up to MaxRepetitionFactor times the asked repetitions.
+	constexpr int SteadyPlugins = 10000;
+	constexpr int MaxRepetitionFactor = 10;
+	int RepetitionsFor(int N, int Reps)
+	{
+		const int Scaled = N > 0 ? static_cast<int>((static_cast<long long>(Reps) * SteadyPlugins + N - 1) / N) : Reps;
+		return std::clamp(Scaled, Reps, Reps * MaxRepetitionFactor);
+	}
 
 	int AllThreads()
 	{
@@ -363,6 +377,8 @@ namespace
 		FPlainRun Plain;
 		long ProductPeakKb = 0;
 		long PlainPeakKb = 0;
+		// How many runs the medians are of.
+		int Runs = 1;
 	};
 
 	double Ratio(double A, double B)
@@ -395,7 +411,7 @@ namespace
 			{
 				const int Threads = Requested > 0 ? Requested : AllThreads();
 				std::vector<FRow> Reps;
-				for (int Rep = 0; Rep < Options.Reps; ++Rep)
+				for (int Rep = 0; Rep < RepetitionsFor(N, Options.Reps); ++Rep)
 				{
 					FRow Row;
 					Row.N = N;
@@ -435,24 +451,26 @@ namespace
 				Row.Plain.Parse = Pick([](const FRow& R) { return R.Plain.Parse; });
 				Row.ProductPeakKb = static_cast<long>(Pick([](const FRow& R) { return static_cast<double>(R.ProductPeakKb); }));
 				Row.PlainPeakKb = static_cast<long>(Pick([](const FRow& R) { return static_cast<double>(R.PlainPeakKb); }));
+				Row.Runs = static_cast<int>(Reps.size());
 				Rows.push_back(Row);
 			}
 		}
 
-		std::printf("Start-up of N generated plugins, every one referenced by the project; seconds, median of %d run(s), each in its own process.\n",
-			Options.Reps);
+		std::printf("Start-up of N generated plugins, every one referenced by the project; seconds, median of %d run(s), each in its own process\n"
+					"(trees under %d plugins, whose phases take milliseconds, run up to %dx as often: see the runs column).\n",
+			Options.Reps, SteadyPlugins, MaxRepetitionFactor);
 		std::printf("product: walk, load (descriptors read), file (records filed), discovery (all of it), enable (the enabling pass), mount.\n");
 		std::printf("plain: readdir walk + read + RapidJSON parse of the same tree. x = product / plain.\n\n");
-		std::printf("%7s %3s | %8s %8s %8s %9s %8s %8s | %8s %8s %8s | %6s %6s %6s | %8s %8s %8s\n", "N", "T", "walk", "load", "file",
-			"discovery", "enable", "mount", "walk", "parse", "total", "x walk", "x disc", "x w+l", "enable/p", "peak MB", "plain MB");
+		std::printf("%7s %3s | %8s %8s %8s %9s %8s %8s | %8s %8s %8s | %6s %6s %6s | %8s %8s %8s %4s\n", "N", "T", "walk", "load", "file",
+			"discovery", "enable", "mount", "walk", "parse", "total", "x walk", "x disc", "x w+l", "enable/p", "peak MB", "plain MB", "runs");
 		for (const FRow& Row : Rows)
 		{
 			const FProductRun& P = Row.Product;
 			const double PlainTotal = Row.Plain.Walk + Row.Plain.Parse;
-			std::printf("%7d %3d | %8.4f %8.4f %8.4f %9.4f %8.4f %8.4f | %8.4f %8.4f %8.4f | %6.2f %6.2f %6.2f | %6.2fus %8.1f %8.1f\n", Row.N,
+			std::printf("%7d %3d | %8.4f %8.4f %8.4f %9.4f %8.4f %8.4f | %8.4f %8.4f %8.4f | %6.2f %6.2f %6.2f | %6.2fus %8.1f %8.1f %4d\n", Row.N,
 				Row.Threads, P.Walk, P.Load, P.File, P.Discovery, P.Enabling, P.Mounting, Row.Plain.Walk, Row.Plain.Parse, PlainTotal,
 				Ratio(P.Walk, Row.Plain.Walk), Ratio(P.Discovery, PlainTotal), Ratio(P.Walk + P.Load, PlainTotal),
-				P.Enabling / Row.N * 1e6, static_cast<double>(Row.ProductPeakKb) / 1024.0, static_cast<double>(Row.PlainPeakKb) / 1024.0);
+				P.Enabling / Row.N * 1e6, static_cast<double>(Row.ProductPeakKb) / 1024.0, static_cast<double>(Row.PlainPeakKb) / 1024.0, Row.Runs);
 		}
 		// The enabling pass's cost per plugin against the smallest tree's, at the same thread count.
 		std::printf("\n");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 DEFINE_LOG_CATEGORY(LogModuleManager);
 
@@ -150,23 +151,18 @@ void FModuleManager::AddBinariesDirectory(FBinariesDirectory&& Directory)
 	{
 		return;
 	}
-	// Whether List holds the folder, among those of the same hash.
-	const auto Holds = [&Directory](const std::unordered_multimap<uint32, int32>& ByHash, const TArray<FString>& List)
-	{
-		const auto [First, Last] = ByHash.equal_range(Directory.Hash);
-		return std::any_of(First, Last, [&Directory, &List](const auto& Entry) { return List[Entry.second] == Directory.Path; });
-	};
 	std::lock_guard Lock(Mutex);
-	const bool bNew = !Holds(BinariesDirectoriesByHash, BinariesDirectories);
-	const bool bNewGame = Directory.bIsGameDirectory && !Holds(GameBinariesDirectoriesByHash, GameBinariesDirectories);
+	const bool bNew = !BinariesDirectoriesByHash.Contains(Directory.Hash, Directory.Path, BinariesDirectories);
+	const bool bNewGame =
+		Directory.bIsGameDirectory && !GameBinariesDirectoriesByHash.Contains(Directory.Hash, Directory.Path, GameBinariesDirectories);
 	// The path moves into the one list that takes it; the game list takes the copy when both do.
 	if (bNew)
 	{
-		BinariesDirectoriesByHash.emplace(Directory.Hash, BinariesDirectories.Num());
+		BinariesDirectoriesByHash.Add(Directory.Hash, BinariesDirectories.Num());
 	}
 	if (bNewGame)
 	{
-		GameBinariesDirectoriesByHash.emplace(Directory.Hash, GameBinariesDirectories.Num());
+		GameBinariesDirectoriesByHash.Add(Directory.Hash, GameBinariesDirectories.Num());
 	}
 	if (bNew && bNewGame)
 	{
@@ -180,6 +176,53 @@ void FModuleManager::AddBinariesDirectory(FBinariesDirectory&& Directory)
 	else if (bNewGame)
 	{
 		GameBinariesDirectories.Add(std::move(Directory.Path));
+	}
+}
+
+bool FModuleManager::FFolderHashIndex::Contains(uint32 Hash, const FString& Folder, const TArray<FString>& List) const
+{
+	if (Slots.empty())
+	{
+		return false;
+	}
+	const size_t Mask = Slots.size() - 1;
+	for (size_t Place = Hash & Mask; Slots[Place].Index >= 0; Place = (Place + 1) & Mask)
+	{
+		if (Slots[Place].Hash == Hash && List[Slots[Place].Index] == Folder)
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+void FModuleManager::FFolderHashIndex::Add(uint32 Hash, int32 Index)
+{
+	// At most half full, so a look-up meets an empty slot soon.
+	if (static_cast<size_t>(Num + 1) * 2 > Slots.size())
+	{
+		Grow();
+	}
+	const size_t Mask = Slots.size() - 1;
+	size_t Place = Hash & Mask;
+	while (Slots[Place].Index >= 0)
+	{
+		Place = (Place + 1) & Mask;
+	}
+	Slots[Place] = FSlot{Hash, Index};
+	++Num;
+}
+
+void FModuleManager::FFolderHashIndex::Grow()
+{
+	std::vector<FSlot> Old = std::exchange(Slots, std::vector<FSlot>(std::max<size_t>(64, Slots.size() * 2)));
+	Num = 0;
+	for (const FSlot& Slot : Old)
+	{
+		if (Slot.Index >= 0)
+		{
+			Add(Slot.Hash, Slot.Index);
+		}
 	}
 }
 

@@ -495,3 +495,26 @@ TEST(ModuleManagerTest, EachBinariesFolderIsSearchedOnceHoweverItIsSpelled)
 	EXPECT_EQ(Directories[Before + 1].ToUtf8(), "/kx-binaries-once/Beta");
 	EXPECT_EQ(Directories[Before + 2].ToUtf8(), "/kx-binaries-once/Gamma");
 }
+
+// Thousands of folders, as many plugins add, each still once and in the order
+// first added: the look-up keeps every folder across its table's growth.
+TEST(ModuleManagerTest, ManyBinariesFoldersAreEachKeptOnceInOrder)
+{
+	FModuleManager& Modules = FModuleManager::Get();
+	const int32 Before = Modules.GetBinariesDirectories().Num();
+	constexpr int32 Count = 3000;
+	for (int32 Round = 0; Round < 2; ++Round)
+	{
+		for (int32 Index = 0; Index < Count; ++Index)
+		{
+			const FString Folder = FString::Printf(Round == 0 ? TEXT("/kx-many/Plugin%d/Binaries") : TEXT("/KX-MANY/plugin%d/binaries/"), Index);
+			Modules.AddBinariesDirectory(*Folder, Index % 3 == 0);
+		}
+	}
+	const TArray<FString>& Directories = Modules.GetBinariesDirectories();
+	ASSERT_EQ(Directories.Num(), Before + Count);
+	for (int32 Index = 0; Index < Count; ++Index)
+	{
+		ASSERT_EQ(Directories[Before + Index], FString::Printf(TEXT("/kx-many/Plugin%d/Binaries"), Index)) << Index;
+	}
+}
