@@ -386,14 +386,39 @@ namespace
 		return B > 0 ? A / B : 0;
 	}
 
+	// The median of each figure over a row's repetitions.
+	FRow MedianRow(const std::vector<FRow>& Reps)
+	{
+		FRow Row = Reps.front();
+		const auto Pick = [&Reps](auto Member) {
+			std::vector<double> Values;
+			for (const FRow& Rep : Reps)
+			{
+				Values.push_back(Member(Rep));
+			}
+			return Median(Values);
+		};
+		Row.Product.Walk = Pick([](const FRow& R) { return R.Product.Walk; });
+		Row.Product.Load = Pick([](const FRow& R) { return R.Product.Load; });
+		Row.Product.File = Pick([](const FRow& R) { return R.Product.File; });
+		Row.Product.Discovery = Pick([](const FRow& R) { return R.Product.Discovery; });
+		Row.Product.Enabling = Pick([](const FRow& R) { return R.Product.Enabling; });
+		Row.Product.Mounting = Pick([](const FRow& R) { return R.Product.Mounting; });
+		Row.Plain.Walk = Pick([](const FRow& R) { return R.Plain.Walk; });
+		Row.Plain.Parse = Pick([](const FRow& R) { return R.Plain.Parse; });
+		Row.ProductPeakKb = static_cast<long>(Pick([](const FRow& R) { return static_cast<double>(R.ProductPeakKb); }));
+		Row.PlainPeakKb = static_cast<long>(Pick([](const FRow& R) { return static_cast<double>(R.PlainPeakKb); }));
+		Row.Runs = static_cast<int>(Reps.size());
+		return Row;
+	}
+
 	int Run(const FOptions& Options)
 	{
 		const std::string Dir = Options.Dir.empty() ? std::string("/tmp/kx-startup-bench") : Options.Dir;
-		std::vector<FRow> Rows;
-		bool bAllFound = true;
+		std::vector<FStartupTree> Trees;
 		for (const int N : Options.Sizes)
 		{
-			FStartupTree Tree;
+			FStartupTree& Tree = Trees.emplace_back();
 			const auto Start = FClock::now();
 			if (!MakeStartupTree(Dir + "/n" + std::to_string(N), N, Tree))
 			{
@@ -407,53 +432,56 @@ namespace
 				PlainWalk(Pool, {Tree.Root + "/Engine/Plugins", Tree.Root + "/Game/Plugins"}, Warm);
 				PlainReadAndParse(Pool, Warm);
 			}
-			for (const int Requested : Options.Threads)
+		}
+
+		// Rows are compared with each other (a tree's cost per plugin against
+		// the smallest tree's), and a shared machine's speed drifts over a
+		// run: so the repetitions take turns, one of every row per round,
+		// instead of each row's running back to back.
+		std::vector<std::vector<FRow>> RepsByRow(Options.Sizes.size() * Options.Threads.size());
+		int Rounds = 0;
+		for (const int N : Options.Sizes)
+		{
+			Rounds = std::max(Rounds, RepetitionsFor(N, Options.Reps));
+		}
+		bool bAllFound = true;
+		for (int Round = 0; Round < Rounds; ++Round)
+		{
+			for (size_t SizeIndex = 0; SizeIndex < Options.Sizes.size(); ++SizeIndex)
 			{
-				const int Threads = Requested > 0 ? Requested : AllThreads();
-				std::vector<FRow> Reps;
-				for (int Rep = 0; Rep < RepetitionsFor(N, Options.Reps); ++Rep)
+				const int N = Options.Sizes[SizeIndex];
+				if (Round >= RepetitionsFor(N, Options.Reps))
 				{
+					continue;
+				}
+				for (size_t ThreadIndex = 0; ThreadIndex < Options.Threads.size(); ++ThreadIndex)
+				{
+					const int Requested = Options.Threads[ThreadIndex];
 					FRow Row;
 					Row.N = N;
-					Row.Threads = Threads;
-					if (!InChild("product", Tree.Root, N, Threads, Row.Product, Row.ProductPeakKb) ||
-						!InChild("plain", Tree.Root, N, Threads, Row.Plain, Row.PlainPeakKb))
+					Row.Threads = Requested > 0 ? Requested : AllThreads();
+					const std::string& Root = Trees[SizeIndex].Root;
+					if (!InChild("product", Root, N, Row.Threads, Row.Product, Row.ProductPeakKb) ||
+						!InChild("plain", Root, N, Row.Threads, Row.Plain, Row.PlainPeakKb))
 					{
-						std::fprintf(stderr, "a run of %d plugins on %d threads failed\n", N, Threads);
+						std::fprintf(stderr, "a run of %d plugins on %d threads failed\n", N, Row.Threads);
 						return 1;
 					}
 					if (!Row.Product.bSameSet || !Row.Plain.bSameSet || Row.Product.Enabled != N || Row.Plain.Parsed != N)
 					{
 						std::fprintf(stderr, "n=%d threads=%d: product found %d (same set: %s, enabled %d), plain found %d (same set: %s, parsed %d)\n", N,
-							Threads, Row.Product.Found, Row.Product.bSameSet ? "yes" : "no", Row.Product.Enabled, Row.Plain.Found,
+							Row.Threads, Row.Product.Found, Row.Product.bSameSet ? "yes" : "no", Row.Product.Enabled, Row.Plain.Found,
 							Row.Plain.bSameSet ? "yes" : "no", Row.Plain.Parsed);
 						bAllFound = false;
 					}
-					Reps.push_back(Row);
+					RepsByRow[SizeIndex * Options.Threads.size() + ThreadIndex].push_back(Row);
 				}
-				// Each figure is the median of its repetitions.
-				FRow Row = Reps.front();
-				const auto Pick = [&Reps](auto Member) {
-					std::vector<double> Values;
-					for (const FRow& Rep : Reps)
-					{
-						Values.push_back(Member(Rep));
-					}
-					return Median(Values);
-				};
-				Row.Product.Walk = Pick([](const FRow& R) { return R.Product.Walk; });
-				Row.Product.Load = Pick([](const FRow& R) { return R.Product.Load; });
-				Row.Product.File = Pick([](const FRow& R) { return R.Product.File; });
-				Row.Product.Discovery = Pick([](const FRow& R) { return R.Product.Discovery; });
-				Row.Product.Enabling = Pick([](const FRow& R) { return R.Product.Enabling; });
-				Row.Product.Mounting = Pick([](const FRow& R) { return R.Product.Mounting; });
-				Row.Plain.Walk = Pick([](const FRow& R) { return R.Plain.Walk; });
-				Row.Plain.Parse = Pick([](const FRow& R) { return R.Plain.Parse; });
-				Row.ProductPeakKb = static_cast<long>(Pick([](const FRow& R) { return static_cast<double>(R.ProductPeakKb); }));
-				Row.PlainPeakKb = static_cast<long>(Pick([](const FRow& R) { return static_cast<double>(R.PlainPeakKb); }));
-				Row.Runs = static_cast<int>(Reps.size());
-				Rows.push_back(Row);
 			}
+		}
+		std::vector<FRow> Rows;
+		for (const std::vector<FRow>& Reps : RepsByRow)
+		{
+			Rows.push_back(MedianRow(Reps));
 		}
 
 		std::printf("Start-up of N generated plugins, every one referenced by the project; seconds, median of %d run(s), each in its own process\n"
