@@ -386,6 +386,42 @@ namespace
 		return B > 0 ? A / B : 0;
 	}
 
+	// Makes (or reuses) the tree of N plugins at Root and reads it once,
+	// untimed, to warm the caches for every run, in a process of its own: the
+	// runner's memory stays as it was at start, so each run's child, which
+	// begins as a copy of the runner, reports its own peak, whatever trees
+	// were made before.
+	bool PrepareTree(const std::string& Root, int N)
+	{
+		std::fflush(stdout);
+		std::fflush(stderr);
+		const pid_t Child = fork();
+		if (Child < 0)
+		{
+			return false;
+		}
+		if (Child == 0)
+		{
+			FStartupTree Tree;
+			const auto Start = FClock::now();
+			if (!MakeStartupTree(Root, N, Tree))
+			{
+				_exit(1);
+			}
+			std::fprintf(stderr, "tree of %d plugins ready (%.1f s)\n", N, SecondsSince(Start));
+			{
+				FPlainThreads Pool(AllThreads());
+				FPlainResult Warm;
+				PlainWalk(Pool, {Tree.Root + "/Engine/Plugins", Tree.Root + "/Game/Plugins"}, Warm);
+				PlainReadAndParse(Pool, Warm);
+			}
+			std::fflush(stderr);
+			_exit(0);
+		}
+		int Status = 0;
+		return waitpid(Child, &Status, 0) == Child && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+	}
+
 	// The median of each figure over a row's repetitions.
 	FRow MedianRow(const std::vector<FRow>& Reps)
 	{
@@ -415,22 +451,13 @@ namespace
 	int Run(const FOptions& Options)
 	{
 		const std::string Dir = Options.Dir.empty() ? std::string("/tmp/kx-startup-bench") : Options.Dir;
-		std::vector<FStartupTree> Trees;
+		std::vector<std::string> Roots;
 		for (const int N : Options.Sizes)
 		{
-			FStartupTree& Tree = Trees.emplace_back();
-			const auto Start = FClock::now();
-			if (!MakeStartupTree(Dir + "/n" + std::to_string(N), N, Tree))
+			Roots.push_back(Dir + "/n" + std::to_string(N));
+			if (!PrepareTree(Roots.back(), N))
 			{
 				return 1;
-			}
-			std::fprintf(stderr, "tree of %d plugins ready (%.1f s)\n", N, SecondsSince(Start));
-			{
-				// Warm caches for every run: the tree is read once, untimed.
-				FPlainThreads Pool(AllThreads());
-				FPlainResult Warm;
-				PlainWalk(Pool, {Tree.Root + "/Engine/Plugins", Tree.Root + "/Game/Plugins"}, Warm);
-				PlainReadAndParse(Pool, Warm);
 			}
 		}
 
@@ -460,7 +487,7 @@ namespace
 					FRow Row;
 					Row.N = N;
 					Row.Threads = Requested > 0 ? Requested : AllThreads();
-					const std::string& Root = Trees[SizeIndex].Root;
+					const std::string& Root = Roots[SizeIndex];
 					if (!InChild("product", Root, N, Row.Threads, Row.Product, Row.ProductPeakKb) ||
 						!InChild("plain", Root, N, Row.Threads, Row.Plain, Row.PlainPeakKb))
 					{
