@@ -99,23 +99,11 @@ void FPluginEnablingIndex::Build(FPluginMap& Plugins)
 		Starts[Number] += Starts[Number - 1];
 	}
 
-	// At most half the slots taken, so a name not filed ends its probe soon.
-	size_t NumSlots = 16;
-	while (NumSlots < 2 * NumFiled)
-	{
-		NumSlots *= 2;
-	}
-	NameSlots.assign(NumSlots, FNameSlot());
-	const size_t Mask = NumSlots - 1;
+	NumbersByHash = FHashIndex();
+	NumbersByHash.Reserve(NumNames);
 	for (int32 Number = 0; Number < NumNames; ++Number)
 	{
-		const uint32 Hash = Hashes[static_cast<size_t>(Number)];
-		size_t Slot = Hash & Mask;
-		while (NameSlots[Slot].Number != INDEX_NONE)
-		{
-			Slot = (Slot + 1) & Mask;
-		}
-		NameSlots[Slot] = FNameSlot{Hash, Number};
+		NumbersByHash.Add(Hashes[static_cast<size_t>(Number)], Number);
 	}
 
 	References.assign(static_cast<size_t>(Starts.back()), FFiledReference());
@@ -224,47 +212,31 @@ FPluginEnablingIndex::FFiledReference FPluginEnablingIndex::Resolve(FPluginMap& 
 
 int32 FPluginEnablingIndex::FindName(const FString& Name) const
 {
-	if (NameSlots.empty())
-	{
-		return INDEX_NONE;
-	}
 	// Compared as FString compares names ignoring case: as spelled first,
 	// case folded only where the units differ.
-	const uint32 Hash = GetTypeHash(Name);
 	const TCHAR* const Text = *Name;
 	const uint32 Length = static_cast<uint32>(Name.Len());
-	const size_t Mask = NameSlots.size() - 1;
-	for (size_t Slot = Hash & Mask;; Slot = (Slot + 1) & Mask)
-	{
-		const FNameSlot& Probed = NameSlots[Slot];
-		if (Probed.Number == INDEX_NONE)
+	return NumbersByHash.Find(GetTypeHash(Name), [this, Text, Length](int32 Number)
 		{
-			return INDEX_NONE;
-		}
-		if (Probed.Hash != Hash)
-		{
-			continue;
-		}
-		const FNameEntry& Entry = Names[static_cast<size_t>(Probed.Number)];
-		if (Entry.TextLength != Length)
-		{
-			continue;
-		}
-		const TCHAR* const Filed = NameText.data() + Entry.TextStart;
-		if (std::memcmp(Filed, Text, Length * sizeof(TCHAR)) == 0)
-		{
-			return Probed.Number;
-		}
-		bool bSame = true;
-		for (uint32 Index = 0; Index < Length && bSame; ++Index)
-		{
-			bSame = FChar::ToLower(Filed[Index]) == FChar::ToLower(Text[Index]);
-		}
-		if (bSame)
-		{
-			return Probed.Number;
-		}
-	}
+			const FNameEntry& Entry = Names[static_cast<size_t>(Number)];
+			if (Entry.TextLength != Length)
+			{
+				return false;
+			}
+			const TCHAR* const Filed = NameText.data() + Entry.TextStart;
+			if (std::memcmp(Filed, Text, Length * sizeof(TCHAR)) == 0)
+			{
+				return true;
+			}
+			for (uint32 Index = 0; Index < Length; ++Index)
+			{
+				if (FChar::ToLower(Filed[Index]) != FChar::ToLower(Text[Index]))
+				{
+					return false;
+				}
+			}
+			return true;
+		});
 }
 
 FPluginEnablingIndex::FFiledReference FPluginEnablingIndex::ResolveNumber(int32 Number) const

@@ -14,6 +14,8 @@
 
 #include "PluginMap.h"
 
+#include "Containers/HashIndex.h"
+
 #include <vector>
 
 struct FPluginReferenceDescriptor;
@@ -91,13 +93,6 @@ private:
 	std::vector<FNameEntry> Names;
 	// The filed names' text, one after another.
 	std::vector<TCHAR> NameText;
-	// Open addressing over the names' hashes: a name's hash and number
-	// (INDEX_NONE: an empty slot), so a probe that meets another name reads
-	// nothing more.
-	struct FNameSlot
-	{
-		uint32 Hash = 0;
-		int32 Number = INDEX_NONE;
-	};
-	std::vector<FNameSlot> NameSlots;
+	// The names' numbers by their hashes.
+	FHashIndex NumbersByHash;
 };

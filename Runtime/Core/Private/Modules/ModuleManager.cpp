@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <utility>
 
 DEFINE_LOG_CATEGORY(LogModuleManager);
 
@@ -151,10 +150,14 @@ void FModuleManager::AddBinariesDirectory(FBinariesDirectory&& Directory)
 	{
 		return;
 	}
+	// Whether List holds the folder, among those of the same hash.
+	const auto Holds = [&Directory](const FHashIndex& ByHash, const TArray<FString>& List)
+	{
+		return ByHash.Find(Directory.Hash, [&Directory, &List](int32 Index) { return List[Index] == Directory.Path; }) != INDEX_NONE;
+	};
 	std::lock_guard Lock(Mutex);
-	const bool bNew = !BinariesDirectoriesByHash.Contains(Directory.Hash, Directory.Path, BinariesDirectories);
-	const bool bNewGame =
-		Directory.bIsGameDirectory && !GameBinariesDirectoriesByHash.Contains(Directory.Hash, Directory.Path, GameBinariesDirectories);
+	const bool bNew = !Holds(BinariesDirectoriesByHash, BinariesDirectories);
+	const bool bNewGame = Directory.bIsGameDirectory && !Holds(GameBinariesDirectoriesByHash, GameBinariesDirectories);
 	// The path moves into the one list that takes it; the game list takes the copy when both do.
 	if (bNew)
 	{
@@ -176,53 +179,6 @@ void FModuleManager::AddBinariesDirectory(FBinariesDirectory&& Directory)
 	else if (bNewGame)
 	{
 		GameBinariesDirectories.Add(std::move(Directory.Path));
-	}
-}
-
-bool FModuleManager::FFolderHashIndex::Contains(uint32 Hash, const FString& Folder, const TArray<FString>& List) const
-{
-	if (Slots.empty())
-	{
-		return false;
-	}
-	const size_t Mask = Slots.size() - 1;
-	for (size_t Place = Hash & Mask; Slots[Place].Index >= 0; Place = (Place + 1) & Mask)
-	{
-		if (Slots[Place].Hash == Hash && List[Slots[Place].Index] == Folder)
-		{
-			return true;
-		}
-	}
-	return false;
-}
-
-void FModuleManager::FFolderHashIndex::Add(uint32 Hash, int32 Index)
-{
-	// At most half full, so a look-up meets an empty slot soon.
-	if (static_cast<size_t>(Num + 1) * 2 > Slots.size())
-	{
-		Grow();
-	}
-	const size_t Mask = Slots.size() - 1;
-	size_t Place = Hash & Mask;
-	while (Slots[Place].Index >= 0)
-	{
-		Place = (Place + 1) & Mask;
-	}
-	Slots[Place] = FSlot{Hash, Index};
-	++Num;
-}
-
-void FModuleManager::FFolderHashIndex::Grow()
-{
-	std::vector<FSlot> Old = std::exchange(Slots, std::vector<FSlot>(std::max<size_t>(64, Slots.size() * 2)));
-	Num = 0;
-	for (const FSlot& Slot : Old)
-	{
-		if (Slot.Index >= 0)
-		{
-			Add(Slot.Hash, Slot.Index);
-		}
 	}
 }
 

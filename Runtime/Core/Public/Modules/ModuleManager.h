@@ -25,6 +25,7 @@
 // destroyed.
 
 #include "Containers/Array.h"
+#include "Containers/HashIndex.h"
 #include "Containers/Map.h"
 #include "Containers/Set.h"
 #include "Containers/String.h"
@@ -154,29 +155,10 @@ private:
 	TMap<FName, FInProcessModule> InProcessModules;
 	TArray<FString> BinariesDirectories;
 	TArray<FString> GameBinariesDirectories;
-	// A folder list's indices by the folders' hashes, so adding a folder
-	// stays cheap with many plugins: an open-addressed table in one array,
-	// where a node-based map would make an allocation per folder and a
-	// scattered read per look-up.
-	class FFolderHashIndex
-	{
-	public:
-		// Whether List holds Folder, comparing only the folders of its hash.
-		bool Contains(uint32 Hash, const FString& Folder, const TArray<FString>& List) const;
-		void Add(uint32 Hash, int32 Index);
-
-	private:
-		struct FSlot
-		{
-			uint32 Hash = 0;
-			int32 Index = -1;
-		};
-		void Grow();
-		std::vector<FSlot> Slots;
-		int32 Num = 0;
-	};
-	FFolderHashIndex BinariesDirectoriesByHash;
-	FFolderHashIndex GameBinariesDirectoriesByHash;
+	// The folders' indices in the two lists by the folders' hashes, so adding
+	// one stays cheap with many plugins.
+	FHashIndex BinariesDirectoriesByHash;
+	FHashIndex GameBinariesDirectoriesByHash;
 	// Library file name (as the file system spells it) to the indices of the
 	// binaries directories that held it when listed, oldest first; the
 	// directories before NumIndexedDirectories are listed.
