@@ -93,40 +93,6 @@ bool FPluginConfigurationPass::Run()
 	return State.bConfigurationSucceeded;
 }
 
-void FPluginConfigurationPass::PrefetchRequest(const FPluginEnablingIndex& Index, int32 At) const
-{
-	// Most references name a plugin selected before: its request reads
-	// little more than the plugin's record and decision entry, which sit
-	// anywhere in memory. They are asked for a few references ahead, each
-	// step once the one before it has arrived.
-	if (!Decisions)
-	{
-		return;
-	}
-	const int32 Num = Index.NumProjectReferences();
-	if (At + 3 * RequestPrefetchDistance < Num)
-	{
-		if (const FPlugin* Ahead = Index.GetProjectReference(At + 3 * RequestPrefetchDistance).Current)
-		{
-			__builtin_prefetch(&Ahead->DecisionIndex);
-		}
-	}
-	if (At + 2 * RequestPrefetchDistance < Num)
-	{
-		if (const FPlugin* Ahead = Index.GetProjectReference(At + 2 * RequestPrefetchDistance).Current)
-		{
-			Decisions->PrefetchEntry(*Ahead);
-		}
-	}
-	if (At + RequestPrefetchDistance < Num)
-	{
-		if (const FPlugin* Ahead = Index.GetProjectReference(At + RequestPrefetchDistance).Current)
-		{
-			Decisions->PrefetchEntryName(*Ahead);
-		}
-	}
-}
-
 FPluginEnablingIndex& FPluginConfigurationPass::TakeIndex()
 {
 	// Before the first request: the selection is still empty.
@@ -284,7 +250,14 @@ bool FPluginConfigurationPass::AddPluginReferences()
 	bool bAllResolved = true;
 	for (int32 At = 0; At < References->Num(); ++At)
 	{
-		PrefetchRequest(Index, At);
+		// Most references name a plugin selected before: its request reads
+		// little more than the plugin's record and decision entry, which sit
+		// anywhere in memory, so they are asked for a few references ahead.
+		if (Decisions)
+		{
+			Decisions->PrefetchAhead(At, Index.NumProjectReferences(), RequestPrefetchDistance,
+				[&Index](int32 Place) { return Index.GetProjectReference(Place).Current; });
+		}
 		if (!Request((*References)[At], EPluginRequestSource::ProjectReference, ProjectFile, &Index.GetProjectReference(At)))
 		{
 			bAllResolved = false;

@@ -60,9 +60,6 @@ private:
 	// must stop. Filed, when given, is the reference as the index resolved it.
 	bool Request(const FPluginReferenceDescriptor& Reference, EPluginRequestSource::Type Source, const FString& Where,
 		const FPluginEnablingIndex::FFiledReference* Filed = nullptr);
-	// Asks for what the request of the project reference at At will read
-	// of the references after it; changes nothing.
-	void PrefetchRequest(const FPluginEnablingIndex& Index, int32 At) const;
 	// The pass's index, built by the first stage that needs it.
 	FPluginEnablingIndex& TakeIndex();
 	// Stage "MarkEnabledPlugins": binaries folders, the engine-version check,

@@ -502,27 +502,7 @@ void FPluginDecisionLog::NoteWalk(const FPluginRequestOrigin& Origin, FPluginWal
 	const int32 NumSteps = Notes.Steps.Num();
 	for (int32 StepIndex = 0; StepIndex < NumSteps; ++StepIndex)
 	{
-		if (StepIndex + 3 * NotePrefetchDistance < NumSteps)
-		{
-			if (const FPlugin* Ahead = Notes.Steps[StepIndex + 3 * NotePrefetchDistance].Plugin)
-			{
-				__builtin_prefetch(&Ahead->DecisionIndex);
-			}
-		}
-		if (StepIndex + 2 * NotePrefetchDistance < NumSteps)
-		{
-			if (const FPlugin* Ahead = Notes.Steps[StepIndex + 2 * NotePrefetchDistance].Plugin)
-			{
-				PrefetchEntry(*Ahead);
-			}
-		}
-		if (StepIndex + NotePrefetchDistance < NumSteps)
-		{
-			if (const FPlugin* Ahead = Notes.Steps[StepIndex + NotePrefetchDistance].Plugin)
-			{
-				PrefetchEntryName(*Ahead);
-			}
-		}
+		PrefetchAhead(StepIndex, NumSteps, NotePrefetchDistance, [&Notes](int32 Place) { return Notes.Steps[Place].Plugin; });
 		FPluginWalkStep& Step = Notes.Steps[StepIndex];
 		if (Step.OffReason != EPluginOffReason::None)
 		{
@@ -659,6 +639,11 @@ void FPluginDecisionLog::NoteExcepted(const FString& PluginName, const FString& 
 		Entry->OffReason = EPluginOffReason::ExceptedFromEnableAll;
 		Entry->Reason = TEXT("left out of -EnableAllPlugins by ") + Request;
 	}
+}
+
+void FPluginDecisionLog::PrefetchRecord(const FPlugin& Plugin)
+{
+	__builtin_prefetch(&Plugin.DecisionIndex);
 }
 
 const FPluginDecision* FPluginDecisionLog::RememberedEntry(const FPlugin& Plugin) const

@@ -143,6 +143,32 @@ public:
 	// the entry's name (PrefetchEntryName). They change nothing.
 	void PrefetchEntry(const FPlugin& Plugin) const;
 	void PrefetchEntryName(const FPlugin& Plugin) const;
+	// The same for a run of plugins noted in order, in three steps a few
+	// plugins apart: the record (where its entry is) of the plugin
+	// 3 * Distance places after At, the entry of the one 2 * Distance after,
+	// and the entry's name of the one Distance after. PluginAt(Place) gives
+	// the plugin at a place under Num (null: none).
+	template <typename PluginAtType>
+	void PrefetchAhead(int32 At, int32 Num, int32 Distance, PluginAtType&& PluginAt) const
+	{
+		const auto Ahead = [At, Num, Distance, &PluginAt](int32 Steps) -> const FPlugin*
+		{
+			const int32 Place = At + Steps * Distance;
+			return Place < Num ? PluginAt(Place) : nullptr;
+		};
+		if (const FPlugin* Plugin = Ahead(3))
+		{
+			PrefetchRecord(*Plugin);
+		}
+		if (const FPlugin* Plugin = Ahead(2))
+		{
+			PrefetchEntry(*Plugin);
+		}
+		if (const FPlugin* Plugin = Ahead(1))
+		{
+			PrefetchEntryName(*Plugin);
+		}
+	}
 	// The engine-version check of a selected plugin: the question's answer
 	// (empty when none was asked) and whether the plugin was enabled.
 	void NoteMarked(const FPlugin& Plugin, const FString& Answer, bool bEnabled);
@@ -165,6 +191,8 @@ private:
 	// Tells the versions of one name that their entry is at Index.
 	void RememberEntry(const TArray<TSharedRef<FPlugin>>& Versions, int32 Index) const;
 	int32 IndexOf(const FPluginDecision& Entry) const { return static_cast<int32>(&Entry - Record.Plugins.GetData()); }
+	// The part of Plugin's record that says where its entry is.
+	static void PrefetchRecord(const FPlugin& Plugin);
 	// The entry Plugin remembers from this layout, or null; looks nothing up.
 	const FPluginDecision* RememberedEntry(const FPlugin& Plugin) const;
 	// The pending origin of the plugin whose entry is Entry (null when it has none yet).
