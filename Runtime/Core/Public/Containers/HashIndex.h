@@ -17,10 +17,10 @@
 class FHashIndex
 {
 public:
-	// Room for Num positions without growing.
-	void Reserve(int32 Num)
+	// Room for Count positions without growing.
+	void Reserve(int32 Count)
 	{
-		const size_t Needed = SlotsFor(static_cast<size_t>(std::max(Num, 0)));
+		const size_t Needed = SlotsFor(static_cast<size_t>(std::max(Count, 0)));
 		if (Needed > Slots.size())
 		{
 			Rehash(Needed);
