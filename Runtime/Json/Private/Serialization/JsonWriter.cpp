@@ -286,7 +286,7 @@ TCHAR* FWriter::PutScalarElementPrefix(TCHAR* Out) const
 
 void FWriter::WriteContainerElementPrefix()
 {
-	check(CanWriteValueWithoutIdentifier());
+	check(CanWriteObjectWithoutIdentifier());
 	if (LastToken == EJsonToken::None)
 	{
 		return;
@@ -450,6 +450,11 @@ void FWriter::WriteMember(const FString& Identifier, double Value)
 	LastToken = EJsonToken::Number;
 }
 
+void FWriter::WriteMember(const FString& Identifier, const char* Value)
+{
+	WriteMember(Identifier, FString(Value ? Value : ""));
+}
+
 void FWriter::WriteMemberNull(const FString& Identifier)
 {
 	TCHAR* Out = PutMemberName(Buffer.Reserve(MemberNameRoom(Identifier) + 4), Identifier, true);
@@ -465,6 +470,11 @@ void FWriter::WriteElement(const FString& Value)
 void FWriter::WriteElement(const TCHAR* Value)
 {
 	WriteStringElement(Value ? Value : u"", FCString::Strlen(Value), false);
+}
+
+void FWriter::WriteElement(const char* Value)
+{
+	WriteElement(FString(Value ? Value : ""));
 }
 
 void FWriter::WriteStringElement(const TCHAR* Text, int32 Length, bool bPadded)

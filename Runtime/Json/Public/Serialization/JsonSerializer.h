@@ -34,6 +34,15 @@ public:
 	{
 		return WriteObject(Object, *Writer, bFinish);
 	}
+	static bool WriteObject(const TSharedRef<FJsonObject>& Object, const TSharedRef<FPrettyJsonWriter>& Writer, bool bFinish = true)
+	{
+		return WriteObject(Object, *Writer, bFinish);
+	}
 	// Writes Value as the member Name of the object being written.
 	static bool WriteNamedValue(const TSharedPtr<FJsonValue>& Value, const FString& Name, FPrettyJsonWriter& Writer, bool bFinish = true);
+	static bool WriteNamedValue(
+		const TSharedPtr<FJsonValue>& Value, const FString& Name, const TSharedRef<FPrettyJsonWriter>& Writer, bool bFinish = true)
+	{
+		return WriteNamedValue(Value, Name, *Writer, bFinish);
+	}
 };

@@ -16,6 +16,8 @@
 #include "Serialization/PrettyJsonPrintPolicy.h"
 #include "Templates/SharedPointer.h"
 
+#include <cstddef>
+
 template <typename CharType, typename PrintPolicy>
 class TJsonWriter;
 
@@ -34,16 +36,24 @@ public:
 
 	void WriteMember(const FString& Identifier, const FString& Value);
 	void WriteMember(const FString& Identifier, const TCHAR* Value);
+	// 8-bit text (UTF-8), which would otherwise convert to bool.
+	void WriteMember(const FString& Identifier, const char* Value);
 	void WriteMember(const FString& Identifier, bool Value);
 	void WriteMember(const FString& Identifier, int32 Value);
 	void WriteMember(const FString& Identifier, double Value);
 	void WriteMemberNull(const FString& Identifier);
+	void WriteMember(const FString& Identifier, std::nullptr_t) { WriteMemberNull(Identifier); }
 
 	void WriteElement(const FString& Value);
 	void WriteElement(const TCHAR* Value);
+	void WriteElement(const char* Value);
 	void WriteElement(bool Value);
 	void WriteElement(double Value);
+	// An integer element is the number it names (and would otherwise be
+	// ambiguous between bool and double).
+	void WriteElement(int32 Value) { WriteElement(static_cast<double>(Value)); }
 	void WriteElementNull();
+	void WriteElement(std::nullptr_t) { WriteElementNull(); }
 
 	// True when no container is open and the last thing written completed the
 	// document (or nothing was written), and the text stayed within budget.
@@ -103,6 +113,8 @@ private:
 	// The Put helpers store at Out, in room reserved by the caller, and
 	// return the position after what they stored.
 	bool CanWriteValueWithoutIdentifier() const;
+	// The same test for an unnamed container.
+	bool CanWriteObjectWithoutIdentifier() const { return CanWriteValueWithoutIdentifier(); }
 	bool NeedsComma() const;
 	TCHAR* PutLineAndIndent(TCHAR* Out) const;
 	// Comma, line, indentation, the quoted name and the separator (":" or ": ").

@@ -186,6 +186,42 @@ TEST(JsonWriterTest, LayoutTable)
 	}
 }
 
+// Each value kind as callers naturally spell it: a null pointer is null, an
+// integer element a number, 8-bit text a string (not the bool a pointer
+// would otherwise become).
+TEST(JsonWriterTest, ValuesAsCallersSpellThem)
+{
+	const std::u16string Text = WriteWith(
+		[](FPrettyJsonWriter& W)
+		{
+			W.BeginObject();
+			W.WriteMember(TEXT("Null"), nullptr);
+			W.WriteMember(TEXT("Narrow"), "caf\xC3\xA9");
+			W.BeginArray(TEXT("Items"));
+			W.WriteElement(1);
+			W.WriteElement(2);
+			W.WriteElement(nullptr);
+			W.WriteElement("x");
+			W.EndArray();
+			W.EndObject();
+		});
+	EXPECT_EQ(FString(Text).ToUtf8(), "{\n\t\"Null\": null,\n\t\"Narrow\": \"caf\xC3\xA9\",\n\t\"Items\": [ 1, 2, null,\n\t\t\"x\"\n\t]\n}");
+
+	// The serializer takes the writer through a reference to its base too.
+	FString Written;
+	const TSharedRef<FPrettyJsonWriter> Writer = CreateStringWriter(&Written);
+	TSharedRef<FJsonObject> Object = MakeShared<FJsonObject>();
+	Object->SetNumberField(TEXT("A"), 1);
+	Writer->BeginObject();
+	EXPECT_TRUE(FJsonSerializer::WriteNamedValue(MakeShared<FJsonValueObject>(Object.ToSharedPtr()), TEXT("Inner"), Writer, false));
+	Writer->EndObject();
+	EXPECT_TRUE(Writer->FinishWriter());
+	EXPECT_EQ(Written.ToUtf8(), "{\n\t\"Inner\":\n\t{\n\t\t\"A\": 1\n\t}\n}");
+	FString Whole;
+	EXPECT_TRUE(FJsonSerializer::WriteObject(Object, TSharedRef<FPrettyJsonWriter>(CreateStringWriter(&Whole))));
+	EXPECT_EQ(Whole.ToUtf8(), "{\n\t\"A\": 1\n}");
+}
+
 TEST(JsonWriterTest, InitialIndentLevelShiftsEveryLine)
 {
 	const std::u16string Text = WriteWith(
@@ -342,6 +378,8 @@ TEST(JsonWriterDeathTest, MisuseFailsAChecks)
 {
 	EXPECT_DEATH(WriteWith([](FPrettyJsonWriter& W) { W.WriteMember(TEXT("A"), true); }), "Stack");
 	EXPECT_DEATH(WriteWith([](FPrettyJsonWriter& W) { W.BeginObject(); W.WriteElement(1.0); }), "CanWriteValueWithoutIdentifier");
+	EXPECT_DEATH(WriteWith([](FPrettyJsonWriter& W) { W.BeginObject(); W.BeginObject(); }), "CanWriteObjectWithoutIdentifier");
+	EXPECT_DEATH(WriteWith([](FPrettyJsonWriter& W) { W.BeginObject(); W.BeginArray(); }), "CanWriteObjectWithoutIdentifier");
 	EXPECT_DEATH(WriteWith([](FPrettyJsonWriter& W) { W.BeginObject(); W.EndArray(); }), "EJson::Array");
 	EXPECT_DEATH(WriteWith([](FPrettyJsonWriter& W) { W.EndObject(); }), "Stack");
 }
