@@ -475,3 +475,36 @@ TEST(PluginConfiguration, AnEmptyPluginRootIsNotTheWorkingFolder)
 		EXPECT_TRUE(Path.StartsWith(Install.Path("Staged/Plugins/Coded/Binaries/Linux"))) << Path.ToUtf8();
 	}
 }
+
+// Both plugin roots are searched, the first one's folders before the
+// second's, and a later descriptor of the same name replaces an earlier one:
+// a plugin staged under both roots takes its binaries from the second, and
+// one staged only under a root's platform folder from there.
+TEST(PluginConfiguration, TheSecondPluginRootWinsOverTheFirst)
+{
+	FInstall Install;
+	const std::string Coded = Descriptor(1, "\t\"Modules\": [ { \"Name\": \"CodedModule\", \"Type\": \"Runtime\" } ]");
+	const std::string Other = Descriptor(1, "\t\"Modules\": [ { \"Name\": \"OtherModule\", \"Type\": \"Runtime\" } ]");
+	Install.Write("Game/Plugins/Coded/Coded.kplugin", Coded);
+	Install.Write("Game/Plugins/Other/Other.kplugin", Other);
+	Install.Write("First/Plugins/Coded/Coded.kplugin", Coded);
+	Install.Write("Second/Plugins/Coded/Coded.kplugin", Coded);
+	Install.Write("First/Platforms/Linux/Plugins/Other/Other.kplugin", Other);
+	const auto Manager = Install.Discover();
+	Manager->SetPluginRootDirectories(Install.Path("First"), Install.Path("Second"));
+
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	TArray<FString> PluginBinaries;
+	for (const FString& Path : FModuleManager::Get().GetBinariesDirectories())
+	{
+		if (Path.StartsWith(Install.Root()))
+		{
+			PluginBinaries.Add(Path);
+		}
+	}
+	const auto Has = [&PluginBinaries](const FString& Folder)
+	{ return PluginBinaries.ContainsByPredicate([&Folder](const FString& Path) { return Path.StartsWith(Folder); }); };
+	EXPECT_TRUE(Has(Install.Path("Second/Plugins/Coded/Binaries/Linux")));
+	EXPECT_TRUE(Has(Install.Path("First/Platforms/Linux/Plugins/Other/Binaries/Linux")));
+	EXPECT_EQ(PluginBinaries.Num(), 2);
+}
