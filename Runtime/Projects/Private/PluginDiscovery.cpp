@@ -605,6 +605,9 @@ void FPluginDiscovery::Rescan(FPluginMap& Plugins, const TSet<FString>& SearchPa
 	for (const FString& Name : Dropped)
 	{
 		Plugins.Remove(Name);
+		// Found again, it is named below; gone from disk, the next pass must
+		// not ask for it (every unconfigured name is requested by "EnableAllPlugins").
+		OutUnconfigured.Remove(Name);
 	}
 	if (Decisions)
 	{

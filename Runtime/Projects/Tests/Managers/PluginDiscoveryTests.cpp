@@ -421,6 +421,32 @@ TEST(PluginDiscovery, ARemovedPluginIsNoLongerRequested)
 	EXPECT_EQ(Names(Manager->ListEnabledPlugins()), "Stays");
 }
 
+// A plugin whose files went away before a rescan goes with its name: the
+// next pass does not ask for it (every name still to configure is requested
+// by "EnableAllPlugins").
+TEST(PluginDiscovery, APluginGoneFromDiskIsNoLongerRequestedAfterARescan)
+{
+	FInstall Install;
+	Install.Write("Game/Plugins/Gone/Gone.kplugin", Descriptor(1));
+	Install.Write("Game/Plugins/Stays/Stays.kplugin", Descriptor(1));
+	const auto Manager = Install.Discover();
+	ASSERT_TRUE(Probe::Unconfigured(*Manager).Contains(FString(TEXT("Gone"))));
+	std::filesystem::remove_all(Install.Path("Game/Plugins/Gone").ToUtf8());
+	Manager->RescanPlugins();
+	EXPECT_FALSE(Manager->FindPluginByName("Gone"));
+	EXPECT_FALSE(Probe::Unconfigured(*Manager).Contains(FString(TEXT("Gone"))));
+	EXPECT_TRUE(Probe::Unconfigured(*Manager).Contains(FString(TEXT("Stays"))));
+
+	FCommandLine::Set(TEXT("-EnableAllPlugins"));
+	FApp::SetUnattended(false);
+	FScopedMessageDialogScript Dialog;
+	FLogCapture Log;
+	EXPECT_TRUE(Manager->ConfigureEnabledPlugins());
+	EXPECT_TRUE(Dialog.GetShown().IsEmpty());
+	EXPECT_FALSE(Log.Contains(TEXT("Unable to load plugin 'Gone'. Aborting.")));
+	EXPECT_EQ(Names(Manager->ListEnabledPlugins()), "Stays");
+}
+
 TEST(PluginDiscovery, RescanKeepsEnabledPluginsAndFindsTheRestAgain)
 {
 	FInstall Install;
