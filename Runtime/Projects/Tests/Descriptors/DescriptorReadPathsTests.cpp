@@ -14,8 +14,10 @@
 #include "../Files/FilesTestHelpers.h"
 
 #include <ostream>
+#include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -304,6 +306,73 @@ namespace
 		{
 			EXPECT_TRUE(Keys.count(Key)) << Key;
 		}
+	}
+
+	// Texts a hand-written table does not think of: every prefix of the
+	// fullest case, and that case with a few characters replaced, inserted
+	// or deleted (from a fixed seed, so a failure can be replayed). Most are
+	// broken JSON, so the two reads must also agree on the reader's error
+	// text, its line and its column; the others land on odd kinds of value.
+	TEST(DescriptorReadPaths, EditedTextsReadAlike)
+	{
+		// Values of every kind where each field is read, names given twice
+		// in other letter cases, and members this record does not know.
+		const std::string Base = R"({"FileVersion": "3", "Version": 7, "VersionName": 1.5, "FriendlyName": "Fr\u00e9",
+			"Description": "De\"sc", "Category": "\"Cat\"", "CategoryPath": "Path", "CreatedBy": true, "EngineVersion": null,
+			"SupportedTargetPlatforms": ["Win64", null, 3, true], "supportedtargetplatforms": ["Linux"], "SupportedPrograms": ["Tool"],
+			"bIsPluginExtension": "true", "MirelScope": "PublicAPI", "EnabledByDefault": 0, "CanContainContent": "yes", "NoCode": 1,
+			"Modules": [{"Name": "ModA", "Type": "Runtime", "LoadingPhase": "PostEngineInit", "PlatformAllowList": ["Win64", 2],
+				"WhitelistPlatforms": ["Mac"], "HasExplicitPlatforms": true, "TargetAllowList": ["Game", "Nope"], "WhitelistTargets": ["Server"],
+				"TargetConfigurationDenyList": [null], "BlacklistTargetConfigurations": ["Shipping"], "AdditionalDependencies": ["Core"]},
+				{"Name": "ModB", "type": "editor", "TYPE": "Program"}, {"Name": "ModC", "Type": "ServerOnly", "Extra": {"Type": 1}}],
+			"LocalizationTargets": [{"Name": "Loc", "LoadingPolicy": "always"}, {"Name": "Loc2", "LoadingPolicy": 3}],
+			"PreBuildSteps": {"Win64": ["a", 1, "b"], "win64": ["c"], "Linux": true}, "PostBuildSteps": ["x"],
+			"Plugins": [{"Name": "Other", "Enabled": true, "Optional": "true", "Version": "4x", "Description": 2},
+				"skipped", {"Name": 5, "Enabled": "false", "WhitelistPlatforms": ["Linux"]}],
+			"DisallowedPlugins": ["X", "Y"], "Unknown": {"Modules": [{"Name": "Hidden"}]}, "Num": -1.5e3})";
+		std::vector<std::string> Texts;
+		for (size_t Length = 0; Length <= Base.size(); ++Length)
+		{
+			Texts.push_back(Base.substr(0, Length));
+		}
+		const char Alphabet[] = "\"{}[],: 0123456789eE+-.\\/ntrfalsu";
+		std::mt19937 Random(20261221);
+		for (int32 Round = 0; Round < 4000; ++Round)
+		{
+			std::string Text = Base;
+			for (uint32 Edit = 0, NumEdits = 1 + Random() % 3; Edit < NumEdits; ++Edit)
+			{
+				const size_t At = Random() % Text.size();
+				const char Unit = Alphabet[Random() % (sizeof(Alphabet) - 1)];
+				switch (Random() % 3)
+				{
+				case 0: Text[At] = Unit; break;
+				case 1: Text.insert(At, 1, Unit); break;
+				default: Text.erase(At, 1); break;
+				}
+			}
+			Texts.push_back(std::move(Text));
+		}
+
+		int32 NumDiffering = 0;
+		int32 NumRead = 0;
+		for (const std::string& Text : Texts)
+		{
+			const FReadOutcome Tree = ReadThroughTree(FString(Text.c_str()));
+			const FReadOutcome Flat = ReadThroughText(FString(Text.c_str()));
+			NumRead += Flat.bRead ? 1 : 0;
+			const bool bAlike = Tree.bRead == Flat.bRead && Tree.bReadWithoutReason == Flat.bReadWithoutReason
+				&& Tree.Namespace == Flat.Namespace && Tree.Key == Flat.Key && Tree.Reason == Flat.Reason && Tree.Record == Flat.Record;
+			// The first few texts that differ are shown; more would only repeat them.
+			if (!bAlike && ++NumDiffering <= 3)
+			{
+				ADD_FAILURE() << "text: " << Text << "\ntree: " << Tree.Reason << "\n" << Tree.Record << "\nflat: " << Flat.Reason << "\n"
+							  << Flat.Record;
+			}
+		}
+		EXPECT_EQ(NumDiffering, 0);
+		// Edits inside strings and of spacing leave texts that still read.
+		EXPECT_GT(NumRead, 100);
 	}
 
 	// A manifest loaded from its file, against its text's tree read.
