@@ -26,7 +26,8 @@ const FString& TJsonReader<TCHAR>::GetMemberName() const
 
 const FString& TJsonReader<TCHAR>::GetStringValue() const
 {
-	check(Tokenizer.GetCurrentToken() == EJsonToken::String);
+	const EJsonToken CurrentToken = Tokenizer.GetCurrentToken();
+	check(CurrentToken == EJsonToken::String);
 	const FStringView Text = Tokenizer.GetString();
 	StringText.Reset();
 	StringText.AppendChars(Text.data(), static_cast<int32>(Text.size()));
@@ -36,13 +37,15 @@ const FString& TJsonReader<TCHAR>::GetStringValue() const
 
 double TJsonReader<TCHAR>::GetNumberValue() const
 {
-	check(Tokenizer.GetCurrentToken() == EJsonToken::Number);
+	const EJsonToken CurrentToken = Tokenizer.GetCurrentToken();
+	check(CurrentToken == EJsonToken::Number);
 	return Tokenizer.GetNumber();
 }
 
 bool TJsonReader<TCHAR>::GetBoolValue() const
 {
-	check((Tokenizer.GetCurrentToken() == EJsonToken::True) || (Tokenizer.GetCurrentToken() == EJsonToken::False));
+	const EJsonToken CurrentToken = Tokenizer.GetCurrentToken();
+	check((CurrentToken == EJsonToken::True) || (CurrentToken == EJsonToken::False));
 	return Tokenizer.GetBool();
 }
 

@@ -312,3 +312,18 @@ TEST(JsonReaderTest, TheEndOfTheDocumentLeavesTheEventAndAFailedReadLeavesTheObj
 		EXPECT_EQ(Object.Get(), Before.Get()) << FString(Text).ToUtf8();
 	}
 }
+
+// Each value getter belongs right after its own event; elsewhere it fails its check.
+TEST(JsonReaderDeathTest, ValueGettersNeedTheirToken)
+{
+	const auto AfterFirstEvent = []
+	{
+		TSharedRef<FJsonStringReader> Reader = MakeShared<FJsonStringReader>(FString(TEXT("[1]")));
+		EJsonReadEvent Event;
+		Reader->ReadNextEvent(Event);
+		return Reader;
+	};
+	EXPECT_DEATH(AfterFirstEvent()->GetStringValue(), "CurrentToken == EJsonToken::String");
+	EXPECT_DEATH(AfterFirstEvent()->GetNumberValue(), "CurrentToken == EJsonToken::Number");
+	EXPECT_DEATH(AfterFirstEvent()->GetBoolValue(), "CurrentToken == EJsonToken::True");
+}
