@@ -508,3 +508,62 @@ TEST(PluginConfiguration, TheSecondPluginRootWinsOverTheFirst)
 	EXPECT_TRUE(Has(Install.Path("First/Platforms/Linux/Plugins/Other/Binaries/Linux")));
 	EXPECT_EQ(PluginBinaries.Num(), 2);
 }
+
+// The pass names its stages for the start-up timing: the engine-plugin stages
+// only without "NoEnginePlugins", the quick package stage only with a staged
+// plugin list, and a request's scope once per request.
+TEST(PluginConfiguration, EveryStageIsTimedUnderItsName)
+{
+	struct FCase
+	{
+		const char16_t* CommandLine;
+		bool bStagedList;
+		std::vector<const char16_t*> Timed;
+		std::vector<const char16_t*> NotTimed;
+	};
+	const std::vector<const char16_t*> EngineStages = {u"EnginePlugins", u"ConfigureTargetEnabledPlugins", u"ConfigureTargetDisabledPlugins",
+		u"AddPluginReferences", u"AddPluginsEnabledByDefault"};
+	const std::vector<const char16_t*> Always = {u"FPluginManager::ConfigureEnabledPlugins", u"ParseCmdLineForPlugins", u"MarkEnabledPlugins",
+		u"ParallelPluginEnabling", u"ConfigureEnabledPluginForCurrentTarget"};
+	std::vector<const char16_t*> WithEngine = Always;
+	WithEngine.insert(WithEngine.end(), EngineStages.begin(), EngineStages.end());
+	std::vector<const char16_t*> EngineAndQuick = EngineStages;
+	EngineAndQuick.push_back(u"QuickMountingPaks");
+	const FCase Cases[] = {
+		{u"", false, WithEngine, {u"QuickMountingPaks"}},
+		{u"-NoEnginePlugins -EnablePlugins=Foo", false, Always, EngineAndQuick},
+		{u"", true, [&] { auto Timed = WithEngine; Timed.push_back(u"QuickMountingPaks"); return Timed; }(), {}},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(FString(Case.CommandLine).ToUtf8() + (Case.bStagedList ? " with a staged list" : ""));
+		FInstall Install(true, References(R"({ "Name": "Foo", "Enabled": true })"));
+		FConfigFile& Engine = PluginTests::PrepareEngineConfig();
+		if (Case.bStagedList)
+		{
+			Engine.SetArray(TEXT("BinaryConfig"), TEXT("BinaryConfigPlugins"), {TEXT("Foo")});
+		}
+		Install.Write("Game/Plugins/Foo/Foo.kplugin", Descriptor(1));
+		FCommandLine::Set(Case.CommandLine);
+		const auto Manager = Install.Discover();
+		LogCore.SetVerbosity(ELogVerbosity::Verbose);
+		FLogCapture Log;
+		ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+		LogCore.SetVerbosity(LogCore.GetDefaultVerbosity());
+		for (const char16_t* Name : Case.Timed)
+		{
+			EXPECT_TRUE(Log.Contains(TEXT("BootTiming: ") + FString(Name) + TEXT(" took"))) << FString(Name).ToUtf8();
+		}
+		for (const char16_t* Name : Case.NotTimed)
+		{
+			EXPECT_FALSE(Log.Contains(TEXT("BootTiming: ") + FString(Name) + TEXT(" took"))) << FString(Name).ToUtf8();
+		}
+
+		// A pass with nothing to configure opens no scope at all.
+		Log.Clear();
+		LogCore.SetVerbosity(ELogVerbosity::Verbose);
+		EXPECT_TRUE(Manager->ConfigureEnabledPlugins());
+		LogCore.SetVerbosity(LogCore.GetDefaultVerbosity());
+		EXPECT_FALSE(Log.Contains(TEXT("BootTiming:")));
+	}
+}
