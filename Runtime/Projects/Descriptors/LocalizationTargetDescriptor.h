@@ -11,6 +11,8 @@
 #include "Internationalization/Text.h"
 #include "Serialization/JsonWriter.h"
 
+#include <utility>
+
 class FJsonFlatValue;
 class FJsonObject;
 class FJsonValue;
@@ -49,8 +51,13 @@ struct PROJECTS_API FLocalizationTargetDescriptor
 	ELocalizationTargetDescriptorLoadingPolicy::Type LoadingPolicy = ELocalizationTargetDescriptorLoadingPolicy::Never;
 
 	FLocalizationTargetDescriptor() = default;
-	explicit FLocalizationTargetDescriptor(FString InName,
-		ELocalizationTargetDescriptorLoadingPolicy::Type InLoadingPolicy = ELocalizationTargetDescriptorLoadingPolicy::Never);
+	// A name alone never turns into a target unasked; with its policy the
+	// record can be written as a braced list.
+	explicit FLocalizationTargetDescriptor(FString InName)
+		: FLocalizationTargetDescriptor(std::move(InName), ELocalizationTargetDescriptorLoadingPolicy::Never)
+	{
+	}
+	FLocalizationTargetDescriptor(FString InName, ELocalizationTargetDescriptorLoadingPolicy::Type InLoadingPolicy);
 
 	// Fills the record from one entry, stopping at the first failure. Never logs.
 	bool Read(const FJsonObject& Object, FText* OutFailureText);

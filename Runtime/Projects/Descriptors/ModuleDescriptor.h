@@ -43,8 +43,10 @@ struct PROJECTS_API FModuleDescriptor
 	bool HasExplicitPlatforms = false;
 
 	FModuleDescriptor() = default;
-	explicit FModuleDescriptor(FName InName, EHostType::Type InType = EHostType::Runtime,
-		ELoadingPhase::Type InLoadingPhase = ELoadingPhase::Default);
+	// A name alone never turns into a module record unasked; with its host
+	// type the record can be written as a braced list.
+	explicit FModuleDescriptor(FName InName) : FModuleDescriptor(InName, EHostType::Runtime) {}
+	FModuleDescriptor(FName InName, EHostType::Type InType, ELoadingPhase::Type InLoadingPhase = ELoadingPhase::Default);
 
 	// Fills the record from one "Modules" entry, stopping at the first failure
 	// (members read before it keep their new values). Never logs.

@@ -45,7 +45,10 @@ struct PROJECTS_API FPluginReferenceDescriptor
 	TOptional<int32> Version;
 
 	FPluginReferenceDescriptor() = default;
-	explicit FPluginReferenceDescriptor(const FString& InName, bool bInEnabled = false);
+	// A name alone never turns into a reference unasked; with its enabled
+	// flag the record can be written as a braced list.
+	explicit FPluginReferenceDescriptor(const FString& InName) : FPluginReferenceDescriptor(InName, false) {}
+	FPluginReferenceDescriptor(const FString& InName, bool bInEnabled);
 
 	// Fills the record from one entry. Every field is read even after a
 	// failure, so the record holds what the entry gives; the message is chosen

@@ -12,6 +12,20 @@ using namespace DescriptorTest;
 
 static_assert(!std::is_convertible_v<FString, FLocalizationTargetDescriptor>);
 
+// With its policy a target is written as a braced list.
+TEST(LocalizationTargetDescriptorTest, NameAndPolicyMakeATargetFromABracedList)
+{
+	TArray<FLocalizationTargetDescriptor> Targets;
+	Targets.Add({TEXT("Game"), ELocalizationTargetDescriptorLoadingPolicy::Game});
+	Targets.Add({FString(TEXT("Tips")), ELocalizationTargetDescriptorLoadingPolicy::ToolTips});
+	ASSERT_EQ(Targets.Num(), 2);
+	EXPECT_EQ(Targets[0].Name.ToUtf8(), "Game");
+	EXPECT_EQ(Targets[0].LoadingPolicy, ELocalizationTargetDescriptorLoadingPolicy::Game);
+	EXPECT_EQ(Targets[1].LoadingPolicy, ELocalizationTargetDescriptorLoadingPolicy::ToolTips);
+	// The name alone, asked for by name, is never loaded.
+	EXPECT_EQ(FLocalizationTargetDescriptor(FString(TEXT("Named"))).LoadingPolicy, ELocalizationTargetDescriptorLoadingPolicy::Never);
+}
+
 TEST(LocalizationTargetDescriptorTest, ReadAcceptsPoliciesInAnyCaseAndIgnoresNonStrings)
 {
 	struct FCase

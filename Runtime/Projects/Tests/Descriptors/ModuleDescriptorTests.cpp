@@ -15,6 +15,24 @@ using namespace DescriptorTest;
 static_assert(!std::is_convertible_v<FName, FModuleDescriptor>);
 static_assert(std::is_constructible_v<FModuleDescriptor, FName>);
 
+// With its host type (and phase) a module record is written as a braced list.
+TEST(ModuleDescriptorTest, NameAndHostTypeMakeARecordFromABracedList)
+{
+	TArray<FModuleDescriptor> Modules;
+	Modules.Add({FName(TEXT("Alpha")), EHostType::Editor});
+	Modules.Add({TEXT("Beta"), EHostType::ServerOnly, ELoadingPhase::PostEngineInit});
+	ASSERT_EQ(Modules.Num(), 2);
+	EXPECT_EQ(Modules[0].Name.ToString().ToUtf8(), "Alpha");
+	EXPECT_EQ(Modules[0].Type, EHostType::Editor);
+	EXPECT_EQ(Modules[0].LoadingPhase, ELoadingPhase::Default);
+	EXPECT_EQ(Modules[1].Type, EHostType::ServerOnly);
+	EXPECT_EQ(Modules[1].LoadingPhase, ELoadingPhase::PostEngineInit);
+	// The name alone, asked for by name, gives a runtime module of the default phase.
+	const FModuleDescriptor Named(FName(TEXT("Gamma")));
+	EXPECT_EQ(Named.Type, EHostType::Runtime);
+	EXPECT_EQ(Named.LoadingPhase, ELoadingPhase::Default);
+}
+
 namespace
 {
 	struct FReadCase

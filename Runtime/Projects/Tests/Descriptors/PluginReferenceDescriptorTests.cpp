@@ -14,6 +14,26 @@ using namespace DescriptorTest;
 static_assert(!std::is_convertible_v<FString, FPluginReferenceDescriptor>);
 static_assert(!std::is_convertible_v<const TCHAR*, FPluginReferenceDescriptor>);
 
+// With its enabled flag a reference is written as a braced list, as lists of references often are.
+TEST(PluginReferenceDescriptorTest, NameAndFlagMakeAReferenceFromABracedList)
+{
+	TArray<FPluginReferenceDescriptor> References;
+	References.Add({TEXT("Alpha"), true});
+	References.Add({FString(TEXT("Beta")), false});
+	const FPluginReferenceDescriptor Gamma = {TEXT("Gamma"), true};
+	References.Add(Gamma);
+	ASSERT_EQ(References.Num(), 3);
+	EXPECT_EQ(References[0].Name.ToUtf8(), "Alpha");
+	EXPECT_TRUE(References[0].Enabled);
+	EXPECT_EQ(References[1].Name.ToUtf8(), "Beta");
+	EXPECT_FALSE(References[1].Enabled);
+	EXPECT_TRUE(References[2].Enabled);
+	EXPECT_FALSE(References[2].Optional);
+	EXPECT_FALSE(References[2].Version.IsSet());
+	// The name alone, asked for by name, disables.
+	EXPECT_FALSE(FPluginReferenceDescriptor(TEXT("Delta")).Enabled);
+}
+
 namespace
 {
 	const char* const WithoutName = "Plugin references must have a 'Name' field";
