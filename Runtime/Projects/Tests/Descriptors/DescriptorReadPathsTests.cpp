@@ -308,11 +308,45 @@ namespace
 		}
 	}
 
-	// Texts a hand-written table does not think of: every prefix of the
-	// fullest case, and that case with a few characters replaced, inserted
-	// or deleted (from a fixed seed, so a failure can be replayed). Most are
-	// broken JSON, so the two reads must also agree on the reader's error
-	// text, its line and its column; the others land on odd kinds of value.
+	// Texts a hand-written table does not think of: every prefix of Base,
+	// and Base with a few characters replaced, inserted or deleted (from a
+	// fixed seed, so a failure can be replayed). Most are broken JSON, so
+	// two reads must also agree on the reader's error text, its line and its
+	// column; the others land on odd kinds of value.
+	std::vector<std::string> EditedTexts(const std::string& Base, int32 NumRounds)
+	{
+		std::vector<std::string> Texts;
+		for (size_t Length = 0; Length <= Base.size(); ++Length)
+		{
+			Texts.push_back(Base.substr(0, Length));
+		}
+		const char Alphabet[] = "\"{}[],: 0123456789eE+-.\\/ntrfalsu";
+		std::mt19937 Random(20261221);
+		for (int32 Round = 0; Round < NumRounds; ++Round)
+		{
+			std::string Text = Base;
+			for (uint32 Edit = 0, NumEdits = 1 + Random() % 3; Edit < NumEdits; ++Edit)
+			{
+				const size_t At = Random() % Text.size();
+				const char Unit = Alphabet[Random() % (sizeof(Alphabet) - 1)];
+				switch (Random() % 3)
+				{
+				case 0: Text[At] = Unit; break;
+				case 1: Text.insert(At, 1, Unit); break;
+				default: Text.erase(At, 1); break;
+				}
+			}
+			Texts.push_back(std::move(Text));
+		}
+		return Texts;
+	}
+
+	bool ReadAlike(const FReadOutcome& Tree, const FReadOutcome& Flat)
+	{
+		return Tree.bRead == Flat.bRead && Tree.bReadWithoutReason == Flat.bReadWithoutReason && Tree.Namespace == Flat.Namespace
+			&& Tree.Key == Flat.Key && Tree.Reason == Flat.Reason && Tree.Record == Flat.Record;
+	}
+
 	TEST(DescriptorReadPaths, EditedTextsReadAlike)
 	{
 		// Values of every kind where each field is read, names given twice
@@ -330,29 +364,7 @@ namespace
 			"Plugins": [{"Name": "Other", "Enabled": true, "Optional": "true", "Version": "4x", "Description": 2},
 				"skipped", {"Name": 5, "Enabled": "false", "WhitelistPlatforms": ["Linux"]}],
 			"DisallowedPlugins": ["X", "Y"], "Unknown": {"Modules": [{"Name": "Hidden"}]}, "Num": -1.5e3})";
-		std::vector<std::string> Texts;
-		for (size_t Length = 0; Length <= Base.size(); ++Length)
-		{
-			Texts.push_back(Base.substr(0, Length));
-		}
-		const char Alphabet[] = "\"{}[],: 0123456789eE+-.\\/ntrfalsu";
-		std::mt19937 Random(20261221);
-		for (int32 Round = 0; Round < 4000; ++Round)
-		{
-			std::string Text = Base;
-			for (uint32 Edit = 0, NumEdits = 1 + Random() % 3; Edit < NumEdits; ++Edit)
-			{
-				const size_t At = Random() % Text.size();
-				const char Unit = Alphabet[Random() % (sizeof(Alphabet) - 1)];
-				switch (Random() % 3)
-				{
-				case 0: Text[At] = Unit; break;
-				case 1: Text.insert(At, 1, Unit); break;
-				default: Text.erase(At, 1); break;
-				}
-			}
-			Texts.push_back(std::move(Text));
-		}
+		const std::vector<std::string> Texts = EditedTexts(Base, 4000);
 
 		int32 NumDiffering = 0;
 		int32 NumRead = 0;
@@ -361,10 +373,8 @@ namespace
 			const FReadOutcome Tree = ReadThroughTree(FString(Text.c_str()));
 			const FReadOutcome Flat = ReadThroughText(FString(Text.c_str()));
 			NumRead += Flat.bRead ? 1 : 0;
-			const bool bAlike = Tree.bRead == Flat.bRead && Tree.bReadWithoutReason == Flat.bReadWithoutReason
-				&& Tree.Namespace == Flat.Namespace && Tree.Key == Flat.Key && Tree.Reason == Flat.Reason && Tree.Record == Flat.Record;
 			// The first few texts that differ are shown; more would only repeat them.
-			if (!bAlike && ++NumDiffering <= 3)
+			if (!ReadAlike(Tree, Flat) && ++NumDiffering <= 3)
 			{
 				ADD_FAILURE() << "text: " << Text << "\ntree: " << Tree.Reason << "\n" << Tree.Record << "\nflat: " << Flat.Reason << "\n"
 							  << Flat.Record;
@@ -459,6 +469,31 @@ namespace
 
 	INSTANTIATE_TEST_SUITE_P(Cases, ManifestReadPaths, testing::ValuesIn(ManifestCases),
 		[](const testing::TestParamInfo<FReadPathCase>& Info) { return std::string(Info.param.Name); });
+
+	// Edited manifests, loaded from their files, read as their trees do.
+	TEST(ManifestReadPaths, EditedTextsReadAlike)
+	{
+		const std::string Base = R"({"Contents": [{"File": "/p/A.kplugin", "Descriptor": {"FileVersion": 3, "FriendlyName": "A",
+			"Modules": [{"Name": "M", "Type": "Runtime"}], "Plugins": [{"Name": "B", "Enabled": true}]}},
+			{"File": 7, "FILE": "/p/B.kplugin", "Descriptor": {"PluginFileVersion": "2", "Category": "\"C\""}},
+			{"File": "/p/C.kplugin", "Descriptor": {"FileVersion": 3, "LocalizationTargets": [{"Name": "L"}]}}], "Other": null})";
+		FilesTests::FTempDir Temp;
+		int32 NumDiffering = 0;
+		int32 NumRead = 0;
+		for (const std::string& Text : EditedTexts(Base, 500))
+		{
+			const FReadOutcome Tree = ReadManifestThroughTree(Text.c_str());
+			const FReadOutcome Flat = LoadManifest(Temp, Text.c_str());
+			NumRead += Flat.bRead ? 1 : 0;
+			if (!ReadAlike(Tree, Flat) && ++NumDiffering <= 3)
+			{
+				ADD_FAILURE() << "text: " << Text << "\ntree: " << Tree.Reason << "\n" << Tree.Record << "\nflat: " << Flat.Reason << "\n"
+							  << Flat.Record;
+			}
+		}
+		EXPECT_EQ(NumDiffering, 0);
+		EXPECT_GT(NumRead, 50);
+	}
 
 	// A project's whole state: its written text and what that leaves out.
 	std::string ProjectState(const FProjectDescriptor& Project, const FString& ProjectDirectory)
