@@ -226,14 +226,17 @@ void FPluginMounting::MountPluginConfigAndPaks(const FPluginMountContext& Contex
 	}
 	KX_LOG(LogPluginManager, Verbose, TEXT("Plugin path: %s"), *Plugin.DescriptorPath);
 
-	// The plugin's own configuration, as a file of its own in the cache.
-	if (Probe.OwnConfigFiles.IsEmpty())
+	// The plugin's own configuration, as a file of its own in the cache. Only
+	// this step makes such a file, once per plugin, so a file already held
+	// under the name is another's (a plugin named "Engine" meets the engine's
+	// own): replacing it, or removing it for want of anything to read, would
+	// lose what the engine read.
+	if (Config.FindConfigFile(Probe.PluginIni))
 	{
-		// Nothing to read: what adding the file, reading nothing into it and
-		// removing it again would leave (a file of that name held before is gone).
-		Config.Remove(Probe.PluginIni);
+		KX_LOG(LogPluginManager, Warning, TEXT("Plugin '%s' does not read a configuration of its own: %s is already loaded and is not the plugin's"),
+			*Plugin.Name, *Probe.PluginIni);
 	}
-	else
+	else if (!Probe.OwnConfigFiles.IsEmpty())
 	{
 		FConfigFile& PluginConfig = Config.Add(Probe.PluginIni);
 		FConfigContext ReadContext = FConfigContext::ReadIntoConfigFile(PluginConfig, FString());

@@ -92,6 +92,39 @@ TEST(PluginMounting, PluginConfigIsReadAndLayeredUnlessBanned)
 	EXPECT_TRUE(Log.Contains(TEXT("Mounting Project plugin Tuner")));
 }
 
+// A plugin named like a configuration file the engine already holds does not
+// take that file over: its own-configuration step neither replaces the file
+// (losing what the engine read) nor, having nothing to read, removes it.
+TEST(PluginMounting, APluginNamedLikeALoadedConfigFileLeavesThatFileAlone)
+{
+	FInstall Install;
+	PrepareEngineConfig("[Core.System]\nPaths=Base\n");
+	GConfig->Add(GConfig->GetConfigFilename(TEXT("Game"))).CombineFromBuffer(FString(TEXT("[Game]\nSpeed=1\nName=Arena\n")), TEXT("test"));
+	Install.Write("Game/Plugins/Game/Game.kplugin", Descriptor(1));
+	Install.Write("Game/Plugins/Game/Config/Game.ini", "[Game]\nSpeed=9\n");
+	Install.Write("Game/Plugins/Engine/Engine.kplugin", Descriptor(1, "\t\"CanContainContent\": true"));
+	const auto Manager = Install.Discover();
+
+	FLogCapture Log;
+	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+	ASSERT_TRUE(AsPlugin(Manager->FindPluginByName("Game")).bMounted);
+	FString Speed;
+	FString Name;
+	EXPECT_TRUE(GConfig->GetString(TEXT("Game"), TEXT("Speed"), Speed, GConfig->GetConfigFilename(TEXT("Game"))));
+	EXPECT_TRUE(GConfig->GetString(TEXT("Game"), TEXT("Name"), Name, GConfig->GetConfigFilename(TEXT("Game"))));
+	EXPECT_EQ(Speed.ToUtf8(), "1");
+	EXPECT_EQ(Name.ToUtf8(), "Arena");
+	// The engine's file is still there, with the plugin's content path added.
+	ASSERT_TRUE(GConfig->FindConfigFile(GEngineIni));
+	EXPECT_EQ(ContentPaths(), (TArray<FString>{TEXT("Base"), Install.Path("Game/Plugins/Engine/Content")}));
+	const TArray<FString> Warnings = Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Warning);
+	EXPECT_TRUE(Warnings.Contains(FString::Printf(
+		TEXT("Plugin 'Game' does not read a configuration of its own: %s is already loaded and is not the plugin's"),
+		*GConfig->GetConfigFilename(TEXT("Game")))));
+	EXPECT_TRUE(Warnings.Contains(FString::Printf(
+		TEXT("Plugin 'Engine' does not read a configuration of its own: %s is already loaded and is not the plugin's"), *GEngineIni.Get())));
+}
+
 TEST(PluginMounting, PluginWithoutOwnConfigGetsNoConfigFile)
 {
 	FInstall Install;
