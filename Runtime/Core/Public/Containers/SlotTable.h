@@ -10,11 +10,17 @@
 // Lookup is by hash with chains threaded through the slots. Small tables (up to
 // a handful of elements) skip the bucket array and scan the hashes directly,
 // which keeps tiny maps (most JSON objects) to one allocation.
+//
+// A slot is the element's room, its hash and one link: the next slot of its
+// bucket while it holds an element, the next free slot while it is free (the
+// free slots form a stack through these links, so freeing needs no list of
+// its own). The link alone tells the two apart, so a slot carries no flag.
 
 #include "CoreTypes.h"
 #include "HAL/BlockCache.h"
 
-#include <optional>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -50,17 +56,17 @@ public:
 			for (int32 Index = 0; Index < static_cast<int32>(Slots.size()); ++Index)
 			{
 				const FSlot& Slot = Slots[static_cast<size_t>(Index)];
-				if (Slot.Element && Slot.Hash == Hash && Index != Skipped && KeyFuncs::Matches(KeyFuncs::GetSetKey(*Slot.Element), Key))
+				if (Slot.Hash == Hash && Slot.IsFilled() && Index != Skipped && KeyFuncs::Matches(KeyFuncs::GetSetKey(Slot.Element), Key))
 				{
 					return Index;
 				}
 			}
 			return INDEX_NONE;
 		}
-		for (int32 Index = Buckets[Hash & (Buckets.size() - 1)]; Index != INDEX_NONE; Index = Slots[static_cast<size_t>(Index)].NextInBucket)
+		for (int32 Index = Buckets[Hash & (Buckets.size() - 1)]; Index != INDEX_NONE; Index = Slots[static_cast<size_t>(Index)].Link)
 		{
 			const FSlot& Slot = Slots[static_cast<size_t>(Index)];
-			if (Slot.Hash == Hash && KeyFuncs::Matches(KeyFuncs::GetSetKey(*Slot.Element), Key))
+			if (Slot.Hash == Hash && KeyFuncs::Matches(KeyFuncs::GetSetKey(Slot.Element), Key))
 			{
 				return Index;
 			}
@@ -73,7 +79,7 @@ public:
 	int32 AddNew(uint32 Hash, ArgTypes&&... Args)
 	{
 		const int32 Index = TakeSlot();
-		Slots[static_cast<size_t>(Index)].Element.emplace(std::forward<ArgTypes>(Args)...);
+		Slots[static_cast<size_t>(Index)].Fill(std::forward<ArgTypes>(Args)...);
 		return CountFilledSlot(Index, Hash);
 	}
 
@@ -99,18 +105,25 @@ public:
 	}
 
 private:
-	// An empty slot for a new element: the most recently freed one, else a
-	// new one at the end.
+	// An empty slot for a new element, for the caller to fill: the most
+	// recently freed one, taken off the free slots, else a new one at the end.
 	int32 TakeSlot()
 	{
-		if (!FreeSlots.empty())
+		if (FirstFree != INDEX_NONE)
 		{
-			const int32 Index = FreeSlots.back();
-			FreeSlots.pop_back();
+			const int32 Index = FirstFree;
+			FirstFree = FSlot::NextFreeOf(Slots[static_cast<size_t>(Index)].Link);
 			return Index;
 		}
 		Slots.emplace_back();
 		return static_cast<int32>(Slots.size()) - 1;
+	}
+
+	// Puts the free slot Index on top of the free slots.
+	void PushFree(int32 Index)
+	{
+		Slots[static_cast<size_t>(Index)].Link = FSlot::FreeLink(FirstFree);
+		FirstFree = Index;
 	}
 
 	// A slot that was just filled counts as an element from now on: it takes
@@ -134,10 +147,10 @@ private:
 	template <bool bHashKnown, typename MergeFunc, typename... ArgTypes>
 	int32 EmplaceOrMergeImpl(uint32 KnownHash, MergeFunc&& Merge, ArgTypes&&... Args)
 	{
-		const bool bReused = !FreeSlots.empty();
+		const bool bReused = FirstFree != INDEX_NONE;
 		const int32 Index = TakeSlot();
 		FSlot& Slot = Slots[static_cast<size_t>(Index)];
-		ElementType& Element = Slot.Element.emplace(std::forward<ArgTypes>(Args)...);
+		ElementType& Element = Slot.Fill(std::forward<ArgTypes>(Args)...);
 		uint32 Hash = KnownHash;
 		if constexpr (!bHashKnown)
 		{
@@ -148,10 +161,10 @@ private:
 		if (Existing != INDEX_NONE) [[unlikely]]
 		{
 			Merge(At(Existing), std::move(Element));
-			Slot.Element.reset();
+			Slot.Vacate();
 			if (bReused)
 			{
-				FreeSlots.push_back(Index);
+				PushFree(Index);
 			}
 			else
 			{
@@ -171,20 +184,19 @@ public:
 			int32* Link = &Buckets[Slot.Hash & (Buckets.size() - 1)];
 			while (*Link != Index)
 			{
-				Link = &Slots[static_cast<size_t>(*Link)].NextInBucket;
+				Link = &Slots[static_cast<size_t>(*Link)].Link;
 			}
-			*Link = Slot.NextInBucket;
+			*Link = Slot.Link;
 		}
-		Slot.Element.reset();
-		Slot.NextInBucket = INDEX_NONE;
-		FreeSlots.push_back(Index);
+		Slot.Vacate();
+		PushFree(Index);
 		--NumElements;
 	}
 
 	void Empty()
 	{
 		Slots.clear();
-		FreeSlots.clear();
+		FirstFree = INDEX_NONE;
 		Buckets.clear();
 		NumElements = 0;
 	}
@@ -200,8 +212,8 @@ public:
 		}
 	}
 
-	ElementType& At(int32 Index) { return *Slots[static_cast<size_t>(Index)].Element; }
-	const ElementType& At(int32 Index) const { return *Slots[static_cast<size_t>(Index)].Element; }
+	ElementType& At(int32 Index) { return Slots[static_cast<size_t>(Index)].Element; }
+	const ElementType& At(int32 Index) const { return Slots[static_cast<size_t>(Index)].Element; }
 
 	// Iteration over occupied slots in slot order.
 	template <bool bConst>
@@ -212,8 +224,8 @@ public:
 		using Reference = std::conditional_t<bConst, const ElementType&, ElementType&>;
 
 		explicit TIterator(TableType& InTable, size_t InIndex) : Table(&InTable), Index(InIndex) { SkipEmpty(); }
-		Reference operator*() const { return *Table->Slots[Index].Element; }
-		auto* operator->() const { return &*Table->Slots[Index].Element; }
+		Reference operator*() const { return Table->Slots[Index].Element; }
+		auto* operator->() const { return &Table->Slots[Index].Element; }
 		TIterator& operator++()
 		{
 			++Index;
@@ -226,7 +238,7 @@ public:
 	private:
 		void SkipEmpty()
 		{
-			while (Index < Table->Slots.size() && !Table->Slots[Index].Element)
+			while (Index < Table->Slots.size() && !Table->Slots[Index].IsFilled())
 			{
 				++Index;
 			}
@@ -243,18 +255,99 @@ public:
 private:
 	static constexpr int32 LinearLimit = 8;
 
-	struct FSlot
+	class FSlot
 	{
-		std::optional<ElementType> Element;
+	public:
+		// A free slot's link: the next free slot, INDEX_NONE included, kept
+		// below INDEX_NONE, where no bucket link can be.
+		static constexpr int32 FreeLink(int32 NextFree) { return -3 - NextFree; }
+		static constexpr int32 NextFreeOf(int32 FreeLinkValue) { return -3 - FreeLinkValue; }
+
+		// A new slot is free, and on no free list yet.
+		FSlot() {}
+		FSlot(const FSlot& Other) : Hash(Other.Hash), Link(Other.Link)
+		{
+			if (Other.IsFilled())
+			{
+				std::construct_at(&Element, Other.Element);
+			}
+		}
+		FSlot(FSlot&& Other) noexcept : Hash(Other.Hash), Link(Other.Link)
+		{
+			if (Other.IsFilled())
+			{
+				std::construct_at(&Element, std::move(Other.Element));
+			}
+		}
+		FSlot& operator=(const FSlot& Other)
+		{
+			if (this != &Other)
+			{
+				Vacate();
+				if (Other.IsFilled())
+				{
+					std::construct_at(&Element, Other.Element);
+				}
+				Hash = Other.Hash;
+				Link = Other.Link;
+			}
+			return *this;
+		}
+		FSlot& operator=(FSlot&& Other) noexcept
+		{
+			if (this != &Other)
+			{
+				Vacate();
+				if (Other.IsFilled())
+				{
+					std::construct_at(&Element, std::move(Other.Element));
+				}
+				Hash = Other.Hash;
+				Link = Other.Link;
+			}
+			return *this;
+		}
+		~FSlot() { Vacate(); }
+
+		bool IsFilled() const { return Link >= INDEX_NONE; }
+
+		// Builds the element in the free slot (taken off the free list
+		// first), which is then filled and in no bucket.
+		template <typename... ArgTypes>
+		ElementType& Fill(ArgTypes&&... Args)
+		{
+			ElementType* const Made = std::construct_at(&Element, std::forward<ArgTypes>(Args)...);
+			Link = INDEX_NONE;
+			return *Made;
+		}
+		// Destroys the element, if any; the slot is free, on no list yet.
+		void Vacate()
+		{
+			if (IsFilled())
+			{
+				std::destroy_at(&Element);
+				Link = NotListed;
+			}
+		}
+
+		union
+		{
+			ElementType Element;
+		};
 		uint32 Hash = 0;
-		int32 NextInBucket = INDEX_NONE;
+		// The next slot of the bucket while filled (INDEX_NONE at its end),
+		// else FreeLink of the next free slot, or NotListed before it is listed.
+		int32 Link = NotListed;
+
+	private:
+		static constexpr int32 NotListed = FreeLink(INDEX_NONE);
 	};
 
 	void LinkIntoBucket(int32 Index)
 	{
 		FSlot& Slot = Slots[static_cast<size_t>(Index)];
 		int32& Head = Buckets[Slot.Hash & (Buckets.size() - 1)];
-		Slot.NextInBucket = Head;
+		Slot.Link = Head;
 		Head = Index;
 		if (static_cast<size_t>(NumElements) > Buckets.size())
 		{
@@ -280,17 +373,18 @@ private:
 		for (int32 Index = 0; Index < static_cast<int32>(Slots.size()); ++Index)
 		{
 			FSlot& Slot = Slots[static_cast<size_t>(Index)];
-			if (Slot.Element)
+			if (Slot.IsFilled())
 			{
 				int32& Head = Buckets[Slot.Hash & (Buckets.size() - 1)];
-				Slot.NextInBucket = Head;
+				Slot.Link = Head;
 				Head = Index;
 			}
 		}
 	}
 
 	std::vector<FSlot, TBlockAllocator<FSlot>> Slots;
-	std::vector<int32, TBlockAllocator<int32>> FreeSlots;
 	std::vector<int32, TBlockAllocator<int32>> Buckets;
 	int32 NumElements = 0;
+	// The most recently freed slot, INDEX_NONE when none is free.
+	int32 FirstFree = INDEX_NONE;
 };
