@@ -9,7 +9,8 @@
 #include "Serialization/JsonTokenizer.h"
 #include "Serialization/JsonTypes.h"
 
-template <typename CharType>
+// Text of 16-bit units is the one kind this reader takes, and the default.
+template <typename CharType = TCHAR>
 class TJsonReader;
 
 template <>

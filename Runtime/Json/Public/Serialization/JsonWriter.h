@@ -18,7 +18,8 @@
 
 #include <cstddef>
 
-template <typename CharType, typename PrintPolicy>
+// 16-bit units in the pretty layout: the one writer there is, and the default.
+template <typename CharType = TCHAR, typename PrintPolicy = TPrettyJsonPrintPolicy<CharType>>
 class TJsonWriter;
 
 template <>
@@ -139,7 +140,7 @@ private:
 
 using FPrettyJsonWriter = TJsonWriter<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>;
 
-template <typename PrintPolicy>
+template <typename PrintPolicy = TPrettyJsonPrintPolicy<TCHAR>>
 class TJsonStringWriter;
 
 // Writes into a caller's string; every FinishWriter replaces the string's

@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -207,9 +208,13 @@ TEST(JsonWriterTest, ValuesAsCallersSpellThem)
 		});
 	EXPECT_EQ(FString(Text).ToUtf8(), "{\n\t\"Null\": null,\n\t\"Narrow\": \"caf\xC3\xA9\",\n\t\"Items\": [ 1, 2, null,\n\t\t\"x\"\n\t]\n}");
 
-	// The serializer takes the writer through a reference to its base too.
+	// The serializer takes the writer through a reference to its base too
+	// (whose template arguments are the defaults).
+	static_assert(std::is_same_v<TJsonWriter<>, TJsonWriter<char16_t, TPrettyJsonPrintPolicy<char16_t>>>);
+	static_assert(std::is_same_v<TJsonStringWriter<>, TJsonStringWriter<TPrettyJsonPrintPolicy<char16_t>>>);
+	static_assert(std::is_same_v<TJsonReader<>, TJsonReader<char16_t>>);
 	FString Written;
-	const TSharedRef<FPrettyJsonWriter> Writer = CreateStringWriter(&Written);
+	const TSharedRef<TJsonWriter<>> Writer = CreateStringWriter(&Written);
 	TSharedRef<FJsonObject> Object = MakeShared<FJsonObject>();
 	Object->SetNumberField(TEXT("A"), 1);
 	Writer->BeginObject();
