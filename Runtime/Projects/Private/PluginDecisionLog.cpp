@@ -118,10 +118,23 @@ namespace
 
 FPluginDecisionLog::FPluginDecisionLog(FPluginDecisionRecord& InRecord) : Record(InRecord), LayoutStamp(TakeLayoutStamp()) {}
 
+int32 FPluginDecisionLog::FindEntryIndex(const FString& Name, uint32 NameHash) const
+{
+	return IndexByName.Find(NameHash, [this, &Name](int32 Index) { return Index < Record.Plugins.Num() && Record.Plugins[Index].Name == Name; });
+}
+
+int32 FPluginDecisionLog::AddEntryIndex(const FString& Name, uint32 NameHash)
+{
+	const int32 Index = Record.Plugins.Num();
+	IndexByName.Add(NameHash, Index);
+	++NumIndexed;
+	return Index;
+}
+
 FPluginDecision* FPluginDecisionLog::FindDecision(const FString& Name)
 {
-	const int32* Index = IndexByName.Find(Name);
-	return Index ? &Record.Plugins[*Index] : nullptr;
+	const int32 Index = FindEntryIndex(Name, GetTypeHash(Name));
+	return Index != INDEX_NONE ? &Record.Plugins[Index] : nullptr;
 }
 
 FPluginDecision* FPluginDecisionLog::FindDecision(const FPlugin& Plugin)
@@ -132,14 +145,14 @@ FPluginDecision* FPluginDecisionLog::FindDecision(const FPlugin& Plugin)
 	{
 		return &Record.Plugins[Plugin.DecisionIndex];
 	}
-	const int32* Index = IndexByName.Find(Plugin.Name);
-	if (!Index)
+	const int32 Index = FindEntryIndex(Plugin.Name, GetTypeHash(Plugin.Name));
+	if (Index == INDEX_NONE)
 	{
 		return nullptr;
 	}
-	Plugin.DecisionIndex = *Index;
+	Plugin.DecisionIndex = Index;
 	Plugin.DecisionStamp = LayoutStamp;
-	return &Record.Plugins[*Index];
+	return &Record.Plugins[Index];
 }
 
 FPluginDecision& FPluginDecisionLog::Decision(const FPlugin& Plugin)
@@ -198,11 +211,13 @@ TArray<FString> FPluginDecisionLog::SpellChain(int32 Walk, int32 Link) const
 
 FPluginDecision& FPluginDecisionLog::Decision(const FString& Name)
 {
-	if (FPluginDecision* Found = FindDecision(Name))
+	const uint32 NameHash = GetTypeHash(Name);
+	const int32 Index = FindEntryIndex(Name, NameHash);
+	if (Index != INDEX_NONE)
 	{
-		return *Found;
+		return Record.Plugins[Index];
 	}
-	IndexByName.Add(Name, Record.Plugins.Num());
+	AddEntryIndex(Name, NameHash);
 	FPluginDecision& Decision = Record.Plugins.AddDefaulted_GetRef();
 	Decision.Name = Name;
 	return Decision;
@@ -232,19 +247,19 @@ FPluginDecision FPluginDecisionLog::MakeFirstEntry(const FPlugin& Plugin, const 
 
 void FPluginDecisionLog::VersionChosen(const FPlugin& Plugin, const FString& Reason, FPluginDecision&& Made)
 {
-	// One look-up files a new name's entry and finds an old one (discovery
-	// files every name here, one after another on one thread).
-	const int32 NumBefore = IndexByName.Num();
-	int32& Index = IndexByName.FindOrAdd(Plugin.Name);
-	if (IndexByName.Num() == NumBefore)
+	// The name is hashed once, for finding an old entry and for filing a
+	// new one (discovery files every name here, one after another on one
+	// thread).
+	const uint32 NameHash = GetTypeHash(Plugin.Name);
+	const int32 Found = FindEntryIndex(Plugin.Name, NameHash);
+	if (Found != INDEX_NONE)
 	{
-		Plugin.DecisionIndex = Index;
+		Plugin.DecisionIndex = Found;
 		Plugin.DecisionStamp = LayoutStamp;
 		VersionChosen(Plugin, Reason);
 		return;
 	}
-	Index = Record.Plugins.Num();
-	Plugin.DecisionIndex = Index;
+	Plugin.DecisionIndex = AddEntryIndex(Plugin.Name, NameHash);
 	Plugin.DecisionStamp = LayoutStamp;
 	Record.Plugins.Add(std::move(Made));
 }
@@ -255,7 +270,7 @@ void FPluginDecisionLog::ReserveEntries(int32 Count)
 	if (Count > Record.Plugins.Num())
 	{
 		Record.Plugins.Reserve(Record.Plugins.Num() + Count);
-		IndexByName.Reserve(IndexByName.Num() + Count);
+		IndexByName.Reserve(NumIndexed + Count);
 	}
 }
 
@@ -322,7 +337,7 @@ namespace
 
 bool FPluginDecisionLog::FindInMapOrder(const FPluginMap& Plugins, std::vector<const TArray<TSharedRef<FPlugin>>*>& OutVersionsByEntry) const
 {
-	if (IndexByName.Num() != Record.Plugins.Num())
+	if (NumIndexed != Record.Plugins.Num())
 	{
 		return false;
 	}
@@ -380,7 +395,8 @@ void FPluginDecisionLog::Sync(const FPluginMap& Plugins)
 	}
 	TArray<FPluginDecision> Ordered;
 	Ordered.Reserve(Plugins.Num());
-	TMap<FString, int32> NewIndex;
+	FHashIndex NewIndex;
+	NewIndex.Reserve(Plugins.Num());
 	for (const auto& Entry : Plugins)
 	{
 		if (Entry.Value.IsEmpty())
@@ -393,11 +409,12 @@ void FPluginDecisionLog::Sync(const FPluginMap& Plugins)
 			Decision = std::move(*Existing);
 		}
 		UpdateEntry(Decision, Entry.Value);
-		NewIndex.Add(Entry.Key, Ordered.Num());
+		NewIndex.Add(GetTypeHash(Entry.Key), Ordered.Num());
 		Ordered.Add(std::move(Decision));
 	}
 	Record.Plugins = std::move(Ordered);
 	IndexByName = std::move(NewIndex);
+	NumIndexed = Record.Plugins.Num();
 	LayoutStamp = TakeLayoutStamp();
 	int32 Index = 0;
 	for (const auto& Entry : Plugins)

@@ -9,6 +9,7 @@
 // each module's outcome. Nothing is worked out afterwards from the final
 // flags alone.
 
+#include "Containers/HashIndex.h"
 #include "Containers/Set.h"
 #include "Interfaces/IPluginDecisions.h"
 #include "PluginMap.h"
@@ -204,9 +205,19 @@ private:
 	// order; if so, OutVersionsByEntry gives each entry's filed versions.
 	bool FindInMapOrder(const FPluginMap& Plugins, std::vector<const TArray<TSharedRef<FPlugin>>*>& OutVersionsByEntry) const;
 
+	// The entry of Name (hashing to NameHash), or INDEX_NONE.
+	int32 FindEntryIndex(const FString& Name, uint32 NameHash) const;
+	// Files a new entry of Name at the record's end; gives its index.
+	int32 AddEntryIndex(const FString& Name, uint32 NameHash);
+
 	FPluginDecisionRecord& Record;
-	// Name (ignoring case) to its entry in the record.
-	TMap<FString, int32> IndexByName;
+	// The record's entries by the hash of their names (ignoring case): the
+	// entries hold the names, so filing a name copies no key, and a probe
+	// reads one flat array.
+	FHashIndex IndexByName;
+	// How many entries IndexByName holds (one per entry while the record is
+	// the log's own).
+	int32 NumIndexed = 0;
 	// Tells the entry indices plugins remember from this log's present layout
 	// from those of another log or of a layout before the record was reordered.
 	uint32 LayoutStamp = 0;
