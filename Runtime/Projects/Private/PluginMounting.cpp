@@ -226,17 +226,22 @@ void FPluginMounting::MountPluginConfigAndPaks(const FPluginMountContext& Contex
 	}
 	KX_LOG(LogPluginManager, Verbose, TEXT("Plugin path: %s"), *Plugin.DescriptorPath);
 
-	// The plugin's own configuration, as a file of its own in the cache. Only
-	// this step makes such a file, once per plugin, so a file already held
-	// under the name is another's (a plugin named "Engine" meets the engine's
-	// own): replacing it, or removing it for want of anything to read, would
-	// lose what the engine read.
-	if (Config.FindConfigFile(Probe.PluginIni))
+	// The plugin's own configuration, as a file of its own in the cache. A
+	// plugin named "Engine" would meet the engine's own file there: replacing
+	// it, or removing it for want of anything to read, would lose the engine's
+	// configuration, so that one is left alone.
+	if (Probe.PluginIni.Equals(Environment.GetEngineIni(), ESearchCase::IgnoreCase) && Config.FindConfigFile(Probe.PluginIni))
 	{
-		KX_LOG(LogPluginManager, Warning, TEXT("Plugin '%s' does not read a configuration of its own: %s is already loaded and is not the plugin's"),
+		KX_LOG(LogPluginManager, Warning, TEXT("Plugin '%s' reads no configuration of its own: %s is the engine's configuration file"),
 			*Plugin.Name, *Probe.PluginIni);
 	}
-	else if (!Probe.OwnConfigFiles.IsEmpty())
+	else if (Probe.OwnConfigFiles.IsEmpty())
+	{
+		// Nothing to read: what adding the file, reading nothing into it and
+		// removing it again would leave (a file of that name held before is gone).
+		Config.Remove(Probe.PluginIni);
+	}
+	else
 	{
 		FConfigFile& PluginConfig = Config.Add(Probe.PluginIni);
 		FConfigContext ReadContext = FConfigContext::ReadIntoConfigFile(PluginConfig, FString());

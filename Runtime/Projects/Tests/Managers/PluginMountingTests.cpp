@@ -92,37 +92,41 @@ TEST(PluginMounting, PluginConfigIsReadAndLayeredUnlessBanned)
 	EXPECT_TRUE(Log.Contains(TEXT("Mounting Project plugin Tuner")));
 }
 
-// A plugin named like a configuration file the engine already holds does not
-// take that file over: its own-configuration step neither replaces the file
-// (losing what the engine read) nor, having nothing to read, removes it.
-TEST(PluginMounting, APluginNamedLikeALoadedConfigFileLeavesThatFileAlone)
+// A plugin named Engine does not take the engine's configuration file over:
+// its own-configuration step neither replaces that file (losing what the
+// engine read) nor, having nothing to read, removes it.
+TEST(PluginMounting, APluginNamedEngineLeavesTheEnginesConfigurationAlone)
 {
-	FInstall Install;
-	PrepareEngineConfig("[Core.System]\nPaths=Base\n");
-	GConfig->Add(GConfig->GetConfigFilename(TEXT("Game"))).CombineFromBuffer(FString(TEXT("[Game]\nSpeed=1\nName=Arena\n")), TEXT("test"));
-	Install.Write("Game/Plugins/Game/Game.kplugin", Descriptor(1));
-	Install.Write("Game/Plugins/Game/Config/Game.ini", "[Game]\nSpeed=9\n");
-	Install.Write("Game/Plugins/Engine/Engine.kplugin", Descriptor(1, "\t\"CanContainContent\": true"));
-	const auto Manager = Install.Discover();
+	struct FCase
+	{
+		const char* Name;
+		const char* OwnConfig;
+	};
+	for (const FCase& Case : {FCase{"without a configuration", nullptr}, FCase{"with a configuration", "[Core.System]\nPaths=Sneaky\n"}})
+	{
+		SCOPED_TRACE(Case.Name);
+		FInstall Install;
+		PrepareEngineConfig("[Core.System]\nPaths=Base\n[Engine]\nName=Arena\n");
+		Install.Write("Game/Plugins/Engine/Engine.kplugin", Descriptor(1, "\t\"CanContainContent\": true"));
+		if (Case.OwnConfig)
+		{
+			Install.Write("Game/Plugins/Engine/Config/Engine.ini", Case.OwnConfig);
+		}
+		const auto Manager = Install.Discover();
 
-	FLogCapture Log;
-	ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
-	ASSERT_TRUE(AsPlugin(Manager->FindPluginByName("Game")).bMounted);
-	FString Speed;
-	FString Name;
-	EXPECT_TRUE(GConfig->GetString(TEXT("Game"), TEXT("Speed"), Speed, GConfig->GetConfigFilename(TEXT("Game"))));
-	EXPECT_TRUE(GConfig->GetString(TEXT("Game"), TEXT("Name"), Name, GConfig->GetConfigFilename(TEXT("Game"))));
-	EXPECT_EQ(Speed.ToUtf8(), "1");
-	EXPECT_EQ(Name.ToUtf8(), "Arena");
-	// The engine's file is still there, with the plugin's content path added.
-	ASSERT_TRUE(GConfig->FindConfigFile(GEngineIni));
-	EXPECT_EQ(ContentPaths(), (TArray<FString>{TEXT("Base"), Install.Path("Game/Plugins/Engine/Content")}));
-	const TArray<FString> Warnings = Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Warning);
-	EXPECT_TRUE(Warnings.Contains(FString::Printf(
-		TEXT("Plugin 'Game' does not read a configuration of its own: %s is already loaded and is not the plugin's"),
-		*GConfig->GetConfigFilename(TEXT("Game")))));
-	EXPECT_TRUE(Warnings.Contains(FString::Printf(
-		TEXT("Plugin 'Engine' does not read a configuration of its own: %s is already loaded and is not the plugin's"), *GEngineIni.Get())));
+		FLogCapture Log;
+		ASSERT_TRUE(Manager->ConfigureEnabledPlugins());
+		ASSERT_TRUE(AsPlugin(Manager->FindPluginByName("Engine")).bMounted);
+		ASSERT_TRUE(GConfig->FindConfigFile(GEngineIni));
+		FString Name;
+		EXPECT_TRUE(GConfig->GetString(TEXT("Engine"), TEXT("Name"), Name, GEngineIni));
+		EXPECT_EQ(Name.ToUtf8(), "Arena");
+		// The plugin's content path is added to the engine's list as for any plugin.
+		EXPECT_EQ(ContentPaths(), (TArray<FString>{TEXT("Base"), Install.Path("Game/Plugins/Engine/Content")}));
+		EXPECT_TRUE(Log.GetTexts(TEXT("LogPluginManager"), ELogVerbosity::Warning)
+				.Contains(FString::Printf(TEXT("Plugin 'Engine' reads no configuration of its own: %s is the engine's configuration file"),
+					*GEngineIni.Get())));
+	}
 }
 
 TEST(PluginMounting, PluginWithoutOwnConfigGetsNoConfigFile)
