@@ -196,6 +196,20 @@ namespace SharedPointerInternals
 	// Memory goes back to the owner (as a FreeBlock) when the constructor throws.
 	template <typename T, typename... ArgTypes>
 	TObjectBlock<T>* MakeInBlock(void* Memory, const FSharedBlockOwner& Owner, ArgTypes&&... Args);
+
+	// What MakeShareable gives: an object made with new, not owned yet. It
+	// becomes a TSharedPtr or a TSharedRef (of the object's type or a base),
+	// and the block made then ends the object as the type it was made as.
+	template <typename T>
+	struct TRawPtrProxy
+	{
+		T* Object;
+	};
+
+	// A block that owns Object (made with new, not null); the block's count
+	// holds one strong reference for the caller to adopt.
+	template <typename T>
+	FSharedBlock* AdoptNewed(T* Object);
 }
 
 template <typename T>
@@ -208,6 +222,17 @@ public:
 		Block->AddStrong();
 	}
 	TSharedRef(const TSharedRef& Other) : Object(Other.Object), Block(Other.Block) { Block->AddStrong(); }
+	// Takes ownership of an object made with new, which must not be null.
+	template <typename U>
+	explicit TSharedRef(U* InObject) requires std::is_convertible_v<U*, T*> : TSharedRef(SharedPointerInternals::TRawPtrProxy<U>{InObject})
+	{
+	}
+	template <typename U>
+	TSharedRef(SharedPointerInternals::TRawPtrProxy<U> Proxy) requires std::is_convertible_v<U*, T*> : Object(Proxy.Object)
+	{
+		check(Proxy.Object);
+		Block = SharedPointerInternals::AdoptNewed(Proxy.Object);
+	}
 	TSharedRef& operator=(const TSharedRef& Other)
 	{
 		TSharedRef Copy(Other);
@@ -272,6 +297,16 @@ public:
 	TSharedPtr(const TSharedRef<U>& Other) requires std::is_convertible_v<U*, T*> : Object(Other.Object), Block(Other.Block)
 	{
 		Block->AddStrong();
+	}
+	// Takes ownership of an object made with new (null gives a null pointer).
+	template <typename U>
+	explicit TSharedPtr(U* InObject) requires std::is_convertible_v<U*, T*> : TSharedPtr(SharedPointerInternals::TRawPtrProxy<U>{InObject})
+	{
+	}
+	template <typename U>
+	TSharedPtr(SharedPointerInternals::TRawPtrProxy<U> Proxy) requires std::is_convertible_v<U*, T*>
+		: Object(Proxy.Object), Block(Proxy.Object ? SharedPointerInternals::AdoptNewed(Proxy.Object) : nullptr)
+	{
 	}
 	TSharedPtr& operator=(const TSharedPtr& Other)
 	{
@@ -492,18 +527,23 @@ TSharedRef<T> MakeShared(ArgTypes&&... Args)
 	return TSharedRef<T>(Block->Object(), Block, FAdoptReference{});
 }
 
-// Takes ownership of an object made with new.
-template <typename T>
-TSharedPtr<T> MakeShareable(T* Object)
+namespace SharedPointerInternals
 {
-	using namespace SharedPointerInternals;
-	if (!Object)
+	template <typename T>
+	FSharedBlock* AdoptNewed(T* Object)
 	{
-		return TSharedPtr<T>();
+		FSharedBlock* const Block = new TPointerBlock<T>(TPointerOwner<T>::Owner, Object);
+		EnableSharedFromThis(Object, Object, Block);
+		return Block;
 	}
-	FSharedBlock* const Block = new TPointerBlock<T>(TPointerOwner<T>::Owner, Object);
-	EnableSharedFromThis(Object, Object, Block);
-	return TSharedPtr<T>(Object, Block, FAdoptReference{});
+}
+
+// Takes ownership of an object made with new: the result converts to a
+// TSharedPtr (null stays null) or a TSharedRef (which must not be null).
+template <typename T>
+SharedPointerInternals::TRawPtrProxy<T> MakeShareable(T* Object)
+{
+	return SharedPointerInternals::TRawPtrProxy<T>{Object};
 }
 
 template <typename To, typename From>

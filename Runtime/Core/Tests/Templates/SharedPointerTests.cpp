@@ -91,9 +91,35 @@ TEST(SharedPointer, EndsTheObjectAsTheTypeItWasMadeAs)
 		const TSharedPtr<FDerived> Back = StaticCastSharedPtr<FDerived>(Adopted);
 		EXPECT_EQ(Back->BaseValue, 1);
 		EXPECT_EQ(Adopted.GetSharedReferenceCount(), 2);
-		EXPECT_FALSE(MakeShareable<FDerived>(nullptr).IsValid());
+		EXPECT_FALSE(TSharedPtr<FDerived>(MakeShareable<FDerived>(nullptr)).IsValid());
 	}
 	EXPECT_EQ(Destroyed.load(), 2);
+}
+
+TEST(SharedPointer, AnObjectMadeWithNewIsAdoptedByAPointerOrAReference)
+{
+	std::atomic<int32> Destroyed = 0;
+	{
+		// MakeShareable's result becomes either kind, of the type or a base.
+		const TSharedRef<FPlainBase> Ref = MakeShareable(new FDerived(Destroyed));
+		TSharedPtr<FPlainBase> Ptr;
+		Ptr = MakeShareable(new FDerived(Destroyed));
+		// The constructors from a raw pointer say so at the call.
+		const TSharedPtr<FPlainBase> Direct(new FDerived(Destroyed));
+		const TSharedRef<FDerived> DirectRef(new FDerived(Destroyed));
+		EXPECT_EQ(Ref->BaseValue, 1);
+		EXPECT_EQ(Ptr.GetSharedReferenceCount(), 1);
+		EXPECT_EQ(Direct->BaseValue, 1);
+		EXPECT_TRUE(DirectRef.IsUnique());
+		EXPECT_FALSE(TSharedPtr<FPlainBase>(static_cast<FDerived*>(nullptr)).IsValid());
+
+		// An object that knows its shared self gets it from either.
+		const TSharedRef<FSelfAware> Aware = MakeShareable(new FSelfAware());
+		EXPECT_EQ(Aware->AsShared().GetSharedReferenceCount(), 2);
+		EXPECT_EQ(Destroyed.load(), 0);
+	}
+	// Each ended as the type it was made as.
+	EXPECT_EQ(Destroyed.load(), 4);
 }
 
 TEST(SharedPointer, SharedFromThisSharesTheObjectsCount)
