@@ -401,6 +401,21 @@ TEST(PluginDiscovery, RemoveFromPluginsListDropsOneVersionUnlessItIsEnabled)
 	EXPECT_FALSE(Probe::Map(*Manager).Contains(FString(TEXT("Shared"))));
 }
 
+// With "EnableAllPlugins" every name still to configure is requested: a
+// plugin that went away (Gone) must not be among them, so no question is
+// asked and no failure logged, and the plugin that stays is enabled.
+static void ExpectEveryNameStillToConfigureEnablesOnlyStays(FPluginManager& Manager, const char* Gone)
+{
+	FCommandLine::Set(TEXT("-EnableAllPlugins"));
+	FApp::SetUnattended(false);
+	FScopedMessageDialogScript Dialog;
+	FLogCapture Log;
+	EXPECT_TRUE(Manager.ConfigureEnabledPlugins());
+	EXPECT_TRUE(Dialog.GetShown().IsEmpty());
+	EXPECT_FALSE(Log.Contains(FString(("Unable to load plugin '" + std::string(Gone) + "'. Aborting.").c_str())));
+	EXPECT_EQ(Names(Manager.ListEnabledPlugins()), "Stays");
+}
+
 TEST(PluginDiscovery, ARemovedPluginIsNoLongerRequested)
 {
 	FInstall Install;
@@ -409,16 +424,7 @@ TEST(PluginDiscovery, ARemovedPluginIsNoLongerRequested)
 	const auto Manager = Install.Discover();
 	ASSERT_TRUE(Manager->RemoveFromPluginsList(Removed, nullptr));
 	EXPECT_FALSE(Probe::Unconfigured(*Manager).Contains(FString(TEXT("Rm"))));
-
-	// Every name still to configure is requested; the removed one is not among them.
-	FCommandLine::Set(TEXT("-EnableAllPlugins"));
-	FApp::SetUnattended(false);
-	FScopedMessageDialogScript Dialog;
-	FLogCapture Log;
-	EXPECT_TRUE(Manager->ConfigureEnabledPlugins());
-	EXPECT_TRUE(Dialog.GetShown().IsEmpty());
-	EXPECT_FALSE(Log.Contains(TEXT("Unable to load plugin 'Rm'. Aborting.")));
-	EXPECT_EQ(Names(Manager->ListEnabledPlugins()), "Stays");
+	ExpectEveryNameStillToConfigureEnablesOnlyStays(*Manager, "Rm");
 }
 
 // A plugin whose files went away before a rescan goes with its name: the
@@ -436,15 +442,7 @@ TEST(PluginDiscovery, APluginGoneFromDiskIsNoLongerRequestedAfterARescan)
 	EXPECT_FALSE(Manager->FindPluginByName("Gone"));
 	EXPECT_FALSE(Probe::Unconfigured(*Manager).Contains(FString(TEXT("Gone"))));
 	EXPECT_TRUE(Probe::Unconfigured(*Manager).Contains(FString(TEXT("Stays"))));
-
-	FCommandLine::Set(TEXT("-EnableAllPlugins"));
-	FApp::SetUnattended(false);
-	FScopedMessageDialogScript Dialog;
-	FLogCapture Log;
-	EXPECT_TRUE(Manager->ConfigureEnabledPlugins());
-	EXPECT_TRUE(Dialog.GetShown().IsEmpty());
-	EXPECT_FALSE(Log.Contains(TEXT("Unable to load plugin 'Gone'. Aborting.")));
-	EXPECT_EQ(Names(Manager->ListEnabledPlugins()), "Stays");
+	ExpectEveryNameStillToConfigureEnablesOnlyStays(*Manager, "Gone");
 }
 
 TEST(PluginDiscovery, RescanKeepsEnabledPluginsAndFindsTheRestAgain)
