@@ -7,9 +7,9 @@
 #include "Containers/Array.h"
 #include "Containers/String.h"
 #include "CoreTypes.h"
+// Callers read a plugin's descriptor through GetDescriptor().
+#include "Descriptors/PluginDescriptor.h"
 #include "Internationalization/Text.h"
-
-struct FPluginDescriptor;
 
 // Where a plugin's descriptor was found.
 enum class EPluginType : int32

@@ -12,6 +12,10 @@
 #include "CoreTypes.h"
 #include "Delegates/Delegate.h"
 #include "Descriptors/LoadingPhase.h"
+// The records callers pass to and get back from the manager are complete here.
+#include "Descriptors/PluginDescriptor.h"
+#include "Descriptors/PluginReferenceDescriptor.h"
+#include "Descriptors/ProjectDescriptor.h"
 #include "Interfaces/IDiscoveredPlugin.h"
 #include "Internationalization/Text.h"
 #include "Misc/BuildTypes.h"
@@ -19,8 +23,6 @@
 #include "Templates/SharedPointer.h"
 
 class FConfigCacheIni;
-struct FPluginReferenceDescriptor;
-struct FProjectDescriptor;
 
 class PROJECTS_API IPluginManager
 {
@@ -34,8 +36,8 @@ public:
 	virtual ~IPluginManager() = default;
 
 	virtual void RescanPlugins() = 0;
-	virtual bool AddToPluginsList(const FString& PluginFilename, FText* OutFailReason) = 0;
-	virtual bool RemoveFromPluginsList(const FString& PluginFilename, FText* OutFailReason) = 0;
+	virtual bool AddToPluginsList(const FString& PluginFilename, FText* OutFailReason = nullptr) = 0;
+	virtual bool RemoveFromPluginsList(const FString& PluginFilename, FText* OutFailReason = nullptr) = 0;
 	virtual bool LoadModulesForEnabledPlugins(ELoadingPhase::Type LoadingPhase) = 0;
 	virtual ELoadingPhase::Type GetLastFinishedLoadingPhase() const = 0;
 	virtual FLoadingPhaseFinishedEvent& LoadingPhaseFinishedEvent() = 0;
@@ -47,6 +49,14 @@ public:
 	virtual bool CheckModuleCompatibility(TArray<FString>& OutIncompatibleModules, TArray<FString>& OutIncompatibleEngineModules) = 0;
 	virtual TSharedPtr<IDiscoveredPlugin> FindPluginByName(TStringView<char16_t> Name) = 0;
 	virtual TSharedPtr<IDiscoveredPlugin> FindPluginByName(const char* Name) = 0;
+	// The same for a name held as a string or written as a literal, as callers
+	// mostly have it (a string does not become a view by itself, and a literal
+	// would otherwise fit both the view and the string).
+	TSharedPtr<IDiscoveredPlugin> FindPluginByName(const FString& Name) { return FindPluginByName(Name.View()); }
+	TSharedPtr<IDiscoveredPlugin> FindPluginByName(const TCHAR* Name)
+	{
+		return FindPluginByName(Name ? TStringView<char16_t>(Name) : TStringView<char16_t>());
+	}
 	virtual TSharedPtr<IDiscoveredPlugin> FindPluginByPath(const FString& PluginPath) = 0;
 	virtual TSharedPtr<IDiscoveredPlugin> FindPluginByReference(const FPluginReferenceDescriptor& Reference) = 0;
 	virtual void FindPluginsInDirectory(const FString& Directory, TArray<FString>& OutDescriptorPaths) = 0;
@@ -66,7 +76,7 @@ public:
 	virtual bool MountExplicitlyLoadedByName(const FString& PluginName) = 0;
 	virtual bool MountExplicitlyLoadedByFile(const FString& PluginFileName) = 0;
 	virtual bool MountExplicitlyLoadedByReference(const FPluginReferenceDescriptor& Reference) = 0;
-	virtual bool UnmountExplicitlyLoaded(const FString& PluginName, FText* OutReason) = 0;
+	virtual bool UnmountExplicitlyLoaded(const FString& PluginName, FText* OutReason = nullptr) = 0;
 	virtual bool ListPluginDependenciesByName(const FString& PluginName, TArray<FPluginReferenceDescriptor>& OutDependencies) = 0;
 	virtual bool ListPluginDependenciesByFile(const FString& PluginFileName, TArray<FPluginReferenceDescriptor>& OutDependencies) = 0;
 	virtual bool ListPluginDependenciesByReference(const FPluginReferenceDescriptor& Reference, TArray<FPluginReferenceDescriptor>& OutDependencies) = 0;

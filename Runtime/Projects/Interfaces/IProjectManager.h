@@ -11,10 +11,10 @@
 #include "CoreTypes.h"
 #include "Delegates/Delegate.h"
 #include "Descriptors/LoadingPhase.h"
+// Callers read the current project through GetCurrentProject().
+#include "Descriptors/ProjectDescriptor.h"
 #include "Internationalization/Text.h"
 #include "Names/Name.h"
-
-struct FProjectDescriptor;
 
 // What ReadProjectStatus tells about a project file.
 struct PROJECTS_API FProjectSummary

@@ -39,8 +39,8 @@ public:
 	~FPluginManager() override;
 
 	void RescanPlugins() override;
-	bool AddToPluginsList(const FString& PluginFilename, FText* OutFailReason) override;
-	bool RemoveFromPluginsList(const FString& PluginFilename, FText* OutFailReason) override;
+	bool AddToPluginsList(const FString& PluginFilename, FText* OutFailReason = nullptr) override;
+	bool RemoveFromPluginsList(const FString& PluginFilename, FText* OutFailReason = nullptr) override;
 	bool LoadModulesForEnabledPlugins(ELoadingPhase::Type LoadingPhase) override;
 	ELoadingPhase::Type GetLastFinishedLoadingPhase() const override { return LastFinishedLoadingPhase; }
 	FLoadingPhaseFinishedEvent& LoadingPhaseFinishedEvent() override { return LoadingPhaseFinishedEventDelegate; }
@@ -50,6 +50,8 @@ public:
 	void SetContentMountedCallback(const FContentMountedCallback& Callback) override { ContentMountedCallback = Callback; }
 	bool ConfigureEnabledPlugins() override;
 	bool CheckModuleCompatibility(TArray<FString>& OutIncompatibleModules, TArray<FString>& OutIncompatibleEngineModules) override;
+	// The interface's string and literal forms stay visible beside the overrides.
+	using IPluginManager::FindPluginByName;
 	TSharedPtr<IDiscoveredPlugin> FindPluginByName(TStringView<char16_t> Name) override;
 	TSharedPtr<IDiscoveredPlugin> FindPluginByName(const char* Name) override;
 	TSharedPtr<IDiscoveredPlugin> FindPluginByPath(const FString& PluginPath) override;
@@ -71,7 +73,7 @@ public:
 	bool MountExplicitlyLoadedByName(const FString& PluginName) override;
 	bool MountExplicitlyLoadedByFile(const FString& PluginFileName) override;
 	bool MountExplicitlyLoadedByReference(const FPluginReferenceDescriptor& Reference) override;
-	bool UnmountExplicitlyLoaded(const FString& PluginName, FText* OutReason) override;
+	bool UnmountExplicitlyLoaded(const FString& PluginName, FText* OutReason = nullptr) override;
 	bool ListPluginDependenciesByName(const FString& PluginName, TArray<FPluginReferenceDescriptor>& OutDependencies) override;
 	bool ListPluginDependenciesByFile(const FString& PluginFileName, TArray<FPluginReferenceDescriptor>& OutDependencies) override;
 	bool ListPluginDependenciesByReference(const FPluginReferenceDescriptor& Reference, TArray<FPluginReferenceDescriptor>& OutDependencies) override;
