@@ -19,10 +19,11 @@
 #include "Interfaces/IDiscoveredPlugin.h"
 #include "Internationalization/Text.h"
 #include "Misc/BuildTypes.h"
+// MergeStagedPluginConfig works on a configuration system (GConfig, or one of the caller's).
+#include "Misc/ConfigCacheIni.h"
 #include "Names/Name.h"
 #include "Templates/SharedPointer.h"
 
-class FConfigCacheIni;
 
 class PROJECTS_API IPluginManager
 {

@@ -15,6 +15,8 @@
 #include "Interfaces/IDiscoveredPlugin.h"
 #include "Interfaces/IPluginDecisions.h"
 #include "Interfaces/IPluginManager.h"
+// The plugin object the manager files and hands out.
+#include "Plugin.h"
 #include "PluginDecisionLog.h"
 #include "PluginMap.h"
 

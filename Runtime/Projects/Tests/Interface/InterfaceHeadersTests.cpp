@@ -32,4 +32,9 @@ TEST(InterfaceHeaders, TheRecordsTheManagersHandOutAreCompleteThroughTheirInterf
 	const auto ReadPlugins = [](const IProjectManager& Projects) { return Projects.GetCurrentProject()->Plugins.Num(); };
 	static_assert(std::is_same_v<decltype(ReadVersion(std::declval<const IDiscoveredPlugin&>())), int32>);
 	static_assert(std::is_same_v<decltype(ReadPlugins(std::declval<const IProjectManager&>())), int32>);
+	// The configuration system MergeStagedPluginConfig works on.
+	const auto MergeIntoEngine = [](IPluginManager& Plugins, const FString& StagedFile) {
+		return Plugins.MergeStagedPluginConfig(*GConfig, *GEngineIni, TEXT("LinuxServer"), *StagedFile);
+	};
+	static_assert(std::is_same_v<decltype(MergeIntoEngine(std::declval<IPluginManager&>(), FString())), bool>);
 }
