@@ -8,6 +8,8 @@
 #include "JsonGlobals.h"
 #include "Serialization/JsonTokenizer.h"
 #include "Serialization/JsonTypes.h"
+// Readers are made on the heap and held through a TSharedRef.
+#include "Templates/SharedPointer.h"
 
 // Text of 16-bit units is the one kind this reader takes, and the default.
 template <typename CharType = TCHAR>
