@@ -135,3 +135,6 @@ private:
 	template <typename ObjectType>
 	bool ReadFields(const ObjectType& Object, FText* OutFailReason, bool bTakeTexts);
 };
+
+// The same constant where code names it without the record.
+inline constexpr int32 LatestPluginFileVersion = FPluginDescriptor::LatestPluginFileVersion;

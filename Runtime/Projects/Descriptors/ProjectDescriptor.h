@@ -96,3 +96,6 @@ private:
 	template <typename ObjectType>
 	bool ReadFields(const ObjectType& Object, const FString& ProjectDirectory, FText& OutFailReason);
 };
+
+// The same constant where code names it without the record.
+inline constexpr int32 LatestProjectFileVersion = FProjectDescriptor::LatestProjectFileVersion;

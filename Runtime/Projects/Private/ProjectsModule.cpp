@@ -4,7 +4,6 @@
 #include "Interfaces/ProjectsLog.h"
 #include "Modules/ModuleManager.h"
 
-#include <new>
 
 DEFINE_LOG_CATEGORY(LogLatentCommands);
 DEFINE_LOG_CATEGORY(LogPluginManager);
@@ -13,6 +12,11 @@ DEFINE_LOG_CATEGORY(LogProjectManager);
 KX_REGISTER_LOG_CATEGORIES(LogLatentCommands, LogPluginManager, LogProjectManager);
 
 KX_IMPLEMENT_MODULE_BUILD_ID()
+
+void* FProjectsModule::operator new(std::size_t Size)
+{
+	return FMemory::Malloc(Size, 16);
+}
 
 void FProjectsModule::operator delete(void* Block)
 {
@@ -24,9 +28,9 @@ void FProjectsModule::operator delete(void* Block, std::size_t)
 	FMemory::Free(Block);
 }
 
-// The module manager's entry point, exported under its plain name.
+// The module manager's entry point, exported under its plain name. The
+// object's own operator new takes its block from FMemory.
 extern "C" __attribute__((visibility("default"))) IModuleInterface* InitializeModule()
 {
-	void* Memory = FMemory::Malloc(sizeof(FProjectsModule), 16);
-	return new (Memory) FProjectsModule();
+	return new FProjectsModule();
 }

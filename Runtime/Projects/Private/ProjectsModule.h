@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Interfaces/ProjectsApi.h"
 #include "Modules/ModuleInterface.h"
 
 #include <cstddef>
@@ -9,7 +10,9 @@
 class FProjectsModule final : public IModuleInterface
 {
 public:
-	// The module manager owns the object and deletes it; the memory came from FMemory.
+	// The module manager owns the object and deletes it; the memory comes from
+	// FMemory (16-byte aligned) however the object is made.
+	static void* operator new(std::size_t Size);
 	static void operator delete(void* Block);
 	static void operator delete(void* Block, std::size_t Size);
 
@@ -22,3 +25,7 @@ public:
 	bool SupportsAutomaticShutdown() override { return true; }
 	bool IsGameModule() const override { return false; }
 };
+
+// The library's entry point, exported under its plain name: a new module
+// object from FMemory, which the caller owns and deletes.
+extern "C" PROJECTS_API IModuleInterface* InitializeModule();

@@ -8,6 +8,7 @@
 #include "Containers/String.h"
 #include "CoreTypes.h"
 #include "Names/Name.h"
+#include "Templates/Optional.h"
 
 #include <initializer_list>
 
@@ -53,6 +54,26 @@ private:
 struct CORE_API FInternationalization
 {
 	static FText ForUseOnlyByLocMacroAndGraphNodeTextLiterals_CreateText(const TCHAR* Text, const TCHAR* Namespace, const TCHAR* Key);
+};
+
+// Where a text comes from, as code that checks messages asks for it: the
+// namespace and key are unset for a text made from a plain string, whose
+// source is its display string.
+struct FTextInspector
+{
+	static TOptional<FString> GetNamespace(const FText& Text)
+	{
+		return Text.IsFromLocalizableSource() ? TOptional<FString>(Text.GetNamespace()) : TOptional<FString>();
+	}
+	static TOptional<FString> GetKey(const FText& Text)
+	{
+		return Text.IsFromLocalizableSource() ? TOptional<FString>(Text.GetKey()) : TOptional<FString>();
+	}
+	static const FString* GetSourceString(const FText& Text)
+	{
+		return Text.IsFromLocalizableSource() ? &Text.GetSourceString() : &Text.ToString();
+	}
+	static const FString& GetDisplayString(const FText& Text) { return Text.ToString(); }
 };
 
 // A localizable text from a namespace, a key and a source string (narrow literals).

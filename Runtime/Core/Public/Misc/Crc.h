@@ -35,6 +35,9 @@ namespace CrcPrivate
 struct CORE_API FCrc
 {
 	static constexpr std::array<uint32, 256> CRCTable_DEPRECATED = CrcPrivate::MakeCrcTable();
+	// Callers initialise the tables before first use; they are made at
+	// compile time, so there is nothing left to do.
+	static void Init() {}
 
 	// Feeds one byte into a running hash (the byte-wise table update).
 	static constexpr uint32 UpdateByte_DEPRECATED(uint32 Hash, uint8 Byte)

@@ -23,6 +23,11 @@ class CORE_API FSlowTask
 public:
 	explicit FSlowTask(float InAmountOfWork, const FText& InDefaultMessage = FText(), bool bInEnabled = true,
 		FFeedbackContext* InContext = GWarn);
+	// The same with the feedback context given by reference (*GWarn).
+	FSlowTask(float InAmountOfWork, const FText& InDefaultMessage, bool bInEnabled, FFeedbackContext& InContext)
+		: FSlowTask(InAmountOfWork, InDefaultMessage, bInEnabled, &InContext)
+	{
+	}
 	// Leaves the context's stack if still there.
 	~FSlowTask();
 	FSlowTask(const FSlowTask&) = delete;

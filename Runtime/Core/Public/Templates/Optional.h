@@ -26,7 +26,9 @@ public:
 	T& Emplace(ArgTypes&&... Args) { return Value.emplace(std::forward<ArgTypes>(Args)...); }
 
 	const T& operator*() const { return GetValue(); }
+	T& operator*() { return GetValue(); }
 	const T* operator->() const { return &GetValue(); }
+	T* operator->() { return &GetValue(); }
 
 	bool operator==(const TOptional& Other) const { return Value == Other.Value; }
 	bool operator!=(const TOptional& Other) const { return Value != Other.Value; }
