@@ -30,7 +30,7 @@ void FProjectsModule::operator delete(void* Block, std::size_t)
 
 // The module manager's entry point, exported under its plain name. The
 // object's own operator new takes its block from FMemory.
-extern "C" __attribute__((visibility("default"))) IModuleInterface* InitializeModule()
+extern "C" __attribute__((visibility("default"))) FProjectsModule* InitializeModule()
 {
 	return new FProjectsModule();
 }

@@ -27,5 +27,7 @@ public:
 };
 
 // The library's entry point, exported under its plain name: a new module
-// object from FMemory, which the caller owns and deletes.
-extern "C" PROJECTS_API IModuleInterface* InitializeModule();
+// object from FMemory, which the caller owns and deletes. The module manager
+// calls it as a function returning IModuleInterface*, which is the same
+// address: the interface is the object's only base.
+extern "C" PROJECTS_API FProjectsModule* InitializeModule();

@@ -17,6 +17,16 @@ const FText& FText::GetEmpty()
 
 FText FText::Format(const FText& Pattern, std::initializer_list<FText> Arguments)
 {
+	return FormatOrdered(Pattern, Arguments.begin(), static_cast<int32>(Arguments.size()));
+}
+
+FText FText::Format(const FText& Pattern, const FFormatOrderedArguments& Arguments)
+{
+	return FormatOrdered(Pattern, Arguments.GetData(), Arguments.Num());
+}
+
+FText FText::FormatOrdered(const FText& Pattern, const FText* Arguments, int32 NumArguments)
+{
 	const FString& Source = Pattern.Display;
 	FString Filled;
 	Filled.Reserve(Source.Len());
@@ -34,9 +44,9 @@ FText FText::Format(const FText& Pattern, std::initializer_list<FText> Arguments
 				ArgumentIndex = ArgumentIndex * 10 + (Source[End] - u'0');
 				++End;
 			}
-			if (End > Index + 1 && End < Length && Source[End] == u'}' && ArgumentIndex < static_cast<int64>(Arguments.size()))
+			if (End > Index + 1 && End < Length && Source[End] == u'}' && ArgumentIndex < NumArguments)
 			{
-				Filled.Append(Arguments.begin()[ArgumentIndex].Display);
+				Filled.Append(Arguments[ArgumentIndex].Display);
 				Index = End;
 				continue;
 			}

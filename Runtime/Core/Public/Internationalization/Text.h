@@ -12,6 +12,10 @@
 
 #include <initializer_list>
 
+class FText;
+// The arguments of FText::Format in placeholder order: "{0}" is the first.
+using FFormatOrderedArguments = TArray<FText>;
+
 class CORE_API FText
 {
 public:
@@ -24,6 +28,7 @@ public:
 
 	// Fills "{N}" with the N-th argument; placeholders without an argument stay as written.
 	static FText Format(const FText& Pattern, std::initializer_list<FText> Arguments);
+	static FText Format(const FText& Pattern, const FFormatOrderedArguments& Arguments);
 	template <typename... ArgTypes>
 	static FText Format(const FText& Pattern, const ArgTypes&... Arguments)
 	{
@@ -44,6 +49,8 @@ public:
 
 private:
 	friend struct FInternationalization;
+
+	static FText FormatOrdered(const FText& Pattern, const FText* Arguments, int32 NumArguments);
 
 	FString Display;
 	FString Namespace;

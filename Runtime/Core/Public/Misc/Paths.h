@@ -93,6 +93,14 @@ public:
 	// The extension of the file name (text after its last '.'): "a/b.c.txt" ->
 	// "txt" (".txt" with bIncludeDot); "" when the file name has no '.'.
 	static FString GetExtension(const FString& InPath, bool bIncludeDot = false);
+	// The three parts of a path: GetPath, GetBaseFilename and GetExtension
+	// (without the dot): "a/b/c.txt" -> "a/b", "c", "txt".
+	static void Split(const FString& InPath, FString& PathPart, FString& FilenamePart, FString& ExtensionPart)
+	{
+		PathPart = GetPath(InPath);
+		FilenamePart = GetBaseFilename(InPath);
+		ExtensionPart = GetExtension(InPath);
+	}
 	// InPath with its extension replaced (or added): ("a/b.txt", ".ini") -> "a/b.ini".
 	static FString ChangeExtension(const FString& InPath, const FString& InNewExtension);
 

@@ -75,6 +75,10 @@ TEST(CoreServicesInterfaceTest, TextNamesAndMessages)
 	EXPECT_EQ(Message.GetNamespace(), FString(TEXT("ModuleDescriptor")));
 	EXPECT_EQ(Message.GetKey(), FString(TEXT("ModuleWithInvalidType")));
 	EXPECT_TRUE(FText::Format(Pattern, {FText::FromString(TEXT("A"))}).ToString().StartsWith(TEXT("Module entry 'A'")));
+	FFormatOrderedArguments Arguments;
+	Arguments.Add(FText::FromName(Name));
+	Arguments.Add(FText::FromString(TEXT("Tool")));
+	EXPECT_TRUE(FText::Format(Pattern, Arguments).EqualTo(Message));
 
 	// Where a message comes from, asked the way checks of messages ask.
 	EXPECT_EQ(FTextInspector::GetNamespace(Message).Get(FString()), FString(TEXT("ModuleDescriptor")));
@@ -162,6 +166,13 @@ TEST(CoreServicesInterfaceTest, PathsAndFiles)
 	EXPECT_EQ(FPaths::GetPath(TEXT("a/b/c.kplugin")), FString(TEXT("a/b")));
 	EXPECT_EQ(FPaths::GetCleanFilename(TEXT("a/b/c.kplugin")), FString(TEXT("c.kplugin")));
 	EXPECT_EQ(FPaths::GetBaseFilename(TEXT("a/b/c.kplugin")), FString(TEXT("c")));
+	FString PathPart;
+	FString FilenamePart;
+	FString ExtensionPart;
+	FPaths::Split(TEXT("a/b/c.kplugin"), PathPart, FilenamePart, ExtensionPart);
+	EXPECT_EQ(PathPart, FString(TEXT("a/b")));
+	EXPECT_EQ(FilenamePart, FString(TEXT("c")));
+	EXPECT_EQ(ExtensionPart, FString(TEXT("kplugin")));
 	FString Windows(TEXT("a\\b"));
 	FPaths::NormalizeFilename(Windows);
 	EXPECT_EQ(Windows, FString(TEXT("a/b")));

@@ -143,7 +143,8 @@ static_assert(std::is_same_v<decltype(FProjectSummary::Name), FString> && std::i
 // The module object answers the engine's module interface; the entry point
 // returns a new one, owned by the caller.
 static_assert(std::is_base_of_v<IModuleInterface, FProjectsModule>);
-static_assert(std::is_same_v<decltype(InitializeModule()), IModuleInterface*>);
+static_assert(std::is_same_v<decltype(InitializeModule()), FProjectsModule*>);
+static_assert(std::is_convertible_v<decltype(InitializeModule()), IModuleInterface*>);
 
 TEST(ModuleFrameInterfaceTest, EntryPointMakesAModuleThatDoesNothingAndAnswersAsTheEngineExpects)
 {
