@@ -10,11 +10,14 @@
 #include "Containers/Map.h"
 #include "Containers/String.h"
 #include "CoreTypes.h"
+// The JSON model the record is read from and stored into, with the reader
+// and writer that carry it, so that a caller needs no other header.
+#include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
+#include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
 
 class FJsonFlatValue;
-class FJsonObject;
-class FJsonValue;
 
 struct PROJECTS_API FCustomBuildSteps
 {

@@ -9,13 +9,16 @@
 #include "Containers/String.h"
 #include "CoreTypes.h"
 #include "Internationalization/Text.h"
+// The JSON model the record is read from and stored into, with the reader
+// and writer that carry it, so that a caller needs no other header.
+#include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
+#include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
 
 #include <utility>
 
 class FJsonFlatValue;
-class FJsonObject;
-class FJsonValue;
 
 namespace ELocalizationTargetDescriptorLoadingPolicy PROJECTS_API
 {

@@ -25,9 +25,12 @@
 #include "Descriptors/ModuleDescriptor.h"
 #include "Descriptors/PluginReferenceDescriptor.h"
 #include "Internationalization/Text.h"
+// The JSON model the record is read from and stored into, with the reader
+// and writer that carry it, so that a caller needs no other header.
+#include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
+#include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
-
-class FJsonObject;
 
 // Whether a plugin asks to be enabled when nothing else decides.
 enum class EPluginDefaultEnable : uint8

@@ -11,13 +11,16 @@
 #include "CoreTypes.h"
 #include "Internationalization/Text.h"
 #include "Misc/BuildTypes.h"
+// The JSON model the record is read from and stored into, with the reader
+// and writer that carry it, so that a caller needs no other header.
+#include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
+#include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
 #include "Templates/Optional.h"
 #include "Templates/SharedPointer.h"
 
 class FJsonFlatValue;
-class FJsonObject;
-class FJsonValue;
 
 struct PROJECTS_API FPluginReferenceDescriptor
 {

@@ -17,9 +17,12 @@
 #include "Descriptors/PluginReferenceDescriptor.h"
 #include "Internationalization/Text.h"
 #include "Names/Name.h"
+// The JSON model the record is read from and stored into, with the reader
+// and writer that carry it, so that a caller needs no other header.
+#include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
+#include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
-
-class FJsonObject;
 
 struct PROJECTS_API FProjectDescriptor
 {

@@ -7,11 +7,9 @@
 #include "Descriptors/PluginManifest.h"
 #include "Descriptors/ProjectDescriptor.h"
 
-#include "Dom/JsonObject.h"
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
-#include "Serialization/JsonWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,8 @@
 // name them: the text conversions, the records' members and constructors
 // (also as braced lists), their readers with either form of the fail text,
 // their writers and in-place updates, the module and reference decisions, and
-// the generic array merge with its three delegates.
+// the generic array merge with its three delegates. The records' headers
+// bring the JSON model, reader and writer their operations work with.
 
 #include "Descriptors/CustomBuildSteps.h"
 #include "Descriptors/DescriptorUpdate.h"
@@ -12,12 +13,6 @@
 #include "Descriptors/MirelScope.h"
 #include "Descriptors/ModuleDescriptor.h"
 #include "Descriptors/PluginReferenceDescriptor.h"
-
-#include "Dom/JsonObject.h"
-#include "Dom/JsonValue.h"
-#include "Serialization/JsonReader.h"
-#include "Serialization/JsonSerializer.h"
-#include "Serialization/JsonWriter.h"
 
 #include <gtest/gtest.h>
 
