@@ -30,10 +30,16 @@
 namespace
 {
 	// A case-insensitive prefix test that an unset (empty) folder never passes,
-	// so a path is not taken for a project plugin when no project is set.
+	// so a path is not taken for a project plugin when no project is set. The
+	// prefix must end at a folder boundary: the project's folder is named
+	// without a final "/", and "/x/GameTools/..." is not inside "/x/Game".
 	bool IsInFolder(const FString& Path, const FString& Folder)
 	{
-		return !Folder.IsEmpty() && Path.StartsWith(Folder, ESearchCase::IgnoreCase);
+		if (Folder.IsEmpty() || !Path.StartsWith(Folder, ESearchCase::IgnoreCase))
+		{
+			return false;
+		}
+		return Folder[Folder.Len() - 1] == TEXT('/') || Path.Len() == Folder.Len() || Path[Folder.Len()] == TEXT('/');
 	}
 
 	FText PluginIsExtensionReason(const FPluginDescriptor& Descriptor)

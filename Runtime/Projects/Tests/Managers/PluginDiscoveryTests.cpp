@@ -337,6 +337,10 @@ TEST(PluginDiscovery, AddToPluginsListFilesANewVersionBehindTheCurrentOne)
 	const FString Mod = Install.Write("Game/Mods/LateMod/LateMod.kplugin", Descriptor(1));
 	EXPECT_TRUE(Manager->AddToPluginsList(Mod, nullptr));
 	EXPECT_EQ(Manager->FindPluginByName("LateMod")->GetType(), EPluginType::Mod);
+	// A folder beside the project's whose name begins with the project folder's is not inside it.
+	const FString Beside = Install.Write("GameTools/Beside/Beside.kplugin", Descriptor(1));
+	EXPECT_TRUE(Manager->AddToPluginsList(Beside, nullptr));
+	EXPECT_EQ(Manager->FindPluginByName("Beside")->GetType(), EPluginType::External);
 }
 
 TEST(PluginDiscovery, AddToPluginsListRefusesExtensionsAndUnreadableFiles)
